@@ -1,0 +1,74 @@
+#pragma once
+// The library's float-vector layer: the process-wide operation table, its processor levels
+// and the aligned allocator. Every numeric loop of the library goes through these calls.
+//
+// The table is published as one atomic pointer to an immutable per-level table, so a caller
+// on an audio thread always sees the whole of one level, even while another thread installs
+// a new one. Never include this header from a per-level kernel source (see levels/).
+
+#include <atomic>
+
+#include "vector/VectorOpsTable.h"
+
+namespace vnt::detail
+{
+extern std::atomic<const vntfVectorOps_t*> installedOps;
+}
+
+// Fills the table for the best level the machine offers, capped at maxLevel (negative: no
+// cap). Safe to call from any thread at any time; cheap once the level is installed.
+void vntfInitVectorOps(int maxLevel);
+
+// The installed level: -1 before the first vntfInitVectorOps, then 0, 3, 4, 5 or 6.
+int vntfGetCpuLevel() noexcept;
+
+// The installed table. Calling an entry before vntfInitVectorOps is not allowed.
+inline const vntfVectorOps_t& vntfVectorOps() noexcept
+{
+    return *vnt::detail::installedOps.load(std::memory_order_acquire);
+}
+
+// Aligned allocation; throws std::bad_alloc, never returns null.
+void* vntAllocate(int bytes, int alignment);
+void* vntReallocate(void* p, int bytes, int alignment);
+void vntDeallocate(void* p) noexcept;
+
+// Table entries as free functions.
+inline float* vntfAllocate(int numFloats) { return vntfVectorOps().vntfAllocate(numFloats); }
+inline void vntfFree(float** p) { vntfVectorOps().vntfFree(p); }
+inline void vntfSetZero(float* p, int n) { vntfVectorOps().vntfSetZero(p, n); }
+inline void vntfMaxWithIndex(const float* src, float* max, int* index, int n) { vntfVectorOps().vntfMaxWithIndex(src, max, index, n); }
+inline void vntfMinWithIndex(const float* src, float* min, int* index, int n) { vntfVectorOps().vntfMinWithIndex(src, min, index, n); }
+inline void vntfMean(const float* src, float* mean, int n) { vntfVectorOps().vntfMean(src, mean, n); }
+inline void vntfStdDev(const float* src, float* sd, int n) { vntfVectorOps().vntfStdDev(src, sd, n); }
+inline void vntfRms(const float* src, float* rms, int n) { vntfVectorOps().vntfRms(src, rms, n); }
+inline void vntfElementMax(float* dst, const float* src, int n) { vntfVectorOps().vntfElementMax(dst, src, n); }
+inline void vntfAdd(float* dst, const float* src, int n) { vntfVectorOps().vntfAdd(dst, src, n); }
+inline void vntfAddConst(float* p, float c, int n) { vntfVectorOps().vntfAddConst(p, c, n); }
+inline void vntfSub(float* dst, const float* src, int n) { vntfVectorOps().vntfSub(dst, src, n); }
+inline void vntfMul(float* dst, const float* src, int n) { vntfVectorOps().vntfMul(dst, src, n); }
+inline void vntfMulConst(float* p, float c, int n) { vntfVectorOps().vntfMulConst(p, c, n); }
+inline void vntfDiv(float* dst, const float* src, int n) { vntfVectorOps().vntfDiv(dst, src, n); }
+inline void vntfMulAdd(float* dst, const float* a, const float* b, int n) { vntfVectorOps().vntfMulAdd(dst, a, b, n); }
+inline void vntfAbs(float* p, int n) { vntfVectorOps().vntfAbs(p, n); }
+inline void vntfExp(float* p, int n) { vntfVectorOps().vntfExp(p, n); }
+inline void vntfSqrt(float* p, int n) { vntfVectorOps().vntfSqrt(p, n); }
+inline void vntfLogFloor(float* p, float floor, float replacement, int n) { vntfVectorOps().vntfLogFloor(p, floor, replacement, n); }
+inline void vntfDotProduct(const float* a, const float* b, float* result, int n) { vntfVectorOps().vntfDotProduct(a, b, result, n); }
+inline void vntfThresholdBelow(float* p, float level, float value, int n) { vntfVectorOps().vntfThresholdBelow(p, level, value, n); }
+inline void vntfThresholdAbove(float* p, float level, float value, int n) { vntfVectorOps().vntfThresholdAbove(p, level, value, n); }
+inline void vntfSplitToPacked(float* packed, const float* re, const float* im, int n) { vntfVectorOps().vntfSplitToPacked(packed, re, im, n); }
+inline void vntfPackedToSplit(float* re, float* im, const float* packed, int n) { vntfVectorOps().vntfPackedToSplit(re, im, packed, n); }
+inline void vntfAddComplex(float* dst, const float* src, int numBins) { vntfVectorOps().vntfAddComplex(dst, src, numBins); }
+inline void vntfMulSpectrum(float* dst, const float* src, int numBins) { vntfVectorOps().vntfMulSpectrum(dst, src, numBins); }
+inline void vntfNop() { vntfVectorOps().vntfNop(); }
+inline void vntfPhase(float* phase, const float* packed, int numBins) { vntfVectorOps().vntfPhase(phase, packed, numBins); }
+inline void vntfMulAddSpectrum(float* dst, const float* a, const float* b, int numBins) { vntfVectorOps().vntfMulAddSpectrum(dst, a, b, numBins); }
+inline void vntfMagnitude(float* mag, const float* packed, int numBins) { vntfVectorOps().vntfMagnitude(mag, packed, numBins); }
+inline void vntfConjugate(float* packed, int numFloats) { vntfVectorOps().vntfConjugate(packed, numFloats); }
+inline void vntfWrapPhase(float* dst, const float* src, int n) { vntfVectorOps().vntfWrapPhase(dst, src, n); }
+inline void vntfSinCos(float* sinOut, float* cosOut, const float* x, int n) { vntfVectorOps().vntfSinCos(sinOut, cosOut, x, n); }
+inline int vntfRealIndex(int bin) { return vntfVectorOps().vntfRealIndex(bin); }
+inline int vntfImagIndex(int bin) { return vntfVectorOps().vntfImagIndex(bin); }
+inline int vntfCreateFFT(CvntfFFT_If** out, int frameSize, int zeroPadFactor, int windowType) { return vntfVectorOps().vntfCreateFFT(out, frameSize, zeroPadFactor, windowType); }
+inline int vntfDestroyFFT(CvntfFFT_If** p) { return vntfVectorOps().vntfDestroyFFT(p); }
