@@ -360,8 +360,11 @@ TEST_P(VectorLevels, WrapPhaseMatchesTheDefinition)
             const float def = x + 3.1415927f + 6.2831855f * std::floor(-x * 0.15915494f);
             ASSERT_EQ(dst[i], def) << Where(n, off, i);
             const double wrapped = std::remainder(double(src[i]), 2 * kPi);
+            // Three roundings near 100 and 2*pi's own error: about 1.5e-5 at worst.
             if (std::fabs(std::fabs(wrapped) - kPi) > 1e-4)
-                ASSERT_NEAR(dst[i], wrapped, 1e-5) << Where(n, off, i);
+            {
+                ASSERT_NEAR(dst[i], wrapped, 2e-5) << Where(n, off, i);
+            }
         }
         ops().vntfWrapPhase(src.data(), src.data(), n);
         for (int i = 0; i < n; ++i)
