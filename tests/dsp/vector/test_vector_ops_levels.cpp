@@ -238,11 +238,12 @@ TEST_P(VectorLevels, MaxAndMinFindTheFirstExtreme)
     });
 }
 
-// exp, log, sin, cos: within 4 units in the last place of the exact value (the 1-ulp vector
-// functions and the C library's both meet this), plus 2^-24 absolute for sin/cos near zero.
+// exp, log, sin, cos: within 2^-22 relative of the exact value, i.e. 2 to 4 units in the last
+// place (the accelerated log is a 3.5-ulp function, the others 1-ulp ones; the C library's
+// are under 1 ulp), plus 2^-24 absolute for sin/cos near zero.
 TEST_P(VectorLevels, TranscendentalsWithinFourUlp)
 {
-    const double rel = 4 * kUlp / 2;
+    const double rel = 2 * kUlp;
     const float floor = 0.01f, replacement = 0.5f;
     ForShapes([&](int n, int off) {
         Block e(n, off), l(n, off), x(n, off), s(n, off + 1), c(n, 0);
