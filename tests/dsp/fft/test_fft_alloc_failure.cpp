@@ -131,3 +131,14 @@ TEST_F(FftAllocFailure, CorrelationCreateReleasesWhatItBuilt)
         },
         [&] { CvntfCcf_If::DestroyInstance(&ccf); });
 }
+
+TEST_F(FftAllocFailure, CorrelationMadeAtOneLevelReleasesEverythingAtAnother)
+{
+    CvntfCcf_If* ccf = nullptr;
+    ASSERT_EQ(CvntfCcf_If::CreateInstance(&ccf, 64, false), kVntOk); // at the best level
+    ASSERT_GT(liveBlocks, 0);
+    vntfInitVectorOps(0);
+    CvntfCcf_If::DestroyInstance(&ccf);
+    EXPECT_EQ(ccf, nullptr);
+    EXPECT_EQ(liveBlocks, 0);
+}
