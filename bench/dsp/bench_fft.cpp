@@ -1,0 +1,103 @@
+// FFT speed: each level's forward + inverse against the portable class, and the accelerated
+// class's forward against a bare FFTW r2c call of the same size (the repack's cost).
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <mutex>
+#include <vector>
+
+#include "fft/CvntfFFT_If.h"
+#include "fft/FftwPlanner.h"
+#include "vector/VectorOps.h"
+
+namespace
+{
+void SizesAndLevels(benchmark::internal::Benchmark* b)
+{
+    for (int level : {0, 3, 4, 5, 6})
+        for (int n = 1024; n <= 32768; n *= 2)
+            b->Args({level, n});
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int n = 1024; n <= 32768; n *= 2)
+        b->Args({6, n});
+}
+
+std::vector<float> Signal(int n)
+{
+    std::vector<float> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<float>((i * 7919) % 1000) / 500.0f - 1.0f;
+    return v;
+}
+
+void BM_FftForwardInverse(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    vntfInitVectorOps(level);
+    if (vntfGetCpuLevel() != level)
+        return state.SkipWithError("level not available");
+    CvntfFFT_If* fft = nullptr;
+    vntfCreateFFT(&fft, n, 1, 0);
+    const std::vector<float> x = Signal(n);
+    std::vector<float> spectrum(n), back(n);
+    for (auto _ : state)
+    {
+        fft->Forward(spectrum.data(), x.data());
+        fft->Inverse(back.data(), spectrum.data());
+        benchmark::DoNotOptimize(back.data());
+    }
+    vntfDestroyFFT(&fft);
+}
+
+void BM_FftForward(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    vntfInitVectorOps(level);
+    CvntfFFT_If* fft = nullptr;
+    vntfCreateFFT(&fft, n, 1, 0);
+    const std::vector<float> x = Signal(n);
+    std::vector<float> spectrum(n);
+    for (auto _ : state)
+    {
+        fft->Forward(spectrum.data(), x.data());
+        benchmark::DoNotOptimize(spectrum.data());
+    }
+    vntfDestroyFFT(&fft);
+}
+
+// The reference: one r2c plan executed on its own aligned buffers, with the library's flags.
+void BM_FftBareFftwR2C(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(1));
+    float* in = fftwf_alloc_real(n);
+    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan plan;
+    {
+        std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
+        plan = fftwf_plan_dft_r2c_1d(n, in, out, vnt::fftw::PlannerFlags());
+    }
+    const std::vector<float> x = Signal(n);
+    std::copy(x.begin(), x.end(), in);
+    for (auto _ : state)
+    {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    {
+        std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
+        fftwf_destroy_plan(plan);
+    }
+    fftwf_free(in);
+    fftwf_free(out);
+}
+} // namespace
+
+BENCHMARK(BM_FftForwardInverse)->Apply(SizesAndLevels);
+BENCHMARK(BM_FftForward)->Apply(Sizes);
+BENCHMARK(BM_FftBareFftwR2C)->Apply(Sizes);
