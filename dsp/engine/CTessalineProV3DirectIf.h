@@ -90,8 +90,11 @@ public:
 
     // Sets the factors with the pitch exact; the stretch actually used is written back.
     // Call with the pitch as a value, e.g. SetStretchPitchFactor(stretch, float(pitch), s).
-    // Returns 0, or kVntFactorNotApplied (stretch x pitch below the minimum, or a pre-roll
-    // is running).
+    // Returns 0; kVntFactorNotApplied when stretch x pitch is below the minimum or a pre-roll
+    // is running; kVntInvalidArgument for a factor that is not a positive finite number, a
+    // stretch x pitch above 10^6, or a pitch so low that a cycle's output would not fit the
+    // engine's buffers (below about FFT size / (minimum factor x hop x 1000)). Nothing
+    // changes unless the result is 0.
     virtual int SetStretchPitchFactor(float& stretch, float pitch, bool smooth) noexcept = 0;
 
     // Sets the factors with the stretch exact; the pitch actually used is written back.
