@@ -74,14 +74,14 @@ TEST_P(VocoderTone, KeepsFrequencyAndLevel)
     const ToneCase k = GetParam();
     auto v = MakeVocoder(k.N, k.ha, k.hs, 1);
     const double amplitude = 0.5;
-    const int length = 40 * k.N;
+    const int length = 20 * k.N;
     const Channels in{MakeSine(k.frequency, kRate, length, amplitude)};
     StreamOptions opt;
     opt.numHops = length / k.ha - k.N / k.ha;
     const Channels out = Stream(*v, in, opt);
     const int skip = 2 * k.N * k.hs / k.ha + k.N;
-    const int n = static_cast<int>(out[0].size()) - skip - k.N;
-    ASSERT_GT(n, 16384);
+    const int n = std::min(static_cast<int>(out[0].size()) - skip - k.N, 32768);
+    ASSERT_GE(n, 32768);
     const float* y = out[0].data() + skip;
     const double f = ToneFrequency(y, n, k.frequency, 5.0, kRate);
     EXPECT_NEAR(f, k.frequency, 0.05) << "ha " << k.ha << " hs " << k.hs;
@@ -186,3 +186,174 @@ INSTANTIATE_TEST_SUITE_P(Changes, VocoderHopChange,
                                            HopChange{1024, 1024, 512, 768}));
 
 } // namespace
+
+namespace
+{
+struct ClickReport
+{
+    int clicks = 0;
+    double worstPreEchoDb = 0.0; // largest pre-echo relative to its click (negative = below)
+    double worstWidth = 0.0;     // samples holding 90 % of a click's energy
+    double worstSpacingError = 0.0;
+    double meanPeak = 0.0;
+};
+
+// Finds the clicks of a stretched click train (expected every `spacing` samples) and measures
+// the pre-echo before each one, its width and the spacing.
+ClickReport MeasureClicks(const std::vector<float>& y, int first, int spacing, int guard, int preWindow)
+{
+    ClickReport r;
+    r.worstPreEchoDb = -300.0;
+    int previous = -1;
+    for (int centre = first; centre + spacing / 2 < static_cast<int>(y.size()); centre += spacing)
+    {
+        int at = 0;
+        const int from = centre - spacing / 2;
+        const double peak = PeakAbs(y.data() + from, spacing, &at);
+        at += from;
+        const double pre = PeakAbs(y.data() + at - preWindow, preWindow - guard);
+        r.worstPreEchoDb = std::max(r.worstPreEchoDb, Db(pre, peak));
+        double total = 0.0;
+        std::vector<double> e;
+        for (int i = -spacing / 2; i < spacing / 2; ++i)
+            total += static_cast<double>(y[at + i]) * y[at + i];
+        int width = 0;
+        double inside = static_cast<double>(y[at]) * y[at];
+        while (inside < 0.9 * total && width < spacing / 2 - 1)
+        {
+            ++width;
+            inside += static_cast<double>(y[at + width]) * y[at + width] +
+                      static_cast<double>(y[at - width]) * y[at - width];
+        }
+        r.worstWidth = std::max(r.worstWidth, 2.0 * width + 1.0);
+        if (previous >= 0)
+            r.worstSpacingError = std::max(r.worstSpacingError, std::fabs(at - previous - spacing * 1.0));
+        previous = at;
+        r.meanPeak += peak;
+        ++r.clicks;
+    }
+    if (r.clicks)
+        r.meanPeak /= r.clicks;
+    return r;
+}
+} // namespace
+
+struct ClickCase
+{
+    int ha, hs;
+    double maxPreEchoDb;
+};
+
+class VocoderClicks : public ::testing::TestWithParam<ClickCase>
+{
+};
+
+// Onset phase reset and held magnitudes keep a stretched click sharp: no smearing backwards
+// in time (pre-echo at least 25 dB below the click), clicks stay narrow and land at the
+// stretched spacing.
+TEST_P(VocoderClicks, StayShortWithoutPreEcho)
+{
+    const ClickCase k = GetParam();
+    const int N = 4096;
+    const int period = 4410;
+    const int length = 24 * period;
+    auto v = MakeVocoder(N, k.ha, k.hs, 1);
+    const Channels in{MakeClickTrain(period, period / 2, length)};
+    StreamOptions opt;
+    opt.numHops = (length + N) / k.ha;
+    const Channels out = Stream(*v, in, opt);
+    const double f = static_cast<double>(k.hs) / k.ha;
+    const int spacing = static_cast<int>(std::lround(period * f));
+    // Locate the third click, then measure every one from there on.
+    int at = 0;
+    const int search = static_cast<int>((2 * period + period / 2) * f);
+    PeakAbs(out[0].data() + search, spacing, &at);
+    const ClickReport r = MeasureClicks(out[0], search + at, spacing, 48, N / 2);
+    ASSERT_GE(r.clicks, 15);
+    EXPECT_LT(r.worstPreEchoDb, k.maxPreEchoDb) << "hs/ha " << f;
+    EXPECT_LE(r.worstWidth, 33.0) << "hs/ha " << f;
+    EXPECT_LE(r.worstSpacingError, 2.0) << "hs/ha " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, VocoderClicks,
+                         ::testing::Values(ClickCase{512, 768, -25.0}, ClickCase{512, 640, -25.0},
+                                           ClickCase{512, 1024, -25.0}, ClickCase{512, 384, -20.0}));
+
+namespace
+{
+std::vector<float> MixedMaterial(int length, uint32_t seed)
+{
+    auto x = MakePartials({{220.0, 0.3}, {1500.0, 0.1, 1.0}}, kRate, length);
+    const auto noise = MakeNoise(seed, length, 0.05f);
+    const auto clicks = MakeClickTrain(9000, 3000, length, 0.8f);
+    for (int i = 0; i < length; ++i)
+        x[i] += noise[i] + clicks[i];
+    return x;
+}
+} // namespace
+
+// Channel 0 decides for all channels, so identical channels come out identical, sample for
+// sample, and a silent channel stays silent.
+TEST(VocoderChannels, IdenticalStayIdenticalAndSilentStaysSilent)
+{
+    const int N = 4096, ha = 512, hs = 768, length = 24 * N;
+    const auto x = MixedMaterial(length, 77u);
+    StreamOptions opt;
+    opt.numHops = length / ha;
+
+    auto mono = MakeVocoder(N, ha, hs, 1);
+    const Channels monoOut = Stream(*mono, Channels{x}, opt);
+
+    auto three = MakeVocoder(N, ha, hs, 3);
+    const Channels threeOut = Stream(*three, Channels{x, x, x}, opt);
+    EXPECT_EQ(threeOut[0], monoOut[0]);
+    EXPECT_EQ(threeOut[1], monoOut[0]);
+    EXPECT_EQ(threeOut[2], monoOut[0]);
+
+    auto stereo = MakeVocoder(N, ha, hs, 2);
+    const Channels leftOnly = Stream(*stereo, Channels{x, std::vector<float>(x.size(), 0.0f)}, opt);
+    EXPECT_EQ(leftOnly[0], monoOut[0]);
+    EXPECT_EQ(PeakAbs(leftOnly[1].data(), static_cast<int>(leftOnly[1].size())), 0.0);
+}
+
+// The second input replaces the vocoder's stationary upper bins: above the start bin the
+// output carries the second input, below it the vocoder's own tone.
+TEST(VocoderSecondInput, ReplacesStationaryUpperBins)
+{
+    const int N = 4096, ha = 512, hs = 768, length = 30 * N;
+    auto v = MakeVocoder(N, ha, ha, 1);
+    v->EnableSecondInput(true); // before the hop change, which builds its window for Hs
+    v->SetHopSizes(N, ha, hs, 1.5f);
+    v->SetSecondInputStartBin(static_cast<int>(3000.0 / kRate * N));
+    const Channels in{MakePartials({{440.0, 0.4}, {6000.0, 0.2}}, kRate, length)};
+    const Channels second{MakeSine(5000.0, kRate, length * hs / ha, 0.3)};
+    StreamOptions opt;
+    opt.numHops = length / ha - 8;
+    opt.second = &second;
+    const Channels out = Stream(*v, in, opt);
+    const int skip = 4 * N * hs / ha;
+    const int n = std::min(static_cast<int>(out[0].size()) - skip - N, 65536);
+    const float* y = out[0].data() + skip;
+    EXPECT_NEAR(Db(ToneAmplitude(y, n, 440.0, kRate), 0.4), 0.0, 0.5);
+    EXPECT_NEAR(Db(ToneAmplitude(y, n, 5000.0, kRate), 0.3), 0.0, 1.0);
+    EXPECT_LT(Db(ToneAmplitude(y, n, 6000.0, kRate), 0.2), -40.0);
+}
+
+// In pass-through the second input is left out and the output stays the delayed input.
+TEST(VocoderSecondInput, LeftOutInPassThrough)
+{
+    const int N = 4096, ha = 512, length = 12 * N;
+    auto v = MakeVocoder(N, ha, ha, 1);
+    v->EnableSecondInput(true);
+    v->SetSecondInputStartBin(100);
+    const Channels in{MakeNoise(5u, length, 0.5f)};
+    const Channels second{MakeSine(5000.0, kRate, length, 0.3)};
+    StreamOptions opt;
+    opt.numHops = length / ha;
+    opt.second = &second;
+    const Channels out = Stream(*v, in, opt);
+    double worst = 0.0;
+    for (int i = 0; i + N - ha < static_cast<int>(out[0].size()); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(out[0][i + N - ha]) - in[0][i]));
+    EXPECT_LT(worst, 2e-5);
+}
