@@ -9,6 +9,7 @@
 
 #include "processor/CTessalineRTPitcher_V2.h"
 #include "support/TestEngine.h"
+#include "support/TestParameterHost.h"
 #include "vntResult.h"
 
 using namespace TessalinePitchV2;
@@ -277,4 +278,26 @@ TEST(PluginPitcher, FirstCycleTakesTheRequestedOrderAndFormant)
     EXPECT_EQ(calls[1].value, 1.25f);
     EXPECT_EQ(calls[2].kind, TestEngine::Call::pitch);
     EXPECT_EQ(calls[2].value, 1.0f);
+}
+
+TEST(PluginPitcher, ParametersReachThePitcherThroughTheProcessorsRequests)
+{
+    // The parameters never touch a pitcher (which prepareToPlay may be replacing): they write
+    // the processor's requests, and whatever pitcher exists takes them at a block start.
+    TessalinePitchV2::test::HostWithParameters h;
+    TestEngineFactory factory;
+    CTessalineRTPitcher_V2 pitcher(&h.host.shared.pitcher, factory.make());
+    ASSERT_EQ(pitcher.init(kRate, 2), 0);
+    const auto input = makeInput(12000);
+    runBlocks(pitcher, input, { 512 }, [&](int pos) {
+        if (pos == 8192)
+        {
+            h.params.pitch->setValue(1.0f); // linked: timbre follows, formants stay
+            h.params.voicing->setValue(1.0f);
+        }
+    });
+    EXPECT_EQ(pitcher.getAppliedPitchFactor(), 2.0f);
+    EXPECT_EQ(pitcher.getAppliedFormantFactor(), 1.0f);
+    EXPECT_EQ(pitcher.getAppliedOrder(), 256);
+    EXPECT_EQ(factory.last->currentPitch, 2.0f);
 }
