@@ -1,6 +1,6 @@
 #pragma once
-// The feedback loop's rings, one per output channel (8 at most): the processor adds what a
-// ring gives to the block's input and writes the block's clipped output back. Reading d
+// The feedback loop's rings, one per output channel (36 at most, the largest accepted
+// layout): the processor adds what a ring gives to the block's input and writes the block's clipped output back. Reading d
 // frames behind the write position delays the loop by d plus the plug-in latency.
 //
 // A new delay (any thread) is taken at the start of the next block, and the ring is never
@@ -22,15 +22,15 @@ namespace TessalinePitchV2
 class FeedbackDelayRings
 {
 public:
-    static constexpr int maxChannels = 8;
+    static constexpr int maxChannels = 36;
 
     FeedbackDelayRings() = default;
     ~FeedbackDelayRings();
     FeedbackDelayRings(const FeedbackDelayRings&) = delete;
     FeedbackDelayRings& operator=(const FeedbackDelayRings&) = delete;
 
-    // Host thread; allocates. Silent rings of at least minSize frames for min(channels, 8)
-    // channels, written up to `latency` frames and read delaySamples behind that. Throws
+    // Host thread; allocates. Silent rings of at least minSize frames for min(channels,
+    // maxChannels) channels, written up to `latency` frames and read delaySamples behind that. Throws
     // std::bad_alloc, leaving no rings.
     void prepare(int channels, int minSize, int latency, float delaySamples);
     // Host thread: frees the rings.
