@@ -1,0 +1,365 @@
+#include "processor/TessalinePluginV2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "processor/EditorStateOwner.h"
+#include "processor/TessalineBusLayouts.h"
+#include "processor/TessalineStateChunk.h"
+#include "vector/VectorOps.h"
+
+namespace TessalinePitchV2
+{
+
+namespace
+{
+// Set while this thread runs a block: change messages raised there are posted later from
+// the message thread, because posting locks and calls into the system.
+thread_local bool onAudioThread = false;
+
+struct AudioThreadScope
+{
+    AudioThreadScope() noexcept : previous(onAudioThread) { onAudioThread = true; }
+    ~AudioThreadScope() { onAudioThread = previous; }
+    bool previous;
+};
+
+float finiteOrZero(float x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+} // namespace
+
+TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Main", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Main", juce::AudioChannelSet::stereo(), true)),
+      engineFactory(std::move(factory)),
+      params(*this)
+{
+    vntfInitVectorOps(-1);
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    // Hosts ask for the latency before they prepare: report it from the start.
+    setLatencySamples(initialLatencySamples);
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz(30);
+    postChangeMessage();
+}
+
+TessalinePluginV2::~TessalinePluginV2()
+{
+    stopTimer();
+    suspendProcessing(true);
+    pitcher.reset();
+    releaseRings();
+    {
+        const juce::ScopedLock lock(editorStateLock);
+        keptEditorState.reset();
+    }
+    // Other instances and components must not be left drawing with a destroyed default.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+const juce::String TessalinePluginV2::getName() const
+{
+    return pluginName;
+}
+
+// --- lifecycle -------------------------------------------------------------------------
+
+void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // No block may run while the pitcher and the rings are rebuilt.
+    suspendProcessing(true);
+    const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
+    setRateAndBufferSizeDetails(sampleRate, maxBlock);
+    const int channels = getTotalNumOutputChannels();
+    const int rate = std::isfinite(sampleRate) ? juce::roundToInt(sampleRate) : 0;
+
+    releaseRings();
+    preparePitcher(rate, channels);
+    sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
+    prepareRings(sampleRate, channels, maxBlock);
+    params.feedbackDelay->updateTempo();
+    suspendProcessing(false);
+}
+
+void TessalinePluginV2::preparePitcher(int rate, int channels)
+{
+    pitcher.reset();
+    pitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
+    int result = CTessalineRTPitcher_V2::kSampleRateTooLow;
+    if (rate >= CTessalineRTPitcher_V2::minimumSampleRate && channels > 0)
+        result = pitcher->init(rate, channels);
+
+    params.pitch->setValue(params.pitch->getValue());
+    params.timbre->setValue(params.timbre->getValue());
+    params.voicing->setValue(params.voicing->getValue());
+    // The voicing parameter truncates its order; the same order is requested here.
+    shared.pitcher.setFactors(params.pitch->getProcessingValue(), params.timbre->getProcessingValue());
+    shared.pitcher.setEnvelopeOrder(int(params.voicing->getProcessingValue()));
+
+    if (result == CTessalineRTPitcher_V2::kReady)
+    {
+        const int latency = pitcher->getLatency();
+        shared.latencySamples.store(latency, std::memory_order_relaxed);
+        if (latency != getLatencySamples())
+            setLatencySamples(latency);
+    }
+}
+
+void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlock)
+{
+    const int latency = shared.latencySamples.load(std::memory_order_relaxed);
+    try
+    {
+        dryDelayRings.prepare(channels, latency, maxBlock);
+        feedbackRings.prepare(channels, std::max(int(2.0 * sampleRate), 1), latency,
+                              params.feedbackDelay->getProcessingValue());
+        chunkPointers.assign(size_t(channels), nullptr);
+        dryScratch.assign(size_t(maxBlock), 0.0f);
+        silence.assign(size_t(maxBlock), 0.0f);
+        preparedChannels = channels;
+        preparedMaxBlock = maxBlock;
+        ringsReady = channels > 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without rings every block is silent.
+        releaseRings();
+    }
+}
+
+void TessalinePluginV2::releaseResources()
+{
+    const juce::ScopedLock lock(getCallbackLock());
+    pitcher.reset();
+    releaseRings();
+}
+
+void TessalinePluginV2::releaseRings() noexcept
+{
+    ringsReady = false;
+    preparedChannels = 0;
+    preparedMaxBlock = 0;
+    dryDelayRings.release();
+    feedbackRings.release();
+}
+
+juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
+{
+    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    // Each editor draws with this instance's look-and-feel, whatever the process default is.
+    editor->setLookAndFeel(&lookAndFeel);
+    return editor;
+}
+
+// --- change messages and shared values -------------------------------------------------
+
+void TessalinePluginV2::postChangeMessage()
+{
+    if (onAudioThread)
+        changePending.store(true, std::memory_order_relaxed);
+    else
+        sendChangeMessage();
+}
+
+void TessalinePluginV2::timerCallback()
+{
+    if (changePending.exchange(false, std::memory_order_relaxed))
+        sendChangeMessage();
+}
+
+void TessalinePluginV2::setFeedbackReadPositions(float delaySamples) noexcept
+{
+    feedbackRings.requestDelay(delaySamples);
+}
+
+void TessalinePluginV2::updateFeedbackReadPositions() noexcept
+{
+    setFeedbackReadPositions(params.feedbackDelay->getProcessingValue());
+}
+
+TessalineParameters* TessalinePluginV2::findParameterByIndex(int definitionIndex)
+{
+    return TessalinePitchV2::findParameterByIndex(*this, definitionIndex);
+}
+
+void TessalinePluginV2::keepEditorState(const juce::XmlElement& editorState)
+{
+    const juce::ScopedLock lock(editorStateLock);
+    if (keptEditorState != nullptr)
+        *keptEditorState = editorState;
+    else
+        keptEditorState = std::make_unique<juce::XmlElement>(editorState);
+}
+
+std::unique_ptr<juce::XmlElement> TessalinePluginV2::getKeptEditorState() const
+{
+    const juce::ScopedLock lock(editorStateLock);
+    return keptEditorState != nullptr ? std::make_unique<juce::XmlElement>(*keptEditorState) : nullptr;
+}
+
+int TessalinePluginV2::getLatencyMilliseconds()
+{
+    return roundToNearest(double(getLatencySamplesState()) * 1000.0 / getCurrentSampleRate());
+}
+
+// --- blocks ----------------------------------------------------------------------------
+
+void TessalinePluginV2::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    struct Restore
+    {
+        bool& flag;
+        bool previous;
+        ~Restore() { flag = previous; }
+    } restore{ bypassActive, bypassActive };
+    bypassActive = true;
+    processBlock(buffer, midi);
+}
+
+void TessalinePluginV2::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const AudioThreadScope audioThread;
+    if (isSuspended())
+    {
+        clearSurplusChannels(buffer);
+        return;
+    }
+    readTempo();
+    handleMidi(midi);
+
+    const int n = buffer.getNumSamples();
+    const int channels = preparedChannels;
+    if (!ringsReady || buffer.getNumChannels() < channels)
+    {
+        buffer.clear();
+        return;
+    }
+    float peak = 0.0f;
+    auto* const* data = buffer.getArrayOfWritePointers();
+    // Blocks longer than the host announced run in pieces the rings were sized for.
+    for (int offset = 0; offset < n; offset += preparedMaxBlock)
+    {
+        const int part = std::min(preparedMaxBlock, n - offset);
+        for (int c = 0; c < channels; ++c)
+            chunkPointers[size_t(c)] = data[c] + offset;
+        processChunk(channels, part, peak);
+    }
+    if (!bypassActive)
+        shared.peakLevel.store(peak, std::memory_order_relaxed);
+    clearSurplusChannels(buffer);
+}
+
+void TessalinePluginV2::readTempo() noexcept
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (!position.hasValue() || !position->getIsPlaying())
+        return;
+    const auto bpm = position->getBpm();
+    if (!bpm.hasValue() || !std::isfinite(*bpm) || *bpm <= 0.0)
+        return;
+    const auto tempo = float(*bpm);
+    if (tempo != shared.bpm.load(std::memory_order_relaxed))
+    {
+        shared.bpm.store(tempo, std::memory_order_relaxed);
+        params.feedbackDelay->updateTempo();
+    }
+}
+
+void TessalinePluginV2::handleMidi(const juce::MidiBuffer& midi) noexcept
+{
+    // All events of a block act at once, in buffer order.
+    for (const auto metadata : midi)
+    {
+        auto& pitch = *params.pitch;
+        const auto v = midiPitch.handle(metadata.data, metadata.numBytes, pitch.getValue(), pitch.getProcessingValue());
+        if (!v.has_value())
+            continue;
+        pitch.setValue(*v);
+        // The host learns the value the parameter holds, which may be limited.
+        pitch.sendValueChangedMessageToListeners(pitch.getValue());
+    }
+}
+
+void TessalinePluginV2::processChunk(int channels, int n, float& peak) noexcept
+{
+    feedInput(channels, n);
+    const bool processed = pitcher != nullptr && pitcher->hasEngine();
+    if (processed)
+        pitcher->process(chunkPointers.data(), n, chunkPointers.data());
+    if (bypassActive || !processed)
+        outputDry(channels, n);
+    else
+        peak = std::max(peak, mixOutput(channels, n));
+}
+
+void TessalinePluginV2::feedInput(int channels, int n) noexcept
+{
+    const float amount = juce::jlimit(0.0f, 1.0f, finiteOrZero(shared.feedbackMix.load(std::memory_order_relaxed)));
+    feedbackRings.beginBlock(n);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* x = chunkPointers[size_t(c)];
+        // A non-finite input sample would poison the engine's state for good.
+        for (int j = 0; j < n; ++j)
+            x[j] = finiteOrZero(x[j]);
+        dryDelayRings.write(c, x, n);
+        if (c < feedbackRings.getNumChannels())
+            feedbackRings.addTo(c, x, n, amount);
+    }
+}
+
+void TessalinePluginV2::outputDry(int channels, int n) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        dryDelayRings.read(c, chunkPointers[size_t(c)], n);
+        // Silence keeps the loop's positions, so its delay is the same after a bypass.
+        if (c < feedbackRings.getNumChannels())
+            feedbackRings.write(c, silence.data(), n, feedbackClampLow, feedbackClampHigh);
+    }
+}
+
+float TessalinePluginV2::mixOutput(int channels, int n) noexcept
+{
+    const float w = juce::jlimit(0.0f, 1.0f, finiteOrZero(shared.dryWet.load(std::memory_order_relaxed)));
+    const float wetGain = std::sqrt(w);
+    const float dryGain = std::sqrt(1.0f - w);
+    float peak = 0.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        float* y = chunkPointers[size_t(c)];
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(y[j]) || std::abs(y[j]) < 1e-20f)
+                y[j] = 0.0f;
+        if (c < feedbackRings.getNumChannels())
+            feedbackRings.write(c, y, n, feedbackClampLow, feedbackClampHigh);
+        dryDelayRings.read(c, dryScratch.data(), n);
+        for (int j = 0; j < n; ++j)
+        {
+            const float out = finiteOrZero(wetGain * y[j] + dryGain * dryScratch[size_t(j)]);
+            y[j] = out;
+            peak = std::max(peak, std::abs(out));
+        }
+    }
+    return peak;
+}
+
+void TessalinePluginV2::clearSurplusChannels(juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return;
+    const int last = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (int c = getTotalNumInputChannels(); c < last; ++c)
+        buffer.clear(c, 0, buffer.getNumSamples());
+}
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,165 @@
+#pragma once
+// The plug-in's audio processor: one per plug-in instance, created and deleted by the
+// framework's format wrapper. It owns the ten parameters (through the framework's list), the
+// real-time pitcher, the dry delay and feedback rings and the kept editor state.
+//
+// Audio: the input layout equals the output layout; every channel of the main bus is
+// processed (up to 36, the largest layout offered). Latency: the pitcher's (engine latency
+// plus twice its initial frame need), 7170 samples until a prepare that makes an engine
+// (also the value at 44.1 and 48 kHz); reported to the host from construction on. Tail 0.
+//
+// Threads: construction, prepare, release, state and destruction on host threads; blocks
+// on the audio thread under the framework's callback lock, without allocation, locks or
+// logging of their own; parameters from any thread through relaxed atomics. Change messages
+// raised on the audio thread are posted later from the message thread.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/CTessalineRTPitcher_V2.h"
+#include "processor/DryDelayRings.h"
+#include "processor/FeedbackDelayRings.h"
+#include "processor/MidiPitchControl.h"
+#include "processor/ParameterHost.h"
+#include "processor/TessalineParameterSet.h"
+
+namespace TessalinePitchV2
+{
+
+struct ProcessorStateValues;
+
+class TessalinePluginV2 : public juce::AudioProcessor,
+                          public juce::ChangeBroadcaster,
+                          public ParameterHost,
+                          private juce::Timer
+{
+public:
+    static constexpr int initialLatencySamples = ProcessorSharedValues::defaultLatencySamples;
+    static constexpr int maxDelayMilliseconds = 2000;
+
+    // factory: how the pitcher makes its engine (the hybrid core unless a test asks for
+    // another).
+    explicit TessalinePluginV2(EngineFactory factory = {});
+    ~TessalinePluginV2() override;
+
+    // --- lifecycle
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    // --- blocks (audio thread)
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    // --- host interface
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+    const juce::String getInputChannelName(int channelIndex) const override;
+    const juce::String getOutputChannelName(int channelIndex) const override;
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    juce::int32 getAAXPluginIDForMainBusConfig(const juce::AudioChannelSet& mainInputLayout,
+                                               const juce::AudioChannelSet& mainOutputLayout,
+                                               bool idForAudioSuite) const override;
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // --- what the editor and the parameters read
+    // The first parameter with this definition index (0 to 9), or null.
+    TessalineParameters* findParameterByIndex(int definitionIndex);
+    // Copies the editor's state for the next editor (message thread).
+    void keepEditorState(const juce::XmlElement& editorState);
+    // A copy of the kept editor state, or null (message thread).
+    std::unique_ptr<juce::XmlElement> getKeptEditorState() const;
+
+    float getPeakLevel() const noexcept { return shared.peakLevel.load(std::memory_order_relaxed); }
+    float getBpm() const noexcept { return shared.bpm.load(std::memory_order_relaxed); }
+    int getLatencySamplesState() const noexcept { return shared.latencySamples.load(std::memory_order_relaxed); }
+    int getLatencyMilliseconds();
+    int getMaxDelayMilliseconds() const noexcept { return maxDelayMilliseconds; }
+    int getFeedbackRingSize() noexcept { return int(2.0 * getCurrentSampleRate()); }
+    // 1 after a prepare below 11025 Hz (the editor then shows its notice), else 0.
+    int getSampleRateState() const noexcept { return sampleRateState.load(std::memory_order_relaxed); }
+    bool isBypassActive() const noexcept { return bypassActive; }
+    const TessalineParameterSet& getParameterSet() const noexcept { return params; }
+    const CTessalineRTPitcher_V2* getPitcher() const noexcept { return pitcher.get(); }
+
+    void setDryWet(float w) noexcept { shared.dryWet.store(w, std::memory_order_relaxed); }
+    void setFeedbackMix(float f) noexcept { shared.feedbackMix.store(f, std::memory_order_relaxed); }
+
+    // --- ParameterHost
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    void postChangeMessage() override;
+    ProcessorSharedValues& getSharedValues() noexcept override { return shared; }
+    void setFeedbackReadPositions(float delaySamples) noexcept override;
+    void updateFeedbackReadPositions() noexcept;
+
+private:
+    void timerCallback() override;
+
+    // Block stages (audio thread).
+    void readTempo() noexcept;
+    void handleMidi(const juce::MidiBuffer& midi) noexcept;
+    void processChunk(int numChannels, int n, float& peak) noexcept;
+    void feedInput(int numChannels, int n) noexcept;
+    void outputDry(int numChannels, int n) noexcept;
+    float mixOutput(int numChannels, int n) noexcept;
+    void clearSurplusChannels(juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Preparation stages (host thread).
+    void preparePitcher(int rate, int channels);
+    void prepareRings(double sampleRate, int channels, int maxBlock);
+    void releaseRings() noexcept;
+
+    // State stages.
+    std::unique_ptr<juce::XmlElement> writeStateXml();
+    void applyState(ProcessorStateValues& values);
+    void applyFeedbackDelay(int v);
+    void handOverEditorState(std::unique_ptr<juce::XmlElement> editorState);
+
+    ProcessorSharedValues shared;
+    EngineFactory engineFactory;
+    const float feedbackClampLow = -1.0f;
+    const float feedbackClampHigh = 1.0f;
+    std::unique_ptr<CTessalineRTPitcher_V2> pitcher;
+    TessalineParameterSet params;
+
+    MidiPitchControl midiPitch;
+    std::atomic<int> sampleRateState{ 0 };
+    bool bypassActive = false;
+    bool ringsReady = false;
+    DryDelayRings dryDelayRings;
+    FeedbackDelayRings feedbackRings;
+    // Per prepared channel: the block's channel pointers at a sub-block's offset.
+    std::vector<float*> chunkPointers;
+    std::vector<float> dryScratch;
+    std::vector<float> silence;
+    int preparedChannels = 0;
+    int preparedMaxBlock = 0;
+
+    juce::CriticalSection editorStateLock;
+    std::unique_ptr<juce::XmlElement> keptEditorState;
+    std::atomic<bool> changePending{ false };
+    juce::LookAndFeel_V4 lookAndFeel;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessalinePluginV2)
+};
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,146 @@
+// TessalinePluginV2: what it tells the host (layouts, ids, channel names) and its state chunk.
+
+#include "processor/EditorStateOwner.h"
+#include "processor/TessalineBusLayouts.h"
+#include "processor/TessalinePluginV2.h"
+#include "processor/TessalineStateChunk.h"
+
+namespace TessalinePitchV2
+{
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+const juce::String TessalinePluginV2::getInputChannelName(int channelIndex) const
+{
+    return juce::String(channelIndex + 1);
+}
+
+const juce::String TessalinePluginV2::getOutputChannelName(int channelIndex) const
+{
+    return juce::String(channelIndex + 1);
+}
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+bool TessalinePluginV2::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return isSupportedBusesLayout(layouts);
+}
+
+juce::int32 TessalinePluginV2::getAAXPluginIDForMainBusConfig(const juce::AudioChannelSet& mainInputLayout,
+                                                             const juce::AudioChannelSet& mainOutputLayout,
+                                                             bool idForAudioSuite) const
+{
+    if (const auto id = aaxPluginIdFor(mainInputLayout.size(), mainOutputLayout.size(), idForAudioSuite))
+        return *id;
+    return juce::AudioProcessor::getAAXPluginIDForMainBusConfig(mainInputLayout, mainOutputLayout, idForAudioSuite);
+}
+
+// --- state chunk -----------------------------------------------------------------------
+
+void TessalinePluginV2::getStateInformation(juce::MemoryBlock& destination)
+{
+    TessalineStateChunk::write(*writeStateXml(), destination);
+}
+
+std::unique_ptr<juce::XmlElement> TessalinePluginV2::writeStateXml()
+{
+    auto xml = std::make_unique<juce::XmlElement>(stateRootTag);
+    xml->setAttribute("PluginVersion", TessalineStateChunk::pluginVersion);
+    xml->setAttribute("BPM", double(shared.bpm.load(std::memory_order_relaxed)));
+    xml->setAttribute("Latency", shared.latencySamples.load(std::memory_order_relaxed));
+    for (auto* p : getParameters())
+        if (auto* t = dynamic_cast<TessalineParameters*>(p))
+        {
+            if (t == params.feedbackDelay)
+                xml->setAttribute(t->getId(), t->getIntegerValue());
+            else
+                xml->setAttribute(t->getId(), double(t->getValue()));
+        }
+
+    if (auto* editor = dynamic_cast<EditorStateOwner*>(getActiveEditor()))
+    {
+        // The editor is a GUI object: it writes itself only on the message thread; elsewhere
+        // the copy it handed over last stands in.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            editor->saveEditorState(*xml->createNewChildElement(editorStateTag));
+        else if (auto kept = getKeptEditorState())
+            xml->addChildElement(kept.release());
+    }
+    return xml;
+}
+
+void TessalinePluginV2::setStateInformation(const void* data, int sizeInBytes)
+{
+    // Checked as a whole first: a malformed chunk changes nothing.
+    if (auto values = TessalineStateChunk::read(data, sizeInBytes))
+        applyState(*values);
+}
+
+void TessalinePluginV2::applyState(ProcessorStateValues& values)
+{
+    // The latency is the plug-in's own: the next prepare computes it, a chunk cannot set it.
+    if (values.bpm.has_value())
+        shared.bpm.store(*values.bpm, std::memory_order_relaxed);
+
+    const auto valueOf = [&values](const ParameterDefinition& d)
+    { return values.parameters[size_t(d.index)].value_or(d.defaultValue); };
+    const auto setAndNotify = [](TessalineParameters& p, float v)
+    {
+        p.setValue(v);
+        p.sendValueChangedMessageToListeners(p.getValue());
+    };
+
+    // Pitch and timbre are restored unlinked, each exactly; relinking then takes their
+    // difference as the offset the chunk was saved with.
+    const bool linked = valueOf(dimensionLinkDefinition) > 0.5f;
+    params.dimensionLinked->setValue(0.0f);
+    setAndNotify(*params.pitch, valueOf(pitchDefinition));
+    setAndNotify(*params.timbre, valueOf(timbreDefinition));
+    setAndNotify(*params.voicing, valueOf(voicingDefinition));
+    setAndNotify(*params.freeze, valueOf(freezeDefinition));
+    // The switch first: the delay's integer value is read in the switch's unit.
+    params.delaySynced->setValue(valueOf(delaySyncDefinition));
+    params.feedbackDelay->updateTempo();
+    applyFeedbackDelay(int(values.parameters[size_t(feedbackDelayDefinition.index)].value_or(0.0f)));
+    setAndNotify(*params.feedback, valueOf(feedbackDefinition));
+    setAndNotify(*params.dryWet, valueOf(dryWetDefinition));
+    params.linkOffset->setValue(valueOf(linkOffsetDefinition));
+    if (linked)
+        params.dimensionLinked->setValue(1.0f);
+
+    handOverEditorState(std::move(values.editorState));
+}
+
+void TessalinePluginV2::applyFeedbackDelay(int v)
+{
+    auto& delay = *params.feedbackDelay;
+    // A value whose encoding disagrees with the switch is converted, so a row is never read
+    // as milliseconds nor milliseconds as a row.
+    const bool synced = delay.isSynced();
+    if (synced && v >= firstMillisecondValue)
+        v = delay.millisecondsToNoteIndex(v);
+    else if (!synced && v < firstMillisecondValue)
+        v = delay.noteIndexToMilliseconds(v);
+    delay.setIntegerValue(v);
+    delay.sendChangeMessage();
+}
+
+void TessalinePluginV2::handOverEditorState(std::unique_ptr<juce::XmlElement> editorState)
+{
+    if (editorState == nullptr)
+        return;
+    keepEditorState(*editorState);
+    // An open editor restores itself on the message thread.
+    const auto restoreOpenEditor = [weak = juce::WeakReference<TessalinePluginV2>(this)]
+    {
+        if (auto* self = weak.get())
+            if (auto* editor = dynamic_cast<EditorStateOwner*>(self->getActiveEditor()))
+                if (auto kept = self->getKeptEditorState())
+                    editor->restoreEditorState(*kept);
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        restoreOpenEditor();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && getActiveEditor() != nullptr)
+        juce::MessageManager::callAsync(restoreOpenEditor);
+}
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs session-test.lua in Ardour's headless Lua session against a built VST3 bundle.
+# Usage: run-ardour-test.sh path/to/TessalinePitchV2.vst3
+# Exit 77 (skipped) when Ardour is not installed. Everything Ardour writes (configuration,
+# plug-in cache, session) stays in a temporary folder.
+set -euo pipefail
+bundle=${1:?usage: $0 TessalinePitchV2.vst3}
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v ardour7-lua >/dev/null 2>&1; then
+  echo "ardour7-lua is not installed: skipped"
+  exit 77
+fi
+[ -d "$bundle" ] || { echo "no bundle at $bundle"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config/ardour7" "$work/home" "$work/cache" "$work/vst3"
+# The dummy backend is hidden unless the user configuration says otherwise.
+cp "$here/config.xml" "$work/config/ardour7/config"
+cp -r "$bundle" "$work/vst3/"
+sed "s|@SESSION_DIR@|$work/session|" "$here/session-test.lua" > "$work/session-test.lua"
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
+log="$work/ardour.log"
+
+# Ardour's own scanner indexes the bundle into Ardour's plug-in cache, as the application does
+# when it discovers new plug-ins.
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+[ -x "$scanner" ] || { echo "no $scanner"; exit 1; }
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -v -f "$work/vst3/TessalinePitchV2.vst3" >"$work/scan.log" 2>&1 || true
+grep -E "Class:|Found Plugin|rror" "$work/scan.log" || true
+if ! grep -q "Found Plugin: TessalinePitchV2" "$work/scan.log"; then
+  echo "--- ardour-vst3-scanner output ---"
+  cat "$work/scan.log"
+  exit 1
+fi
+status=0
+timeout 120 ardour7-lua "$work/session-test.lua" >"$log" 2>&1 || status=$?
+grep -E "^(found|latency|set|reloaded|PASS|FAIL)" "$log" || true
+if [ $status -ne 0 ] || ! grep -q "^PASS" "$log"; then
+  echo "--- ardour7-lua output (exit $status) ---"
+  tail -n 60 "$log"
+  exit 1
+fi

@@ -1,0 +1,192 @@
+// TessalinePluginV2's state chunk: its binary form, round trips into fresh instances (linked
+// and unlinked), what a chunk may not set, and malformed chunks, which change nothing.
+
+#include <cstring>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "support/ProcessorFixture.h"
+
+using namespace TessalinePitchV2;
+using namespace TessalinePitchV2::test;
+
+namespace
+{
+juce::MemoryBlock chunkOf(TessalinePluginV2& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+juce::MemoryBlock binaryXml(const juce::String& text, std::optional<juce::uint32> lengthField = {})
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.write("VC2!", 4);
+    const auto utf8 = text.toUTF8();
+    const auto bytes = int(std::strlen(utf8.getAddress()));
+    out.writeInt(int(lengthField.value_or(juce::uint32(bytes))));
+    out.write(utf8.getAddress(), size_t(bytes));
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& chunk)
+{
+    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
+}
+} // namespace
+
+TEST_F(ProcessorTest, FreshChunkHoldsTheDefaults)
+{
+    TessalinePluginV2 p(engines.make());
+    const auto chunk = chunkOf(p);
+    ASSERT_GE(chunk.getSize(), 9u);
+    EXPECT_EQ(std::memcmp(chunk.getData(), "VC2!", 4), 0);
+    const auto length = juce::ByteOrder::littleEndianInt(static_cast<const char*>(chunk.getData()) + 4);
+    EXPECT_EQ(size_t(length) + 9, chunk.getSize());
+    EXPECT_EQ(static_cast<const char*>(chunk.getData())[chunk.getSize() - 1], 0);
+
+    const auto xml = xmlOf(chunk);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "TessalinePitchProcessorSettings");
+    EXPECT_EQ(xml->getStringAttribute("PluginVersion"), "2");
+    EXPECT_EQ(xml->getStringAttribute("BPM"), "120.0");
+    EXPECT_EQ(xml->getStringAttribute("Latency"), "7170");
+    EXPECT_EQ(xml->getStringAttribute("FeedbackDelay"), "6");
+    const juce::StringArray order{ "PluginVersion", "BPM",      "Latency", "Pitch",         "Timbre",
+                                   "Voicing",       "Freeze",   "FeedbackDelay", "Feedback", "DryWet",
+                                   "IsDelaySynced", "DimLinkOffset", "IsDimensionLinked" };
+    ASSERT_EQ(xml->getNumAttributes(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ(xml->getAttributeName(i), order[i]);
+    for (const auto* d : { &pitchDefinition, &timbreDefinition, &voicingDefinition, &freezeDefinition,
+                           &dryWetDefinition, &feedbackDefinition, &dimensionLinkDefinition, &delaySyncDefinition,
+                           &linkOffsetDefinition })
+        EXPECT_FLOAT_EQ(float(xml->getDoubleAttribute(d->id)), d->defaultValue) << d->id;
+    EXPECT_EQ(xml->getChildByName("Editor"), nullptr);
+}
+
+TEST_F(ProcessorTest, RoundTripIntoAFreshInstanceLinkedAndUnlinked)
+{
+    for (bool linked : { false, true })
+    {
+        SCOPED_TRACE(linked);
+        TessalinePluginV2 a(engines.make());
+        setParameter(a, dimensionLinkDefinition.index, 0.0f);
+        setParameter(a, pitchDefinition.index, 0.8f);
+        setParameter(a, timbreDefinition.index, 0.35f);
+        setParameter(a, voicingDefinition.index, 0.7f);
+        setParameter(a, freezeDefinition.index, 1.0f);
+        setParameter(a, feedbackDefinition.index, 0.4f);
+        setParameter(a, dryWetDefinition.index, 0.6f);
+        setParameter(a, delaySyncDefinition.index, 0.0f);
+        a.findParameterByIndex(feedbackDelayDefinition.index)->setIntegerValue(750);
+        if (linked)
+            setParameter(a, dimensionLinkDefinition.index, 1.0f);
+
+        TessalinePluginV2 b(engines.make());
+        const auto chunk = chunkOf(a);
+        b.setStateInformation(chunk.getData(), int(chunk.getSize()));
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ(getParameter(b, i), getParameter(a, i)) << b.findParameterByIndex(i)->getId();
+        EXPECT_EQ(b.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), 750);
+        EXPECT_FLOAT_EQ(getParameter(b, linkOffsetDefinition.index), linked ? 0.8f - 0.35f : 0.0f);
+        EXPECT_EQ(b.findParameterByIndex(timbreDefinition.index)->getProcessingValue(),
+                  a.findParameterByIndex(timbreDefinition.index)->getProcessingValue());
+        EXPECT_EQ(chunkOf(b), chunk);
+    }
+}
+
+TEST_F(ProcessorTest, ChunkValuesAreLimitedAndTheLatencyIsNotTaken)
+{
+    TessalinePluginV2 p(engines.make());
+    const auto chunk = binaryXml("<TessalinePitchProcessorSettings PluginVersion=\"2\" BPM=\"90\" Latency=\"12\" "
+                                 "Pitch=\"7\" Timbre=\"-3\" IsDimensionLinked=\"0\" IsDelaySynced=\"0\" "
+                                 "FeedbackDelay=\"999999\"/>");
+    p.setStateInformation(chunk.getData(), int(chunk.getSize()));
+    EXPECT_EQ(getParameter(p, pitchDefinition.index), 1.0f);
+    EXPECT_EQ(getParameter(p, timbreDefinition.index), 0.0f);
+    EXPECT_EQ(p.getLatencySamplesState(), 7170);
+    EXPECT_EQ(p.getLatencySamples(), 7170);
+    EXPECT_EQ(p.getBpm(), 90.0f);
+    EXPECT_EQ(p.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), 2000);
+}
+
+TEST_F(ProcessorTest, DelayIsReadInTheUnitOfTheRestoredSwitch)
+{
+    struct Case
+    {
+        const char* attributes;
+        int integerValue;
+    };
+    // 500 ms at 120 beats per minute is "1/4" (row 6), and back.
+    const Case cases[] = {
+        { "IsDelaySynced=\"0\" FeedbackDelay=\"500\"", 500 },
+        { "IsDelaySynced=\"1\" FeedbackDelay=\"8\"", 8 },
+        { "IsDelaySynced=\"1\" FeedbackDelay=\"500\"", 6 },
+        { "IsDelaySynced=\"0\" FeedbackDelay=\"6\"", 500 },
+    };
+    for (const auto& c : cases)
+    {
+        TessalinePluginV2 p(engines.make());
+        const auto chunk = binaryXml(juce::String("<TessalinePitchProcessorSettings ") + c.attributes + "/>");
+        p.setStateInformation(chunk.getData(), int(chunk.getSize()));
+        EXPECT_EQ(p.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), c.integerValue)
+            << c.attributes;
+    }
+}
+
+TEST_F(ProcessorTest, EditorElementIsKeptForTheNextEditor)
+{
+    TessalinePluginV2 p(engines.make());
+    const auto chunk = binaryXml("<TessalinePitchProcessorSettings><Editor LastHeight=\"512\"/></TessalinePitchProcessorSettings>");
+    p.setStateInformation(chunk.getData(), int(chunk.getSize()));
+    auto kept = p.getKeptEditorState();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getIntAttribute("LastHeight"), 512);
+    // Without an open editor the chunk carries no editor element.
+    EXPECT_EQ(xmlOf(chunkOf(p))->getChildByName("Editor"), nullptr);
+}
+
+TEST_F(ProcessorTest, MalformedChunksChangeNothing)
+{
+    const juce::String valid = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"/>";
+    std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
+    cases.emplace_back("empty", juce::MemoryBlock());
+    cases.emplace_back("eight bytes", juce::MemoryBlock("VC2!\x01\0\0\0", 8));
+    auto badMagic = binaryXml(valid);
+    static_cast<char*>(badMagic.getData())[0] = 'X';
+    cases.emplace_back("bad magic", badMagic);
+    cases.emplace_back("zero length", binaryXml(valid, 0));
+    cases.emplace_back("negative length", binaryXml(valid, 0x80000010u));
+    cases.emplace_back("truncated xml", binaryXml(valid.dropLastCharacters(5)));
+    cases.emplace_back("not xml", binaryXml("hello there"));
+    cases.emplace_back("wrong root", binaryXml("<OtherSettings Pitch=\"0.9\"/>"));
+    cases.emplace_back("NaN value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Timbre=\"nan\"/>"));
+    cases.emplace_back("infinite value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"inf\"/>"));
+    cases.emplace_back("text value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" DryWet=\"half\"/>"));
+    cases.emplace_back("bad tempo", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" BPM=\"-4\"/>"));
+    juce::Random random(1234);
+    juce::MemoryBlock noise(4000);
+    random.fillBitsRandomly(noise.getData(), noise.getSize());
+    cases.emplace_back("noise", noise);
+
+    for (const auto& [name, chunk] : cases)
+    {
+        SCOPED_TRACE(name);
+        TessalinePluginV2 p(engines.make());
+        setParameter(p, dryWetDefinition.index, 0.3f);
+        const auto before = chunkOf(p);
+        p.setStateInformation(chunk.getData(), int(chunk.getSize()));
+        EXPECT_EQ(chunkOf(p), before);
+    }
+    // The valid chunk the cases were made from does change the state.
+    TessalinePluginV2 p(engines.make());
+    const auto chunk = binaryXml(valid);
+    p.setStateInformation(chunk.getData(), int(chunk.getSize()));
+    EXPECT_FLOAT_EQ(getParameter(p, pitchDefinition.index), 0.9f);
+}
