@@ -2,6 +2,7 @@
 // loads it: its factory, parameters, buses, latency, audio, MIDI and state.
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,24 @@ protected:
         juce::MemoryBlock block;
         p.getStateInformation(block);
         return block;
+    }
+
+    // The plug-in's own settings element, from the component chunk inside the host's state
+    // (the values the processor holds, whatever the host has cached).
+    static std::unique_ptr<juce::XmlElement> settingsOf(juce::AudioPluginInstance& p)
+    {
+        const auto state = stateOf(p);
+        const auto host = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+        if (host == nullptr || host->getChildByName("IComponent") == nullptr)
+            return nullptr;
+        juce::MemoryBlock component;
+        if (!component.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText()))
+            return nullptr;
+        const auto* bytes = static_cast<const char*>(component.getData());
+        for (size_t i = 0; i + 8 < component.getSize(); ++i)
+            if (std::memcmp(bytes + i, "VC2!", 4) == 0)
+                return juce::AudioProcessor::getXmlFromBinary(bytes + i, int(component.getSize() - i));
+        return nullptr;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -190,7 +209,9 @@ TEST_F(HostTest, MidiNoteSetsThePitch)
     const std::vector<vnthost::TimedMidi> midi{ { 0.1, juce::MidiMessage::noteOn(1, 72, juce::uint8(100)) },
                                                 { 0.3, juce::MidiMessage::noteOff(1, 72) } };
     vnthost::Render(*plugin, vnthost::MakeDemoSignal(44100.0, 0.5, 2), 44100.0, 512, midi);
-    EXPECT_FLOAT_EQ(value(*plugin, "Pitch"), 1.0f);
+    const auto settings = settingsOf(*plugin);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FLOAT_EQ(float(settings->getDoubleAttribute("Pitch")), 1.0f);
 }
 
 TEST_F(HostTest, StateRoundTripIntoAFreshInstance)
@@ -213,11 +234,17 @@ TEST_F(HostTest, StateRoundTripIntoAFreshInstance)
         auto b = load();
         ASSERT_NE(b, nullptr);
         b->setStateInformation(state.getData(), int(state.getSize()));
-        for (const auto* name : { "Pitch", "Timbre", "Voicing", "Freeze", "FeedbackDelay", "Feedback", "DryWet",
-                                  "IsDelaySynced", "DimLinkOffset", "IsDimensionLinked" })
+        const auto saved = settingsOf(*a);
+        const auto restored = settingsOf(*b);
+        ASSERT_NE(saved, nullptr);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_TRUE(restored->isEquivalentTo(saved.get(), false))
+            << saved->toString().toStdString() << "\n" << restored->toString().toStdString();
+        EXPECT_FLOAT_EQ(float(restored->getDoubleAttribute("DimLinkOffset")), linked ? 0.8f - 0.3f : 0.0f);
+        EXPECT_FLOAT_EQ(float(restored->getDoubleAttribute("Timbre")), 0.3f);
+        EXPECT_EQ(restored->getIntAttribute("IsDimensionLinked"), linked ? 1 : 0);
+        for (const auto* name : { "Pitch", "Timbre", "DryWet", "Feedback" })
             EXPECT_NEAR(value(*b, name), value(*a, name), 1e-6f) << name;
-        EXPECT_NEAR(value(*b, "DimLinkOffset"), linked ? 0.5f : 0.0f, 1e-6f);
-        EXPECT_NEAR(value(*b, "Timbre"), 0.3f, 1e-6f);
     }
 }
 

@@ -18,6 +18,9 @@ mkdir -p "$work/config/ardour7" "$work/home" "$work/cache" "$work/vst3"
 # The dummy backend is hidden unless the user configuration says otherwise.
 cp "$here/config.xml" "$work/config/ardour7/config"
 cp -r "$bundle" "$work/vst3/"
+# Ardour trusts a cache entry only when it is newer than the module; the scanner stamps it with
+# whole seconds, so the copied module is dated a minute back.
+find "$work/vst3" -exec touch -d "@$(( $(date +%s) - 60 ))" {} +
 sed "s|@SESSION_DIR@|$work/session|" "$here/session-test.lua" > "$work/session-test.lua"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
