@@ -35,6 +35,20 @@ std::vector<float> Signal(int n)
     return v;
 }
 
+// Sample arrays as the library's users hold them: from vntfAllocate, at the level's alignment.
+struct Buffer
+{
+    float* p;
+    explicit Buffer(int n) : p(vntfAllocate(n))
+    {
+        const std::vector<float> v = Signal(n);
+        std::copy(v.begin(), v.end(), p);
+    }
+    ~Buffer() { vntfFree(&p); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+};
+
 void BM_FftForwardInverse(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
@@ -44,13 +58,12 @@ void BM_FftForwardInverse(benchmark::State& state)
         return state.SkipWithError("level not available");
     CvntfFFT_If* fft = nullptr;
     vntfCreateFFT(&fft, n, 1, 0);
-    const std::vector<float> x = Signal(n);
-    std::vector<float> spectrum(n), back(n);
+    Buffer x(n), spectrum(n), back(n);
     for (auto _ : state)
     {
-        fft->Forward(spectrum.data(), x.data());
-        fft->Inverse(back.data(), spectrum.data());
-        benchmark::DoNotOptimize(back.data());
+        fft->Forward(spectrum.p, x.p);
+        fft->Inverse(back.p, spectrum.p);
+        benchmark::DoNotOptimize(back.p);
     }
     vntfDestroyFFT(&fft);
 }
@@ -62,12 +75,11 @@ void BM_FftForward(benchmark::State& state)
     vntfInitVectorOps(level);
     CvntfFFT_If* fft = nullptr;
     vntfCreateFFT(&fft, n, 1, 0);
-    const std::vector<float> x = Signal(n);
-    std::vector<float> spectrum(n);
+    Buffer x(n), spectrum(n);
     for (auto _ : state)
     {
-        fft->Forward(spectrum.data(), x.data());
-        benchmark::DoNotOptimize(spectrum.data());
+        fft->Forward(spectrum.p, x.p);
+        benchmark::DoNotOptimize(spectrum.p);
     }
     vntfDestroyFFT(&fft);
 }
@@ -79,12 +91,12 @@ void BM_FftInverse(benchmark::State& state)
     vntfInitVectorOps(level);
     CvntfFFT_If* fft = nullptr;
     vntfCreateFFT(&fft, n, 1, 0);
-    std::vector<float> spectrum(n), back(n);
-    fft->Forward(spectrum.data(), Signal(n).data());
+    Buffer x(n), spectrum(n), back(n);
+    fft->Forward(spectrum.p, x.p);
     for (auto _ : state)
     {
-        fft->Inverse(back.data(), spectrum.data());
-        benchmark::DoNotOptimize(back.data());
+        fft->Inverse(back.p, spectrum.p);
+        benchmark::DoNotOptimize(back.p);
     }
     vntfDestroyFFT(&fft);
 }
