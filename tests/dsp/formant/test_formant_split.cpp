@@ -318,3 +318,21 @@ TEST(FormantSplit, NonFiniteInputDoesNotPoisonLaterHops)
         }
     }
 }
+
+// Factors no caller should send still give finite audio: nothing is read outside the
+// envelope, bins with no source fall silent.
+TEST(FormantSplit, UnusableFactorsStayFinite)
+{
+    const auto x = Noise(8000, 4);
+    for (float factor : {std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.0f, 1e9f, 1e-9f})
+    {
+        Splitter s(44100, 1, 1024);
+        s->SetFormantFactor(factor);
+        const auto b = RunSplit(s.object, {x});
+        for (std::size_t k = 0; k < b.full[0].size(); ++k)
+        {
+            ASSERT_TRUE(std::isfinite(b.full[0][k])) << "factor " << factor << " k " << k;
+            ASSERT_TRUE(std::isfinite(b.high[0][k])) << "factor " << factor << " k " << k;
+        }
+    }
+}
