@@ -244,6 +244,15 @@ TEST(EngineVocoderCore, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
 
 TEST(EngineVocoderCore, CoreFactorRules)
 {
+    {
+        Mode1 e44(1); // FFT 4096
+        ASSERT_EQ(e44.result, kVntOk);
+        float s = 1.0f, p = 1.5f;
+        ASSERT_EQ(e44.Core().SetStretchPitchFactor(&s, &p, false, false), 0);
+        EXPECT_EQ(e44.Core().GetAnalysisHopSize(), 512);
+        EXPECT_EQ(e44.Core().GetSynthesisHopSize(), 768);
+        EXPECT_EQ(e44.Core().GetCurrentStretchFactor(), 1.5f) << "the resampler reads at 1.5";
+    }
     Mode1 e(1, 22050.0f, 0.1f); // FFT 2048
     ASSERT_EQ(e.result, kVntOk);
     CTessalineCoreBase& core = e.Core();
@@ -332,6 +341,43 @@ TEST(EngineVocoderCore, FreezeHoldsTheSoundAndTheFlushStillEnds)
         ++calls;
     EXPECT_LT(calls, 1000) << "the drain of a frozen engine ends";
 }
+// A pitch change mid-stream, as a host makes it: the tone moves, the position error the
+// change brings is worked off by the resampler, and the output keeps pace with the input
+// apart from the latency change.
+TEST(EngineVocoderCore, SmoothPitchChangeMidStream)
+{
+    Mode1 e(1);
+    ASSERT_EQ(e.result, kVntOk);
+    const double freq = 400.0;
+    const int total = static_cast<int>(3 * kRate);
+    const EngineSignal input = EngineSines(1, total, freq, kRate, 0.5f);
+    EngineStreamOptions o = Blocks(512);
+    o.flush = false;
+    const int changeAt = 80; // cycles, after the output has passed the latency
+    int64_t deliveredAtChange = 0;
+    o.beforeCycle = [&](int cycle) {
+        if (cycle != changeAt)
+            return;
+        deliveredAtChange = e->GetPositions(nullptr, nullptr);
+        float pitch = 1.5f;
+        EXPECT_EQ(e->SetStretchPitchFactor(1.0f, pitch, true), kVntOk);
+    };
+    const EngineStreamResult r = EngineStream(*e.engine, input, o);
+    CTessalineCoreBase& core = e.Core();
+    EXPECT_EQ(core.GetCurrentStretchFactor(), 1.5f) << "the correction has finished";
+    // Cycles after the change: 512 in each; out as much plus the latency's drop (683).
+    const int64_t delivered = e->GetPositions(nullptr, nullptr) - deliveredAtChange;
+    const int64_t consumed = static_cast<int64_t>(r.cycles - changeAt) * 512;
+    EXPECT_NEAR(static_cast<double>(delivered - consumed), 2050.0 - 1367.0, 3.0);
+    const int n = 16384;
+    const float* tail = r.output[0].data() + r.output[0].size() - n;
+    EXPECT_NEAR(vnttest::ToneFrequency(tail, n, 1.5 * freq, 20.0, kRate) / freq, 1.5, 1e-3);
+    bool finite = true;
+    for (float v : r.output[0])
+        finite = finite && std::isfinite(v);
+    EXPECT_TRUE(finite);
+}
+
 // Starting with a pre-roll plays the dry input at once and crossfades into the processed
 // signal where it lines up: at pitch 1 the whole output is the input, without latency.
 TEST(EngineVocoderCore, PreRollStartIsSeamlessAtPitchOne)

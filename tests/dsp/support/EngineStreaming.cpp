@@ -119,6 +119,7 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     bool started = false;
     int engineQueued = 0; // frames handed in but not yet consumed by a cycle (bulk mode)
     int fed = 0;
+    int notified = -1;
     while (fed < total)
     {
         const int block = std::clamp(options.nextBlock(total - fed), 1, total - fed);
@@ -138,6 +139,11 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
                 started = true;
                 ++result.cycles;
                 continue;
+            }
+            if (options.beforeCycle && notified != result.cycles)
+            {
+                notified = result.cycles;
+                options.beforeCycle(result.cycles);
             }
             const int need = engine.GetFramesNeeded();
             int give = 0;

@@ -30,6 +30,8 @@ float EngineMaxDifference(const float* a, const float* b, int n);
 struct EngineStreamOptions
 {
     std::function<int(int remaining)> nextBlock;
+    // Called before every protocol cycle after the start, with the cycles run so far.
+    std::function<void(int cycle)> beforeCycle;
     bool bulk = false;
     bool flush = true;
     int maxFlushCalls = 100000;
