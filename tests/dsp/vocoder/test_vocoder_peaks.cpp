@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "VocoderTestRig.h"
 #include "support/AudioMeasures.h"
 #include "support/TestSignals.h"
+#include "vector/VectorOps.h"
 
 using namespace vnttest;
 using Inspect = CPhaseVocoderV3Inspector;
@@ -133,9 +135,17 @@ TEST(VocoderPeaks, NoCandidatesGiveTheLastBinAsOnlyPeak)
 
 // Locking reads entries 0 .. numPeaks-1 only, even for a list that fills its whole array
 // (the sanitizer build reports any read past it).
+// Blocks of exactly the requested size, so that the sanitizer sees one float past an array.
+void* TightAllocate(std::size_t bytes, std::size_t alignment)
+{
+    return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+}
+
 TEST(VocoderPeaks, LockingReadsOnlyTheList)
 {
     const int N = 256;
+    vntfInitVectorOps(-1);
+    const vntAllocationHooks_t previous = vntSetAllocationHooks({TightAllocate, nullptr, std::free});
     auto v = MakeVocoder(N, 32, 32, 1);
     int* list = Inspect::PeakList(*v);
     int* targets = Inspect::BinTargets(*v);
@@ -163,6 +173,8 @@ TEST(VocoderPeaks, LockingReadsOnlyTheList)
     EXPECT_EQ(targets[0], 10);
     EXPECT_EQ(targets[1], 40);
     EXPECT_EQ(targets[2], 20);
+    v.reset();
+    vntSetAllocationHooks(previous);
 }
 
 // A cut-off leaves zeros above numBins in the synthesis spectrum, DC and Nyquist keep their

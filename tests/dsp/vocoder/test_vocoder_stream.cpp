@@ -19,6 +19,11 @@ struct IdentityCase
     int N, hop, channels;
 };
 
+void PrintTo(const IdentityCase& k, std::ostream* os)
+{
+    *os << "N " << k.N << " hop " << k.hop << " channels " << k.channels;
+}
+
 class VocoderIdentity : public ::testing::TestWithParam<IdentityCase>
 {
 };
@@ -63,6 +68,11 @@ struct ToneCase
     int N, ha, hs;
     double frequency;
 };
+
+void PrintTo(const ToneCase& k, std::ostream* os)
+{
+    *os << "N " << k.N << " ha " << k.ha << " hs " << k.hs << " f " << k.frequency;
+}
 
 class VocoderTone : public ::testing::TestWithParam<ToneCase>
 {
@@ -138,6 +148,11 @@ struct HopChange
 {
     int ha0, hs0, ha1, hs1;
 };
+
+void PrintTo(const HopChange& k, std::ostream* os)
+{
+    *os << "(" << k.ha0 << ", " << k.hs0 << ") -> (" << k.ha1 << ", " << k.hs1 << ")";
+}
 
 class VocoderHopChange : public ::testing::TestWithParam<HopChange>
 {
@@ -243,6 +258,11 @@ struct ClickCase
     int ha, hs;
     double maxPreEchoDb;
 };
+
+void PrintTo(const ClickCase& k, std::ostream* os)
+{
+    *os << "ha " << k.ha << " hs " << k.hs;
+}
 
 class VocoderClicks : public ::testing::TestWithParam<ClickCase>
 {

@@ -54,6 +54,11 @@ struct ClickWalk
     std::vector<int> expected; // states from the first hop that holds the click
 };
 
+void PrintTo(const ClickWalk& k, std::ostream* os)
+{
+    *os << k.name;
+}
+
 class VocoderClickWalk : public ::testing::TestWithParam<ClickWalk>
 {
 };
