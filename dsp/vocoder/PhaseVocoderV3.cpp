@@ -362,6 +362,7 @@ void CPhaseVocoderV3::AnalyseSecondInput(int channel, const float* secondIn) noe
     const int M = fftSize;
     if (channel == 0)
     {
+        // DC and Nyquist pass in both masks: the second input's are added to the vocoder's.
         float* mask = Row(secondInputMask, 0);
         vntfSetZero(mask, M);
         mask[0] = mask[1] = 1.0f;
