@@ -100,13 +100,63 @@ int vntfGetCpuLevel() noexcept
 
 namespace
 {
-// Every block carries its own offset and size just before the aligned address, so that
-// vntReallocate and vntDeallocate need no alignment argument of their own.
+// The C runtime hooks. Every block carries its offset from the malloc'd start and its size
+// just before the aligned address, so release and reallocation need no alignment of their own.
 struct BlockHeader
 {
     std::size_t offset; // bytes from the malloc'd start to the aligned address
     std::size_t bytes;  // usable bytes asked for
 };
+
+char* PlaceBlock(char* raw, std::size_t bytes, std::size_t align)
+{
+    const std::size_t start = reinterpret_cast<std::size_t>(raw) + sizeof(BlockHeader);
+    char* user = reinterpret_cast<char*>((start + align - 1) & ~(align - 1));
+    auto* h = reinterpret_cast<BlockHeader*>(user) - 1;
+    h->offset = static_cast<std::size_t>(user - raw);
+    h->bytes = bytes;
+    return user;
+}
+
+void* RuntimeAllocate(std::size_t bytes, std::size_t align)
+{
+    char* raw = static_cast<char*>(std::malloc(bytes + align + sizeof(BlockHeader)));
+    return raw ? PlaceBlock(raw, bytes, align) : nullptr;
+}
+
+void* RuntimeReallocate(void* p, std::size_t bytes, std::size_t align)
+{
+    const BlockHeader old = *(static_cast<const BlockHeader*>(p) - 1);
+    const std::size_t keep = old.bytes < bytes ? old.bytes : bytes;
+    // The kept contents still sit at the old offset right after realloc: size for both.
+    std::size_t total = bytes + align + sizeof(BlockHeader);
+    if (total < old.offset + keep)
+        total = old.offset + keep;
+    char* raw = static_cast<char*>(std::realloc(static_cast<char*>(p) - old.offset, total));
+    if (!raw)
+        return nullptr;
+    const std::size_t start = reinterpret_cast<std::size_t>(raw) + sizeof(BlockHeader);
+    const std::size_t offset = ((start + align - 1) & ~(align - 1)) - reinterpret_cast<std::size_t>(raw);
+    if (offset != old.offset)
+        std::memmove(raw + offset, raw + old.offset, keep);
+    return PlaceBlock(raw, bytes, align);
+}
+
+void RuntimeDeallocate(void* p)
+{
+    std::free(static_cast<char*>(p) - (static_cast<const BlockHeader*>(p) - 1)->offset);
+}
+
+std::atomic<void* (*)(std::size_t, std::size_t)> allocateHook{RuntimeAllocate};
+std::atomic<void* (*)(void*, std::size_t, std::size_t)> reallocateHook{RuntimeReallocate};
+std::atomic<void (*)(void*)> deallocateHook{RuntimeDeallocate};
+
+std::size_t CheckedBytes(int bytes)
+{
+    if (bytes < 0)
+        throw std::bad_alloc();
+    return static_cast<std::size_t>(bytes);
+}
 
 std::size_t NormalisedAlignment(int alignment)
 {
@@ -117,41 +167,37 @@ std::size_t NormalisedAlignment(int alignment)
 }
 } // namespace
 
+vntAllocationHooks_t vntSetAllocationHooks(const vntAllocationHooks_t& hooks) noexcept
+{
+    vntAllocationHooks_t previous{allocateHook.load(), reallocateHook.load(), deallocateHook.load()};
+    allocateHook.store(hooks.allocate ? hooks.allocate : RuntimeAllocate);
+    reallocateHook.store(hooks.reallocate ? hooks.reallocate : RuntimeReallocate);
+    deallocateHook.store(hooks.deallocate ? hooks.deallocate : RuntimeDeallocate);
+    return previous;
+}
+
 void* vntAllocate(int bytes, int alignment)
 {
-    if (bytes < 0)
+    const std::size_t size = CheckedBytes(bytes);
+    void* p = allocateHook.load(std::memory_order_relaxed)(size, NormalisedAlignment(alignment));
+    if (!p)
         throw std::bad_alloc();
-    const std::size_t align = NormalisedAlignment(alignment);
-    const std::size_t header = sizeof(BlockHeader);
-    const std::size_t total = static_cast<std::size_t>(bytes) + align + header;
-    char* raw = static_cast<char*>(std::malloc(total));
-    if (!raw)
-        throw std::bad_alloc();
-    std::size_t start = reinterpret_cast<std::size_t>(raw) + header;
-    std::size_t aligned = (start + align - 1) & ~(align - 1);
-    char* user = reinterpret_cast<char*>(aligned);
-    auto* h = reinterpret_cast<BlockHeader*>(user) - 1;
-    h->offset = static_cast<std::size_t>(user - raw);
-    h->bytes = static_cast<std::size_t>(bytes);
-    return user;
+    return p;
 }
 
 void* vntReallocate(void* p, int bytes, int alignment)
 {
     if (!p)
         return vntAllocate(bytes, alignment);
-    void* fresh = vntAllocate(bytes, alignment);
-    const auto* h = static_cast<const BlockHeader*>(p) - 1;
-    const std::size_t keep = h->bytes < static_cast<std::size_t>(bytes) ? h->bytes : static_cast<std::size_t>(bytes);
-    std::memcpy(fresh, p, keep);
-    vntDeallocate(p);
+    const std::size_t size = CheckedBytes(bytes);
+    void* fresh = reallocateHook.load(std::memory_order_relaxed)(p, size, NormalisedAlignment(alignment));
+    if (!fresh)
+        throw std::bad_alloc();
     return fresh;
 }
 
 void vntDeallocate(void* p) noexcept
 {
-    if (!p)
-        return;
-    const auto* h = static_cast<const BlockHeader*>(p) - 1;
-    std::free(static_cast<char*>(p) - h->offset);
+    if (p)
+        deallocateHook.load(std::memory_order_relaxed)(p);
 }

@@ -7,6 +7,7 @@
 // a new one. Never include this header from a per-level kernel source (see levels/).
 
 #include <atomic>
+#include <cstddef>
 
 #include "vector/VectorOpsTable.h"
 
@@ -28,10 +29,26 @@ inline const vntfVectorOps_t& vntfVectorOps() noexcept
     return *vnt::detail::installedOps.load(std::memory_order_acquire);
 }
 
-// Aligned allocation; throws std::bad_alloc, never returns null.
+// Aligned allocation; throws std::bad_alloc, never returns null. vntReallocate keeps the
+// contents (up to the smaller size); a null p allocates.
 void* vntAllocate(int bytes, int alignment);
 void* vntReallocate(void* p, int bytes, int alignment);
 void vntDeallocate(void* p) noexcept;
+
+// The three process-wide hooks behind the allocator, by default the C runtime's. A hook
+// returns null when it has no memory (the allocator then throws); reallocate keeps the
+// contents and leaves the old block alone when it fails. The alignment is a power of two.
+struct vntAllocationHooks_t
+{
+    void* (*allocate)(std::size_t bytes, std::size_t alignment);
+    void* (*reallocate)(void* p, std::size_t bytes, std::size_t alignment);
+    void (*deallocate)(void* p);
+};
+
+// Installs new hooks (a null member selects the C runtime's) and returns the previous ones.
+// Blocks must be released by the hooks that made them, so swap hooks only while none of
+// their blocks is alive. Nothing in the library replaces them; tests do.
+vntAllocationHooks_t vntSetAllocationHooks(const vntAllocationHooks_t& hooks) noexcept;
 
 // Table entries as free functions.
 inline float* vntfAllocate(int numFloats) { return vntfVectorOps().vntfAllocate(numFloats); }

@@ -1,0 +1,8 @@
+#include "fft/CvntfFFTAVX.h"
+
+CvntfFFTAVX::CvntfFFTAVX(int fftSize, int frameSize, int windowType) noexcept
+    : CvntfFFTAccel(fftSize, frameSize, windowType, 32)
+{
+}
+
+CvntfFFTAVX::~CvntfFFTAVX() = default;

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "buffers/CFastResample.h"
+#include "vntResult.h"
+
+namespace
+{
+// Random seed, printed; VNT_SEED repeats a run.
+unsigned TestSeed()
+{
+    const char* fixed = std::getenv("VNT_SEED");
+    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    std::printf("SEED=%u\n", seed);
+    return seed;
+}
+
+constexpr float kCanary = 7777.0f;
+const int kModes[] = {0, 1};
+
+using Signal = std::vector<std::vector<float>>; // [channel][frame]
+
+Signal Noise(int channels, int frames, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    Signal s(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames)));
+    for (auto& ch : s)
+        for (float& v : ch)
+            v = d(rng);
+    return s;
+}
+
+// Output frames for `total` input frames at a constant step from position 0: the j with
+// j * step < total. Products of the float step and j are exact in double.
+long ExpectedCount(long total, float step)
+{
+    const double s = step;
+    long n = static_cast<long>(std::ceil(static_cast<double>(total) / s));
+    while (n > 0 && static_cast<double>(n - 1) * s >= static_cast<double>(total))
+        --n;
+    while (static_cast<double>(n) * s < static_cast<double>(total))
+        ++n;
+    return n;
+}
+
+// Runs a signal through the resampler in the given block sizes and appends all output. Each
+// call's output area is followed by canaries that must survive.
+Signal Resample(CFastResample& r, const Signal& in, const std::vector<int>& blocks, float step,
+           std::vector<long>* countsAfterBlock = nullptr)
+{
+    const std::size_t channels = in.size();
+    Signal out(channels);
+    int pos = 0;
+    for (int n : blocks)
+    {
+        const int room = CFastResample::GetMaxOutputFrames(n, step);
+        std::vector<std::vector<float>> o(channels, std::vector<float>(static_cast<std::size_t>(room) + 8, kCanary));
+        std::vector<const float*> ip(channels);
+        std::vector<float*> op(channels);
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            ip[c] = in[c].data() + pos;
+            op[c] = o[c].data();
+        }
+        const int produced = r.Process(ip.data(), n, op.data(), step);
+        EXPECT_GE(produced, 0);
+        EXPECT_LE(produced, room);
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            for (std::size_t i = static_cast<std::size_t>(produced); i < o[c].size(); ++i)
+                if (o[c][i] != kCanary)
+                {
+                    ADD_FAILURE() << "write past the frames reported, channel " << c << " index " << i;
+                    break;
+                }
+            out[c].insert(out[c].end(), o[c].begin(), o[c].begin() + produced);
+        }
+        pos += n;
+        if (countsAfterBlock)
+            countsAfterBlock->push_back(static_cast<long>(out[0].size()));
+    }
+    return out;
+}
+
+Signal Resample(std::unique_ptr<CFastResample>& r, const Signal& in, const std::vector<int>& blocks, float step,
+                std::vector<long>* countsAfterBlock = nullptr)
+{
+    return Resample(*r, in, blocks, step, countsAfterBlock);
+}
+
+std::vector<int> RandomBlocks(std::mt19937& rng, int total, int maxBlock)
+{
+    std::vector<int> blocks;
+    while (total > 0)
+    {
+        // Short blocks (0, 1, 2 frames) slide the history within itself: make them common.
+        int n = rng() % 4 == 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % (maxBlock + 1));
+        n = n > total ? total : n;
+        blocks.push_back(n);
+        total -= n;
+    }
+    return blocks;
+}
+
+std::unique_ptr<CFastResample> Made(int channels, int maxFrames, int mode)
+{
+    auto r = std::make_unique<CFastResample>(channels, maxFrames, mode);
+    EXPECT_EQ(r->Init(maxFrames), kVntOk);
+    return r;
+}
+} // namespace
+
+TEST(BuffersFastResample, StepOneDelaysByTwoFramesExactly)
+{
+    for (int mode : kModes)
+    {
+        CFastResample r(2, 64, mode);
+        ASSERT_EQ(r.Init(64), kVntOk);
+        const Signal in = Noise(2, 640, 11);
+        const Signal out = Resample(r, in, std::vector<int>(10, 64), 1.0f);
+        ASSERT_EQ(out[0].size(), 640u) << "mode " << mode;
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(out[c][0], 0.0f);
+            EXPECT_EQ(out[c][1], 0.0f);
+            for (std::size_t i = 2; i < 640; ++i)
+                ASSERT_EQ(out[c][i], in[c][i - 2]) << "mode " << mode << " channel " << c << " frame " << i;
+        }
+    }
+}
+
+TEST(BuffersFastResample, StepTwoHalvesAndStepHalfDoublesEvenBlocks)
+{
+    const struct { float step; int perBlock; } cases[] = {{2.0f, 32}, {0.5f, 128}, {1.0f, 64}, {4.0f, 16}};
+    for (const auto& c : cases)
+    {
+        CFastResample r(1, 64, 1);
+        ASSERT_EQ(r.Init(64), kVntOk);
+        const Signal in = Noise(1, 64 * 5, 3);
+        std::vector<long> counts;
+        Resample(r, in, std::vector<int>(5, 64), c.step, &counts);
+        for (std::size_t b = 0; b < counts.size(); ++b)
+            EXPECT_EQ(counts[b], c.perBlock * static_cast<long>(b + 1)) << "step " << c.step << " block " << b;
+    }
+}
+
+TEST(BuffersFastResample, OutputCountsFollowTheStepAcrossRandomBlocks)
+{
+    const unsigned seed = TestSeed();
+    std::mt19937 rng(seed);
+    for (float step : {0.5f, 1.0f, 1.5f, 2.0f, 0.7f, 1.3f, 3.0f, 0.37f, 2.9f, 1.0001f})
+    {
+        CFastResample r(1, 300, 0);
+        ASSERT_EQ(r.Init(300), kVntOk);
+        const int total = 20000;
+        const std::vector<int> blocks = RandomBlocks(rng, total, 300);
+        const Signal in = Noise(1, total, seed);
+        std::vector<long> counts;
+        Resample(r, in, blocks, step, &counts);
+        long fed = 0;
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            fed += blocks[b];
+            ASSERT_EQ(counts[b], ExpectedCount(fed, step)) << "seed " << seed << " step " << step << " block " << b;
+        }
+    }
+}
+
+TEST(BuffersFastResample, RandomBlockSizesGiveTheOutputOfOneCall)
+{
+    const unsigned seed = TestSeed();
+    std::mt19937 rng(seed);
+    const int total = 6000;
+    const Signal in = Noise(3, total, seed + 1);
+    for (int mode : kModes)
+        for (float step : {0.5f, 1.0f, 1.5f, 2.0f, 0.7f, 1.3f, 0.123f, 2.71828f})
+        {
+            auto whole = Made(3, total, mode);
+            const Signal reference = Resample(whole, in, {total}, step);
+            auto split = Made(3, 500, mode);
+            const Signal pieces = Resample(split, in, RandomBlocks(rng, total, 500), step);
+            ASSERT_EQ(pieces[0].size(), reference[0].size()) << "seed " << seed << " step " << step;
+            for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t i = 0; i < reference[c].size(); ++i)
+                    ASSERT_EQ(pieces[c][i], reference[c][i])
+                        << "seed " << seed << " mode " << mode << " step " << step << " channel " << c << " frame " << i;
+        }
+}
+
+// A slow sine resampled at odd steps: output frame i lies at input position i * step - 2.
+TEST(BuffersFastResample, SineFollowsTheReadPositionAtOddSteps)
+{
+    const double w = 2.0 * M_PI * 0.005;
+    const int total = 8192;
+    Signal in(1, std::vector<float>(total));
+    for (int i = 0; i < total; ++i)
+        in[0][static_cast<std::size_t>(i)] = static_cast<float>(std::sin(w * i));
+    // The cubic polynomial kind is not exact on a ramp (its slope term spans two frames), so
+    // its error grows with the frequency: about 0.1 x the slope per frame. Hermite is close.
+    const struct { int mode; double tolerance; } modes[] = {{0, 4e-3}, {1, 2e-6}};
+    for (const auto& m : modes)
+        for (float step : {0.37f, 0.7f, 1.3f, 1.5f, 2.9f})
+        {
+            auto r = Made(1, 512, m.mode);
+            const Signal out = Resample(r, in, std::vector<int>(total / 512, 512), step);
+            double worst = 0.0;
+            for (std::size_t i = 0; i < out[0].size(); ++i)
+            {
+                const double p = static_cast<double>(i) * step - 2.0;
+                if (p < 1.0)
+                    continue; // the zero history before the signal
+                worst = std::max(worst, std::fabs(out[0][i] - std::sin(w * p)));
+            }
+            std::printf("mode %d step %g: worst error %g\n", m.mode, step, worst);
+            EXPECT_LT(worst, m.tolerance) << "mode " << m.mode << " step " << step;
+        }
+}
+
+TEST(BuffersFastResample, InPlaceEqualsSeparateOutput)
+{
+    for (float step : {0.7f, 1.0f, 1.5f})
+    {
+        const Signal in = Noise(2, 512, 5);
+        auto a = Made(2, 256, 1);
+        const Signal reference = Resample(a, in, {256, 256}, step);
+
+        auto b = Made(2, 256, 1);
+        Signal got(2);
+        for (int block = 0; block < 2; ++block)
+        {
+            const int room = std::max(256, CFastResample::GetMaxOutputFrames(256, step));
+            Signal io(2, std::vector<float>(static_cast<std::size_t>(room)));
+            float* p[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto from = in[static_cast<std::size_t>(c)].begin() + 256 * block;
+                std::copy(from, from + 256, io[static_cast<std::size_t>(c)].begin());
+                p[c] = io[static_cast<std::size_t>(c)].data();
+            }
+            const int n = b->Process(p, 256, p, step);
+            for (int c = 0; c < 2; ++c)
+                got[static_cast<std::size_t>(c)].insert(got[static_cast<std::size_t>(c)].end(), p[c], p[c] + n);
+        }
+        EXPECT_EQ(got, reference) << "step " << step;
+    }
+}
+
+TEST(BuffersFastResample, InvalidCallsAreRefusedAndChangeNothing)
+{
+    const Signal in = Noise(1, 128, 9);
+    auto ref = Made(1, 64, 0);
+    const Signal expected = Resample(ref, in, {64, 64}, 1.5f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct { float step; int frames; int capacity; } bad[] = {
+        {0.0f, 64, 100}, {-1.0f, 64, 100}, {-0.0f, 64, 100}, {nan, 64, 100}, {inf, 64, 100}, {-inf, 64, 100},
+        {1.5f, -1, 100}, {1.5f, 65, 100}, {1.5f, 64, -1},
+    };
+    auto r = Made(1, 64, 0);
+    Signal out(1);
+    std::vector<float> o(200, kCanary);
+    float* op[1] = {o.data()};
+    for (int block = 0; block < 2; ++block)
+    {
+        const float* ip[1] = {in[0].data() + 64 * block};
+        std::fill(o.begin(), o.end(), kCanary);
+        for (const auto& b : bad)
+        {
+            EXPECT_EQ(r->Process(ip, b.frames, op, b.step, b.capacity), 0) << "step " << b.step << " frames " << b.frames;
+            if (b.capacity >= 0)
+            {
+                EXPECT_EQ(r->Process(ip, b.frames, op, b.step), 0) << "step " << b.step << " frames " << b.frames;
+            }
+            EXPECT_EQ(o[0], kCanary);
+        }
+        const int n = r->Process(ip, 64, op, 1.5f);
+        out[0].insert(out[0].end(), o.begin(), o.begin() + n);
+    }
+    EXPECT_EQ(out, expected);
+
+    CFastResample noBlocks(1, 64, 0);
+    const float* ip[1] = {in[0].data()};
+    EXPECT_EQ(noBlocks.Process(ip, 64, op, 1.0f), 0);
+    CFastResample noChannels(0, 64, 0);
+    EXPECT_EQ(noChannels.Init(64), kVntInvalidArgument);
+    CFastResample noFrames(1, 0, 0);
+    EXPECT_EQ(noFrames.Init(0), kVntInvalidArgument);
+}
+
+TEST(BuffersFastResample, OutputCapacityIsNeverPassedAndTheStreamStaysInStep)
+{
+    const Signal in = Noise(2, 256, 21);
+    for (float step : {0.5f, 0.7f})
+    {
+        auto ref = Made(2, 64, 1);
+        std::vector<long> refCounts;
+        const Signal expected = Resample(ref, in, {64, 64, 64, 64}, step, &refCounts);
+
+        auto r = Made(2, 64, 1);
+        const int capacity = 40; // the second block would give about 64 / step frames
+        std::vector<float> o0(300, kCanary), o1(300, kCanary);
+        float* op[2] = {o0.data(), o1.data()};
+        long pos = 0;
+        for (int block = 0; block < 4; ++block)
+        {
+            std::fill(o0.begin(), o0.end(), kCanary);
+            std::fill(o1.begin(), o1.end(), kCanary);
+            const float* ip[2] = {in[0].data() + 64 * block, in[1].data() + 64 * block};
+            const int cap = block == 1 ? capacity : 300;
+            const int n = r->Process(ip, 64, op, step, cap);
+            const long want = refCounts[static_cast<std::size_t>(block)] - pos;
+            EXPECT_EQ(n, block == 1 ? capacity : want) << "step " << step << " block " << block;
+            EXPECT_EQ(o0[static_cast<std::size_t>(n)], kCanary);
+            EXPECT_EQ(o1[static_cast<std::size_t>(n)], kCanary);
+            // Frames past the capacity are dropped; everything written matches the reference.
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(o1[static_cast<std::size_t>(i)], expected[1][static_cast<std::size_t>(pos + i)])
+                    << "step " << step << " block " << block << " frame " << i;
+            pos += want;
+        }
+    }
+}
+
+TEST(BuffersFastResample, ResetStartsTheStreamAgain)
+{
+    const Signal in = Noise(2, 600, 31);
+    for (int mode : kModes)
+    {
+        auto r = Made(2, 200, mode);
+        const Signal first = Resample(r, in, {200, 150, 250}, 1.3f);
+        r->Reset();
+        EXPECT_EQ(r->GetPosition(), 0.0);
+        const Signal again = Resample(r, in, {200, 150, 250}, 1.3f);
+        EXPECT_EQ(again, first) << "mode " << mode;
+        EXPECT_EQ(r->Init(100), kVntOk);
+        EXPECT_EQ(r->GetMaxFrames(), 100);
+    }
+}
+
+TEST(BuffersFastResample, MaxOutputFramesBoundsEveryCall)
+{
+    const struct { int frames; float step; int bound; } cases[] = {
+        {100, 1.0f, 101}, {100, 2.0f, 51}, {100, 0.5f, 201}, {101, 2.0f, 52}, {0, 1.0f, 1},
+        {100, 0.0f, 0}, {100, -1.0f, 0}, {-1, 1.0f, 0}, {1 << 20, 1e-9f, std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFastResample::GetMaxOutputFrames(c.frames, c.step), c.bound) << c.frames << " at " << c.step;
+}
