@@ -60,7 +60,7 @@ int CKKF::Init(int n)
 
 CKKF::~CKKF()
 {
-    delete correlation;
+    CvntfCcf_If::DestroyInstance(&correlation);
     vntfFree(&segmentA);
     vntfFree(&segmentB);
     vntfFree(&byLag);
