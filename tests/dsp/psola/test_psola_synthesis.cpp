@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "psola/CGrainInterpolator.h"
 #include "psola/CPSOLASynthesis.h"
+#include "resample/MakeFilter.h"
 #include "psola/CPitchMarks.h"
 #include "support/PsolaMarkSignals.h"
 
@@ -364,4 +366,42 @@ TEST(PsolaSynthesis, CreateRefusesBadArguments)
     EXPECT_EQ(CPSOLASynthesis::CreateInstance(&s, marks, -1, 1, 0), 5000003);
     EXPECT_EQ(CPSOLASynthesis::DestroyInstance(&s), 5000003);
     CPitchMarks::DestroyInstance(&marks);
+}
+
+TEST(PsolaSynthesis, HistoryGrowsOnlyForBlocksLargerThanItsRoom)
+{
+    // The history keeps 8192 samples behind the current grain plus the lead of the input.
+    const int capacity = 16384, length = 80000;
+    Rig rig(1, capacity);
+    for (int64_t p : JitteredMarks(0, length, 12))
+        ASSERT_EQ(rig.marks->AddMark(p, 12.0f, 0.0f, 0.0f, 0.0f), 0);
+    const std::vector<std::vector<float>> x = {psolatest::Noise(length, 0.5f, 12)};
+    std::vector<std::vector<float>> y(1);
+    size_t at = 0;
+    rig.Run(x, at, 2048, 0, y);
+    while (at < 30000)
+        ASSERT_EQ(rig.Run(x, at, 256, 256, y), 0);
+    EXPECT_EQ(rig.Concrete().GetHistoryCapacity(), capacity); // streaming never grows it
+    ASSERT_EQ(rig.Run(x, at, 20000, 256, y), 0);             // one oversized block does
+    EXPECT_GE(rig.Concrete().GetHistoryCapacity(), 2 * capacity);
+    while (at + 256 <= x[0].size())
+        ASSERT_EQ(rig.Run(x, at, 256, 256, y), 0);
+    EXPECT_LT(MaxError(y[0], x[0], y[0].size()), 1e-6);
+}
+
+TEST(PsolaSynthesis, GrainFilterIsTheResamplersTable)
+{
+    CGrainInterpolator interpolator;
+    std::vector<float> c(CGrainInterpolator::kLength), d(CGrainInterpolator::kLength);
+    MakeFilter(c.data(), d.data(), CGrainInterpolator::kLength, 0.90234375f, 9.0f);
+    EXPECT_FLOAT_EQ(interpolator.Coefficients()[0], 0.90234375f);
+    for (int i = 0; i < CGrainInterpolator::kLength; ++i)
+        ASSERT_EQ(interpolator.Coefficients()[i], c[static_cast<size_t>(i)]) << i;
+    // At integer positions and pitch 1 the filter passes a slow signal at unit gain.
+    std::vector<float> x(64);
+    for (int i = 0; i < 64; ++i)
+        x[static_cast<size_t>(i)] = static_cast<float>(std::sin(0.05 * i));
+    interpolator.SetStep(CGrainInterpolator::StepForPitch(1.0f));
+    for (double pos : {20.0, 20.5, 31.25})
+        EXPECT_NEAR(interpolator.Sample(x.data(), 0, 64, pos), std::sin(0.05 * pos), 0.01) << pos;
 }
