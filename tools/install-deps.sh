@@ -8,7 +8,7 @@ packages=(
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-tools
-  zlib1g-dev libpng-dev libfreetype-dev libfontconfig1-dev libasound2-dev
+  zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig1-dev libasound2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
 )

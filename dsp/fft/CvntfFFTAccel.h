@@ -26,6 +26,8 @@ protected:
     CvntfFFTAccel(int fftSize, int frameSize, int windowType, int alignment) noexcept;
 
 private:
+    bool CanUseDirectly(const float* p) const noexcept;
+
     const int m_alignment;         // bytes: the level's vector width
     float* m_frameBuffer = nullptr; // N real samples
     float* m_binBuffer = nullptr;   // N/2 + 1 complex bins

@@ -71,7 +71,9 @@ void vntfInitVectorOps(int maxLevel)
 {
     const int cap = maxLevel < 0 ? kVntLevelAVX : maxLevel;
     const auto source = vnt::featureSource.load(std::memory_order_relaxed);
-    const vnt::CpuFeatures features = source ? source() : vnt::ReadCpuFeatures();
+    // CPUID is slow (and traps under virtualisation): read the machine's features once.
+    static const vnt::CpuFeatures machine = vnt::ReadCpuFeatures();
+    const vnt::CpuFeatures features = source ? source() : machine;
     const int target = vnt::SelectLevel(features, cap);
 
     // Work out the level first and publish a complete table at once, so that a concurrent

@@ -41,7 +41,7 @@ namespace vnt::avx { void FillKernels(vntfVectorOps_t& t); }
 #define V_MOVEMASK _mm256_movemask_ps
 #define V_SELECT(mask, a, b) _mm256_blendv_ps((b), (a), (mask))
 #define VNT_EXP Sleef_expf8_u10avx
-#define VNT_LOG Sleef_logf8_u10avx
+#define VNT_LOG Sleef_logf8_u35avx
 #define VNT_SINCOS Sleef_sincosf8_u10avx
 #define VNT_ATAN2 Sleef_atan2f8_u10avx
 #else
@@ -69,13 +69,13 @@ namespace vnt::avx { void FillKernels(vntfVectorOps_t& t); }
 #ifdef __SSE4_1__
 #define V_SELECT(mask, a, b) _mm_blendv_ps((b), (a), (mask))
 #define VNT_EXP Sleef_expf4_u10sse4
-#define VNT_LOG Sleef_logf4_u10sse4
+#define VNT_LOG Sleef_logf4_u35sse4
 #define VNT_SINCOS Sleef_sincosf4_u10sse4
 #define VNT_ATAN2 Sleef_atan2f4_u10sse4
 #else
 #define V_SELECT(mask, a, b) _mm_or_ps(_mm_and_ps((mask), (a)), _mm_andnot_ps((mask), (b)))
 #define VNT_EXP Sleef_expf4_u10sse2
-#define VNT_LOG Sleef_logf4_u10sse2
+#define VNT_LOG Sleef_logf4_u35sse2
 #define VNT_SINCOS Sleef_sincosf4_u10sse2
 #define VNT_ATAN2 Sleef_atan2f4_u10sse2
 #endif

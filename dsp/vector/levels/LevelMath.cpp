@@ -1,6 +1,8 @@
 // Exponential, logarithm, sine and cosine of one accelerated level, from SLEEF's vector
-// functions of the same instruction set (1-ulp variants). Tails go through the same vector
-// function from a padded copy, so every element of a call is computed the same way.
+// functions of the same instruction set: the 1-ulp variants, except the logarithm, whose
+// 1-ulp variant is slower than the C library's scalar logf; its 3.5-ulp variant (measured at
+// most 2.8 ulp) is 1.2 to 2.6 times faster. Tails go through the same vector function from a
+// padded copy, so every element of a call is computed the same way.
 
 #include "vector/levels/LevelKernels.h"
 

@@ -3,9 +3,12 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -335,4 +338,80 @@ TEST(FftTransform, AcceleratedCreateFailsWhenTheBackEndCannotPlan)
     ASSERT_TRUE(Install(6));
     Fft f(1024, 2, 2);
     EXPECT_EQ(f.result, kVntOk);
+}
+
+TEST(FftTransform, ResultsDoNotDependOnTheCallersAlignment)
+{
+    const int N = 256;
+    const std::vector<float> x = RandomSignal(N, 42);
+    for (const LevelCase& lc : kLevels)
+    {
+        ASSERT_TRUE(Install(lc.level));
+        Fft f(N, 1, 0);
+        float* block = vntfAllocate(3 * N + 8);
+        std::vector<float> refSpectrum, refBack;
+        for (int offset = 0; offset < 8; ++offset)
+        {
+            float* frame = block + offset;
+            float* spectrum = frame + N;
+            float* back = spectrum + N;
+            std::copy(x.begin(), x.end(), frame);
+            f->Forward(spectrum, frame);
+            f->Inverse(back, spectrum);
+            std::vector<float> s(spectrum, spectrum + N), b(back, back + N);
+            if (offset == 0)
+            {
+                refSpectrum = s;
+                refBack = b;
+                continue;
+            }
+            EXPECT_EQ(s, refSpectrum) << "level " << lc.level << " offset " << offset;
+            EXPECT_EQ(b, refBack) << "level " << lc.level << " offset " << offset;
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), frame)) << "frame changed";
+        }
+        // In place on an aligned and an unaligned array.
+        for (int offset : {0, 1})
+        {
+            float* buf = block + offset;
+            std::copy(x.begin(), x.end(), buf);
+            f->Forward(buf, buf);
+            EXPECT_TRUE(std::equal(refSpectrum.begin(), refSpectrum.end(), buf)) << "level " << lc.level;
+            f->Inverse(buf, buf);
+            EXPECT_TRUE(std::equal(refBack.begin(), refBack.end(), buf)) << "level " << lc.level;
+        }
+        vntfFree(&block);
+    }
+}
+
+TEST(FftTransform, ObjectsAreMadeAndUsedFromSeveralThreadsAtOnce)
+{
+    ASSERT_TRUE(Install(6));
+    std::atomic<int> failures{0};
+    auto worker = [&failures](int seed) {
+        for (int i = 0; i < 40; ++i)
+        {
+            const int N = 64 << ((seed + i) % 8);
+            Fft f(N, 1, 0);
+            if (f.result != kVntOk)
+            {
+                ++failures;
+                continue;
+            }
+            std::vector<float> x = RandomSignal(N, seed * 100 + i), buf(N);
+            f->Forward(buf.data(), x.data());
+            f->Inverse(buf.data(), buf.data());
+            for (int k = 0; k < N; ++k)
+                if (std::abs(buf[k] / N - x[k]) > 1e-5f)
+                {
+                    ++failures;
+                    break;
+                }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }

@@ -238,11 +238,12 @@ TEST_P(VectorLevels, MaxAndMinFindTheFirstExtreme)
     });
 }
 
-// exp, log, sin, cos: within 4 units in the last place of the exact value (the 1-ulp vector
-// functions and the C library's both meet this), plus 2^-24 absolute for sin/cos near zero.
+// exp, log, sin, cos: within 2^-22 relative of the exact value, i.e. 2 to 4 units in the last
+// place (the accelerated log is a 3.5-ulp function, the others 1-ulp ones; the C library's
+// are under 1 ulp), plus 2^-24 absolute for sin/cos near zero.
 TEST_P(VectorLevels, TranscendentalsWithinFourUlp)
 {
-    const double rel = 4 * kUlp / 2;
+    const double rel = 2 * kUlp;
     const float floor = 0.01f, replacement = 0.5f;
     ForShapes([&](int n, int off) {
         Block e(n, off), l(n, off), x(n, off), s(n, off + 1), c(n, 0);
@@ -370,6 +371,65 @@ TEST_P(VectorLevels, WrapPhaseMatchesTheDefinition)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(src[i], dst[i]) << "in place " << Where(n, off, i);
     });
+}
+
+// Special values (NaN, infinities, signed zeros, denormals) go through the exact entries bit
+// for bit as through the portable loops; a NaN only has to stay a NaN (its payload is the
+// instruction's business).
+TEST_P(VectorLevels, SpecialValuesMatchThePortableLoopsBitForBit)
+{
+    const float specials[] = {NAN, -NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f, -1e-40f};
+    std::uniform_int_distribution<int> pick(0, 11);
+    for (int n : {1, 5, 16, 37, 67})
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            std::vector<float> a(n), b(n);
+            for (int i = 0; i < n; ++i)
+            {
+                const int ka = pick(rng), kb = pick(rng);
+                a[i] = ka < 8 ? specials[ka] : static_cast<float>(ka - 9);
+                b[i] = kb < 8 ? specials[kb] : static_cast<float>(kb - 9);
+            }
+            auto same = [&](const std::vector<float>& x, const std::vector<float>& y, const char* what) {
+                for (int i = 0; i < n; ++i)
+                {
+                    if (!(std::isnan(x[i]) && std::isnan(y[i])))
+                    {
+                        ASSERT_EQ(0, std::memcmp(&x[i], &y[i], sizeof(float))) << what << " n=" << n << " i=" << i;
+                    }
+                }
+            };
+            std::vector<float> x = a, y = a;
+            ops().vntfElementMax(x.data(), b.data(), n);
+            vnt::generic::ElementMax(y.data(), b.data(), n);
+            same(x, y, "ElementMax");
+            x = a, y = a;
+            ops().vntfThresholdBelow(x.data(), 0.5f, -2.0f, n);
+            vnt::generic::ThresholdBelow(y.data(), 0.5f, -2.0f, n);
+            same(x, y, "ThresholdBelow");
+            x = a, y = a;
+            ops().vntfThresholdAbove(x.data(), -0.5f, 2.0f, n);
+            vnt::generic::ThresholdAbove(y.data(), -0.5f, 2.0f, n);
+            same(x, y, "ThresholdAbove");
+            x = a, y = a;
+            ops().vntfAbs(x.data(), n);
+            vnt::generic::Abs(y.data(), n);
+            same(x, y, "Abs");
+            x = a, y = a;
+            ops().vntfWrapPhase(x.data(), a.data(), n);
+            vnt::generic::WrapPhase(y.data(), a.data(), n);
+            same(x, y, "WrapPhase");
+            float m1, m2;
+            int i1, i2;
+            ops().vntfMaxWithIndex(a.data(), &m1, &i1, n);
+            vnt::generic::MaxWithIndex(a.data(), &m2, &i2, n);
+            ASSERT_EQ(i1, i2) << "MaxWithIndex n=" << n;
+            ASSERT_EQ(0, std::memcmp(&m1, &m2, sizeof m1)) << "MaxWithIndex n=" << n;
+            ops().vntfMinWithIndex(a.data(), &m1, &i1, n);
+            vnt::generic::MinWithIndex(a.data(), &m2, &i2, n);
+            ASSERT_EQ(i1, i2) << "MinWithIndex n=" << n;
+            ASSERT_EQ(0, std::memcmp(&m1, &m2, sizeof m1)) << "MinWithIndex n=" << n;
+        }
 }
 
 TEST_P(VectorLevels, EdgeCases)
