@@ -125,11 +125,21 @@ void CPSOLASynthesis::WriteTransient(int c, const Grain& g) noexcept
             const float w = Fade(j);
             acc[wp + j] = (1.0f - w) * acc[wp + j] + w * read(j);
         }
-    // ... which is then copied unchanged up to the end of its span.
-    const int span = t + g.distance;
-    for (int k = lead; k < span; ++k)
+    // ... which is then copied unchanged up to the mark. After the mark the next grain's
+    // rising half is added on (plain grains) or cross-faded in place (resampled grains); for
+    // an added half the copy falls as a plain grain does, so the two still sum to one.
+    for (int k = lead; k < t; ++k)
         if (AccOk(wp + k))
             acc[wp + k] = read(k);
+    const int span = t + g.distance;
+    const int n = resample ? g.distance : std::min(g.distance, OutputLength(g.distance));
+    SetFade(n);
+    for (int j = 0; j < g.distance; ++j)
+        if (AccOk(wp + t + j))
+        {
+            const float w = resample ? 0.0f : (j < n ? Fade(j) : 1.0f);
+            acc[wp + t + j] = (1.0f - w) * read(t + j);
+        }
     NoteWritten(wp + span);
 }
 } // namespace PSOLASynthForTessalineProV3
