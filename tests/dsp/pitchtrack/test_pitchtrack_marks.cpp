@@ -118,3 +118,124 @@ TEST(PitchTrackMarks, LightPlacerMarksExactMultiplesOfTheTrackedPeriod)
             EXPECT_GT(rig.list->GetLastPosition(), static_cast<int64_t>(x.size() / block * block) - period - 1);
         }
 }
+
+TEST(PitchTrackMarks, GlideIsFollowedByBothPlacers)
+{
+    // 120 Hz to 240 Hz in three seconds; each distance is compared with the period of the
+    // glide at the mark (the light placer lags by the tracker's window).
+    std::vector<double> amplitudes;
+    for (int k = 1; k <= 40; ++k)
+        amplitudes.push_back(0.3 / k);
+    const int length = 3 * kRate;
+    const std::vector<float> x = pitchtest::HarmonicGlide(kRate, length, 120, 240, amplitudes, 4000, 3u);
+    for (bool light : {false, true})
+    {
+        MarkRig rig(light, 1024);
+        rig.Feed(x, 512);
+        const std::vector<int64_t> p = psolatest::MarkPositions(*rig.list);
+        int checked = 0;
+        for (size_t i = 1; i < p.size(); ++i)
+        {
+            if (p[i - 1] < kRate / 2)
+                continue;
+            const double lagSeconds = light ? 0.07 : 0.0;
+            const double t = (0.5 * (p[i] + p[i - 1])) / kRate - lagSeconds;
+            const double period = kRate / (120.0 * std::pow(2.0, t / 3.0));
+            EXPECT_NEAR(static_cast<double>(p[i] - p[i - 1]), period, 0.03 * period + 3.0)
+                << (light ? "light" : "tracked") << " mark at " << p[i];
+            ++checked;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        EXPECT_GT(checked, 300);
+    }
+}
+
+TEST(PitchTrackMarks, SilenceGivesEmptyMarksAtTheFallbackPeriods)
+{
+    const std::vector<float> silence(kRate, 0.0f);
+    for (bool light : {false, true})
+    {
+        MarkRig rig(light, 512);
+        rig.Feed(silence, 512);
+        const int n = rig.list->GetCount();
+        ASSERT_GT(n, 100);
+        // Without a pitch the tracked placer falls back to an eighth of its block (64), the
+        // light one to its minimum distance (32).
+        const int64_t expected = light ? 32 : 64;
+        for (int i = n / 4; i < n - 1; ++i)
+        {
+            EXPECT_EQ(rig.list->GetDistance(i), expected) << (light ? "light" : "tracked") << " mark " << i;
+            EXPECT_LE(rig.list->GetEnergy(i + 1), 1e-11f); // the tracker's RMS floor is 1e-12
+            EXPECT_EQ(rig.list->GetVoicing(i + 1), 0.0f);
+            EXPECT_EQ(rig.list->GetTransient(i + 1), 0.0f);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(PitchTrackMarks, CreateRefusesWhatItHasNoSizesFor)
+{
+    CPitchMarks* list = nullptr;
+    ASSERT_EQ(CPitchMarks::CreateInstance(&list), 0);
+    struct Case { bool light; float rate; int mode; int channels; int capacity; int expected; };
+    const Case cases[] = {
+        {true, 256000, 0, 1, 0, 5000004},  {true, 300000, 0, 1, 0, 5000004}, {true, 7999, 0, 1, 0, 5000004},
+        {true, 255999, 0, 1, 0, 0},        {true, 8000, 0, 1, 0, 0},         {true, 44100, 0, 0, 0, 5000003},
+        {false, 7999, 512, 1, 0, 5000004}, {false, 512000, 512, 1, 0, 5000003},
+        {false, 44100, 16, 1, 0, 5000003}, {false, 44100, 0, 1, 0, 5000003}, {false, 44100, 512, 1, 1000, 5000003},
+        {false, 44100, 512, 0, 0, 5000003}, {false, 384000, 256, 2, 0, 0},   {false, 8000, 64, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CPSOLAAnalysisIf* a = reinterpret_cast<CPSOLAAnalysisIf*>(&list);
+        const int result = c.light ? CPSOLAAnalysisRT::CreateInstance(&a, list, c.rate, c.channels)
+                                   : CPSOLAAnalysisTracked::CreateInstance(&a, list, c.rate, c.mode, c.channels, c.capacity);
+        EXPECT_EQ(result, c.expected) << (c.light ? "light " : "tracked ") << c.rate << " Hz, mode " << c.mode;
+        EXPECT_EQ(a == nullptr, c.expected != 0);
+        delete a;
+    }
+    CPSOLAAnalysisIf* a = nullptr;
+    EXPECT_EQ(CPSOLAAnalysisRT::CreateInstance(&a, nullptr, 44100, 1), 5000003);
+    EXPECT_EQ(CPSOLAAnalysisTracked::CreateInstance(&a, nullptr, 44100, 512, 1, 0), 5000003);
+    delete list;
+}
+
+TEST(PitchTrackMarks, ResetRepeatsTheMarksWithoutAllocating)
+{
+    const std::vector<float> x = pitchtest::HarmonicTone(kRate, kRate / 2, 180, 4000, 0.3f);
+    for (bool light : {false, true})
+    {
+        MarkRig rig(light, 512);
+        rig.Feed(x, 441);
+        const std::vector<int64_t> first = psolatest::MarkPositions(*rig.list);
+        static int allocations = 0;
+        allocations = 0;
+        const vntAllocationHooks_t previous = vntSetAllocationHooks(
+            {[](std::size_t b, std::size_t a) -> void* { ++allocations; void* p = nullptr; return posix_memalign(&p, a < 8 ? 8 : a, b) ? nullptr : p; },
+             nullptr, [](void* p) { std::free(p); }});
+        rig.analysis->Reset();
+        vntSetAllocationHooks(previous);
+        EXPECT_EQ(allocations, 0) << (light ? "light" : "tracked");
+        EXPECT_EQ(rig.list->GetCount(), 1);
+        EXPECT_EQ(rig.list->GetLastPosition(), 0);
+        rig.Feed(x, 441);
+        EXPECT_EQ(psolatest::MarkPositions(*rig.list), first) << (light ? "light" : "tracked");
+    }
+}
+
+TEST(PitchTrackMarks, FlushEndsWithAMarkAtTheEndOfTheInput)
+{
+    const std::vector<float> x = pitchtest::HarmonicTone(kRate, 20000, 150, 4000, 0.3f);
+    for (bool light : {false, true})
+    {
+        MarkRig rig(light, 512);
+        rig.Feed(x, 500);
+        ASSERT_EQ(rig.analysis->Flush(), 0);
+        EXPECT_EQ(rig.list->GetLastPosition(), 20000) << (light ? "light" : "tracked");
+        const std::vector<int64_t> p = psolatest::MarkPositions(*rig.list);
+        for (size_t i = 1; i < p.size(); ++i)
+            ASSERT_GT(p[i], p[i - 1]) << (light ? "light" : "tracked") << " mark " << i;
+    }
+}
