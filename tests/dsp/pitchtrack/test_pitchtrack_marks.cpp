@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pitchtrack/CPSOLAAnalysisRT.h"
 #include "pitchtrack/CPSOLAAnalysisTracked.h"
+#include "psola/CPSOLAAnalysis.h"
 #include "psola/CPitchMarks.h"
 #include "support/PitchTrackSignals.h"
 #include "support/PsolaMarkSignals.h"
@@ -238,4 +240,29 @@ TEST(PitchTrackMarks, FlushEndsWithAMarkAtTheEndOfTheInput)
         for (size_t i = 1; i < p.size(); ++i)
             ASSERT_GT(p[i], p[i - 1]) << (light ? "light" : "tracked") << " mark " << i;
     }
+}
+
+TEST(PitchTrackMarks, TheAnalysisFactoryBuildsThePlacerByTypeAndTracking)
+{
+    CPitchMarks* list = nullptr;
+    ASSERT_EQ(CPitchMarks::CreateInstance(&list), 0);
+    struct Case { int mode; bool tracking; int type; float rate; int expected; const char* kind; };
+    const Case cases[] = {
+        {512, true, 1, 44100, 0, "tracked"}, {-1, true, 1, 44100, 0, "plain"}, {0, true, 1, 44100, 0, "plain"},
+        {512, false, 1, 44100, 0, "plain"},  {-1, false, 0, 44100, 0, "light"}, {-1, false, 2, 48000, 0, "light"},
+        {-1, false, 0, 300000, 5000004, ""}, {16, true, 1, 44100, 5000003, ""}, {512, true, 1, 7000, 5000004, ""},
+    };
+    for (const Case& c : cases)
+    {
+        CPSOLAAnalysisIf* a = nullptr;
+        EXPECT_EQ(CPSOLAAnalysis::CreateInstance(&a, list, c.rate, c.mode, 1, c.tracking, c.type, 0), c.expected)
+            << c.kind << " mode " << c.mode << " type " << c.type;
+        const std::string kind = dynamic_cast<CPSOLAAnalysisTracked*>(a) ? "tracked"
+                                 : dynamic_cast<CPSOLAAnalysisRT*>(a)     ? "light"
+                                 : dynamic_cast<CPSOLAAnalysis*>(a)       ? "plain"
+                                                                          : "";
+        EXPECT_EQ(kind, c.kind) << "mode " << c.mode << " type " << c.type;
+        CPSOLAAnalysis::DestroyInstance(&a);
+    }
+    delete list;
 }
