@@ -9,6 +9,7 @@
 
 CGrainInterpolator::CGrainInterpolator()
 {
+    vntfInitVectorOps(-1);
     coefficients = vntfAllocate(kLength);
     try
     {

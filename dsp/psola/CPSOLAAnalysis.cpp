@@ -95,7 +95,8 @@ CPSOLAAnalysis::CPSOLAAnalysis(CPitchMarksIf* marks, float sampleRate, int mode,
     }
     period = blockSize / 2;
     quarter = blockSize / 4;
-    capacity = givenCapacity > 0 ? givenCapacity : kCapacity[r];
+    // A buffer smaller than two blocks could never place a mark: it holds at least that.
+    capacity = std::max(givenCapacity > 0 ? givenCapacity : kCapacity[r], 2 * blockSize);
     monoSize = std::max(capacity, flushLength);
     savedWindow = window;
     savedPeriod = period;
@@ -106,7 +107,7 @@ CPSOLAAnalysis::CPSOLAAnalysis(CPitchMarksIf* marks, float sampleRate, int mode,
 
 bool CPSOLAAnalysis::SizesValid() const noexcept
 {
-    return window >= kSmallestWindow && capacity >= 2 * blockSize && blockSize <= (1 << 24);
+    return window >= kSmallestWindow && blockSize <= (1 << 24);
 }
 
 void CPSOLAAnalysis::Init()

@@ -255,7 +255,8 @@ int CPSOLASynthesis::LoopExtra(const State& s) const noexcept
     if (!transientMode)
         return 0;
     // A long freeze makes repeatCount large; the look-ahead must still fit the accumulator.
-    return static_cast<int>(std::min<int64_t>(int64_t{s.outputPeriod} * s.repeatCount, kHeadroom));
+    const int64_t room = std::min<int64_t>(kHeadroom, (outputCapacity - outputBlock) / 4);
+    return static_cast<int>(std::min<int64_t>(int64_t{s.outputPeriod} * s.repeatCount, room));
 }
 
 int CPSOLASynthesis::TransientDistance(int markIndex, int fallback) const noexcept
@@ -371,7 +372,7 @@ int CPSOLASynthesis::Process(const float* const* in, int frames, float* const* o
     return 0;
 }
 
-bool CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
+void CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
 {
     if (historyCapacity - inputFill < frames)
         GrowHistory(inputFill + frames);
@@ -391,7 +392,6 @@ bool CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
         std::memcpy(history[c] + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
     inputTotal += frames;
     inputFill += n;
-    return fits;
 }
 
 void CPSOLASynthesis::GrowHistory(int needed) noexcept

@@ -115,7 +115,7 @@ private:
     int TransientDistance(int markIndex, int fallback) const noexcept;
 
     // Stages of Process.
-    bool AppendInput(const float* const* in, int frames) noexcept;
+    void AppendInput(const float* const* in, int frames) noexcept;
     void GrowHistory(int needed) noexcept;
     int PlaceGrains() noexcept;
     void TrimHistory() noexcept;

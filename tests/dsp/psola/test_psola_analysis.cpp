@@ -84,7 +84,7 @@ TEST(PsolaAnalysis, CreateRefusesBadArguments)
     const Case cases[] = {
         {nullptr, 44100, -1, 1, false, 1, 0}, {marks, 512000, -1, 1, false, 1, 0},
         {marks, 0, -1, 1, false, 1, 0},       {marks, 44100, -1, 0, false, 1, 0},
-        {marks, 44100, -2, 1, false, 1, 0},   {marks, 44100, -1, 1, false, 1, 100},
+        {marks, 44100, -2, 1, false, 1, 0},   {marks, 44100, -1, 1, false, 1, -1},
         {marks, 44100, 2, 1, false, 1, 0},
     };
     for (const Case& c : cases)
@@ -290,7 +290,8 @@ TEST(PsolaAnalysis, ResetRepeatsTheFirstRunAndChannelsAreSummed)
 
 TEST(PsolaAnalysis, BlocksLargerThanTheBufferLoseNothing)
 {
-    Placer small(44100.0f, -1, 1, 2048);
+    Placer small(44100.0f, -1, 1, 100); // raised to two blocks
+    EXPECT_EQ(small.Concrete().GetCapacity(), 1024);
     Placer large;
     const auto x = psolatest::HarmonicTone(190, 50000, 8, 0.3f);
     small.Feed(x, 50000);
