@@ -77,7 +77,8 @@ CPSOLAAnalysisTracked::CPSOLAAnalysisTracked(CPitchMarksIf* marks, float sampleR
     period = blockSize / 2;
     quarter = blockSize / 4;
     searchRange = mode < 512 ? quarter / 2 : (mode < 1024 ? quarter / 4 : quarter);
-    capacity = givenCapacity > 0 ? givenCapacity : kCapacity[r];
+    // The widest window (2h) is correlated with the samples one period (h) later.
+    capacity = std::max(givenCapacity > 0 ? givenCapacity : kCapacity[r], 3 * blockSize);
     monoSize = std::max(capacity, flushLength);
     savedWindow = window;
     savedPeriod = period;
@@ -91,8 +92,7 @@ CPSOLAAnalysisTracked::CPSOLAAnalysisTracked(CPitchMarksIf* marks, float sampleR
 
 bool CPSOLAAnalysisTracked::SizesValid() const noexcept
 {
-    // The widest window (2h) is correlated with the samples one period (h) later.
-    return blockSize >= kSmallestBlock && blockSize <= (1 << 22) && capacity >= 3 * blockSize;
+    return blockSize >= kSmallestBlock && blockSize <= (1 << 22);
 }
 
 int CPSOLAAnalysisTracked::Init()

@@ -33,7 +33,7 @@ public:
 
     // Any thread; allocates. marks: not owned. sampleRate: 8000 .. 512000 (5000004 below
     // 8000, 5000003 from 512000). mode: n > 0, block h = n x k (k = 1, 1, 2, 4, 8 by rate
-    // class), at least 32. capacity: mono buffer, 0 for the default by rate, at least 3h.
+    // class), at least 32. capacity: mono buffer, 0 for the default by rate; never less than 3h.
     // 0; 5000003 for bad arguments; 1000001 on allocation failure. *out null on failure.
     [[nodiscard]] static int CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                             float sampleRate, int mode, int channels, int capacity);
