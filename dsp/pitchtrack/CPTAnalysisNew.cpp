@@ -381,7 +381,11 @@ float CPTAnalysisNew::Refine(int a) const noexcept
 {
     if (a < 1 || a + 1 >= half)
         return 1.0f;
-    const float y0 = magnitude[a - 1], y1 = magnitude[a], y2 = magnitude[a + 1];
+    return RefineOffset(magnitude[a - 1], magnitude[a], magnitude[a + 1]);
+}
+
+float CPTAnalysisNew::RefineOffset(float y0, float y1, float y2) noexcept
+{
     const float g = (y1 - y0) / kRefineSteps;
     const float h = (y2 - y0 - 2 * kRefineSteps * g) / (2.0f * kRefineSteps * kRefineSteps);
     float previous = -kTiny;

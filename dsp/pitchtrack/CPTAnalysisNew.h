@@ -33,6 +33,10 @@ public:
     // Forgets everything carried across frames. Allocates nothing.
     void Reset() noexcept;
 
+    // Peak of the parabola through (0, y0), (1, y1), (2, y2), found in steps of 1/30 from 0
+    // while it rises: in [0, 2].
+    static float RefineOffset(float y0, float y1, float y2) noexcept;
+
     int GetHpsLag() const noexcept { return hpsLag; }
     int GetCombinedLag() const noexcept { return combinedLag; }
     int GetHarmonicLag() const noexcept { return harmonicLag; }

@@ -157,3 +157,18 @@ TEST(PitchTracker, GlideIsFollowed)
         EXPECT_GT(checked, 100);
     }
 }
+
+TEST(PitchTracker, PeakRefinementStaysBetweenTheNeighbours)
+{
+    struct Case { float y0, y1, y2, expected; };
+    const Case cases[] = {
+        {0.5f, 1.0f, 0.5f, 1.0f},        // symmetric: the centre bin
+        {1.0f, 0.5f, 0.0f, 0.0f},        // falling: the lower neighbour
+        {0.0f, 0.5f, 1.0f, 2.0f},        // rising throughout: the upper neighbour, not the lower
+        {0.0f, 0.9f, 1.0f, 1.625f},      // -0.4 x^2 + 1.3 x: vertex at 1.625
+        {0.0f, 0.0f, 0.0f, 0.0f},        // flat
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CPTAnalysisNew::RefineOffset(c.y0, c.y1, c.y2), c.expected, 1.0f / 30 + 1e-5f)
+            << c.y0 << " " << c.y1 << " " << c.y2;
+}
