@@ -1,0 +1,122 @@
+#pragma once
+// Streaming wrapper around one engine core: turns the core's cycles (a fixed input block, a
+// number of steps, one output block) into a stream of caller blocks.
+//
+// It queues the caller's input (reading it in place and copying only leftovers), hands the
+// core one input block per cycle in workBuffer, runs the core's steps when the caller asks,
+// collects the output (the core writes it in place into workBuffer), starts the stream
+// (pre-analysis, or a pre-roll that starts dry and crossfades into the processed signal),
+// drains it at the end, and keeps input and output positions.
+//
+// Units: frames. Latency: the core's (GetLatency). Positions and delivered-frame counts are
+// 64-bit. Init allocates; every other call is real-time safe. One thread at a time.
+
+#include <cstdint>
+
+#include "buffers/CBuffSrc.h"
+#include "buffers/CTBuffer.h"
+#include "engine/CTessalineV3DirectIf.h"
+
+class CTessalineCoreBase;
+
+class CTessalineV3Direct final : public CTessalineV3DirectIf
+{
+public:
+    // Takes ownership of the core.
+    CTessalineV3Direct(CTessalineCoreBase* core, int channels) noexcept;
+    ~CTessalineV3Direct() override;
+
+    CTessalineV3Direct(const CTessalineV3Direct&) = delete;
+    CTessalineV3Direct& operator=(const CTessalineV3Direct&) = delete;
+
+    // Initialises the core and sizes queues and buffers. kVntOutOfMemory when the core's
+    // set-up fails; throws std::bad_alloc on allocation failure.
+    int Init();
+    // Start-of-stream state of queues, buffers and counters; returns minus the latency.
+    int ResetBuffers() noexcept;
+    void FreeMemory() noexcept;
+
+    int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
+    int GetLatency() noexcept override;
+    int ProcessFirstPreRoll(float** in, int numFrames, float** out, int mode) noexcept override;
+    int ProcessStep() noexcept override;
+    int SetInput(float** in, int numFrames) noexcept override;
+    // As SetInput, plus one synthesis hop of the second input (a signal at the output rate).
+    int SetInput(float** in, float** in2, int numFrames) noexcept;
+    int GetOutput(float** out) noexcept override;
+    int GetNumOfProcessSteps() noexcept override;
+    int GetNumOfOutputFrames() noexcept override;
+    int GetInitialFramesNeeded() noexcept override;
+    int GetFramesNeeded() noexcept override;
+    // Frames needed for the cycle `stepOffset` cycles ahead.
+    int GetFramesNeededAt(int stepOffset) noexcept;
+    int GetMaxFramesNeeded() noexcept override;
+    int SetStretchPitchFactor(float& stretch, float pitch, bool smooth) noexcept override;
+    int SetStretchPitchFactor(float stretch, float& pitch, bool smooth) noexcept override;
+    int Reset() noexcept override;
+    int64_t GetInputPosition() noexcept override;
+    // The input position without the core's position correction (for nesting cores).
+    int64_t GetUncorrectedInputPosition() noexcept;
+    int FlushBuffer(float** out) noexcept override;
+    int SetIndependentChannels(int independent) noexcept override;
+    int SetCutOffFrequency(float hz) noexcept override;
+    int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
+    int SetStretchToPosition(int64_t inputPos, int64_t outputPos, float& pitch,
+                             bool flag) noexcept override;
+    int64_t GetPositions(int64_t* inputPos, int64_t* outputPos) noexcept override;
+    bool IsSyncPositionReached() noexcept override;
+
+    CTessalineCoreBase* GetCore() noexcept { return core; }
+    // Output frames handed out, counted from minus the latency.
+    int64_t GetDeliveredFrames() const noexcept { return deliveredFrames; }
+    bool IsPreRollActive() const noexcept { return preRollActive; }
+    // Smallest pitch factor whose cycle output always fits the buffers.
+    float GetMinSafePitch() const noexcept { return minSafePitch; }
+
+private:
+    // Named stages of the stream.
+    int64_t ComputeInputOffset(double outputFrames) noexcept;
+    void PreAnalyseBlocks(int count) noexcept;
+    void TakeInputBlock(int frames) noexcept;
+    void SilenceWork(int from, int to) noexcept;
+    void TakeFrom(CBuffSrc& queue, float** dst, int frames) noexcept;
+    int ClampToQueueSpace(int numFrames, int framesTaken) noexcept;
+    int FramesNeeded(int firstOffset) noexcept;
+    int RunCycle() noexcept;
+    bool IsFactorPairSafe(float stretch, float pitch) const noexcept;
+    void ScalePreRollHops(int mode) noexcept;
+    int StartPreRollOutput(float** in, int numFrames, float** out, int s0) noexcept;
+    int EndPreRoll(float** out) noexcept;
+    void CommitPreRollOutput(int frames) noexcept;
+    void ShiftFrames(float** channels, int from, int count) noexcept;
+
+    int numChannels;
+    CTessalineCoreBase* core;
+    CBuffSrc inputQueue;
+    CBuffSrc secondInputQueue;
+    CBuffSrc outputQueue;
+    CTBuffer<float> workBuffer;
+    CTBuffer<float> secondInputBuffer;
+    CTBuffer<float> crossfadeBuffer;
+    int lastOutputFrames = 0;
+    int64_t flushFramesLeft = -1;
+    int crossfadeLength = 0;
+    int preRollPosition = 0;
+    int64_t pendingInputOffset = 0;
+    int64_t inputPositionOffset = 0;
+    int initialAnalysisHopSize = 0;
+    int64_t deliveredFrames = 0;
+    int preRollSkip = 0;
+    bool preRollActive = false;
+    bool started = false;
+    bool flushPending = true;
+    bool skipPending = false;
+    float preRollHopFactor = 1.0f;
+
+    // Bounds a drain whose core needs no input (a freeze without analysis never would end).
+    int64_t flushCyclesLeft = 0;
+    int inputQueueCapacity = 0;
+    int outputQueueCapacity = 0;
+    int workFrames = 0;
+    float minSafePitch = 0.0f;
+};

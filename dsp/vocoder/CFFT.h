@@ -1,0 +1,31 @@
+#pragma once
+// Owner of one real FFT object of the installed processor level. Made with new; the FFT
+// object is released through the level's destroy function when this owner is deleted.
+// Not thread-safe; Forward and Inverse allocate nothing.
+
+class CvntfFFT_If;
+
+class CFFT
+{
+public:
+    // Message thread; allocates. Result code of the FFT creation (0 on success); *out stays
+    // null on failure.
+    [[nodiscard]] static int Create(CFFT** out, int size);
+
+    virtual ~CFFT();
+    CFFT(const CFFT&) = delete;
+    CFFT& operator=(const CFFT&) = delete;
+
+    // Packed real spectrum of size floats, unscaled; spectrum may be frame.
+    void Forward(float* spectrum, const float* frame) noexcept;
+    // size times the signal; frame may be spectrum.
+    void Inverse(float* frame, const float* spectrum) noexcept;
+
+    int GetSize() const noexcept { return size; }
+
+private:
+    CFFT(CvntfFFT_If* transform, int size) noexcept : transform(transform), size(size) {}
+
+    CvntfFFT_If* transform;
+    int size;
+};

@@ -1,0 +1,459 @@
+#include "vocoder/PhaseVocoderV3.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "vector/VectorOps.h"
+#include "vntResult.h"
+
+namespace
+{
+constexpr float kPi = 3.1415927f;
+constexpr float kMinWindowSum = 1e-5f;
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Moves p[by .. length-1] to the front and zeroes the freed tail.
+void ShiftLeft(float* p, int length, int by) noexcept
+{
+    by = std::clamp(by, 0, length);
+    std::memmove(p, p + by, sizeof(float) * static_cast<size_t>(length - by));
+    std::memset(p + length - by, 0, sizeof(float) * static_cast<size_t>(by));
+}
+
+template <class T>
+void CreateZeroed(CTBuffer<T>& buffer, int rows, int length)
+{
+    buffer.Create(rows, length, true);
+}
+} // namespace
+
+int CPhaseVocoderV3::CreateInstance(CPhaseVocoderV3** out, int frameSize, int analysisHop,
+                                    int synthesisHop, float factor, int channels)
+{
+    if (out == nullptr)
+        return kVntInvalidArgument;
+    *out = nullptr;
+    CPhaseVocoderV3* vocoder = nullptr;
+    try
+    {
+        vocoder = new CPhaseVocoderV3();
+        const int result = vocoder->Init(frameSize, analysisHop, synthesisHop, factor, channels);
+        if (result != kVntOk)
+        {
+            delete vocoder;
+            return result;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete vocoder;
+        return kVntOutOfMemory;
+    }
+    *out = vocoder;
+    return kVntOk;
+}
+
+void CPhaseVocoderV3::DestroyInstance(CPhaseVocoderV3** p) noexcept
+{
+    if (p == nullptr)
+        return;
+    delete *p;
+    *p = nullptr;
+}
+
+CPhaseVocoderV3::CPhaseVocoderV3()
+{
+    vntfInitVectorOps(-1);
+}
+
+int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, float factor_,
+                          int channels)
+{
+    if (!IsPowerOfTwo(frameSize_) || frameSize_ < 16 || channels < 1)
+        return kVntInvalidArgument;
+
+    CFFT* transform = nullptr;
+    const int result = CFFT::Create(&transform, frameSize_);
+    if (result != kVntOk)
+        return result;
+    fft.reset(transform);
+
+    const int N = frameSize_;
+    const int M = N; // the transform is never zero-padded
+    frameSize = N;
+    halfFrameSize = N / 2;
+    fftSize = M;
+    numChannels = channels;
+    analysisHopSize = std::clamp(analysisHop, 0, N);
+    synthesisHopSize = outputHopSize = std::clamp(synthesisHop, 0, N);
+    numBins = secondInputStartBin = M / 2;
+    factor = requestedFactor = factor_;
+    factorHop = inputSpacing = analysisHopSize;
+    hopCount = numPeaks = stepKind = previousStepKind = windowSumCountdown = 0;
+    syncPosition = syncOffset = transientOffset = historyNewest = 0;
+    onsetGain = 1.0f;
+    freezeMode = secondInputEnabled = false;
+    syncEnabled = passThrough = true;
+
+    try
+    {
+        CreateBuffers();
+    }
+    catch (...)
+    {
+        fft.reset(nullptr); // half-sized buffers: every later call becomes a no-op
+        throw;
+    }
+    BuildTables();
+    BuildSecondInputHalf(synthesisHopSize, true);
+    BuildSecondInputHalf(synthesisHopSize, false);
+    return kVntOk;
+}
+
+// Every array starts zeroed, so nothing of an earlier life of the memory reaches the output.
+void CPhaseVocoderV3::CreateBuffers()
+{
+    const int N = frameSize;
+    const int C = numChannels;
+    const int bins = N / 2 + 1;
+    CreateZeroed(inputFrames, C, 2 * N);
+    CreateZeroed(spectra, C, N + 1);
+    CreateZeroed(secondInputFrames, C, N);
+    CreateZeroed(outputAccumulators, C, 2 * N);
+    CreateZeroed(analysisPhases, C, bins);
+    CreateZeroed(synthesisPhases, C, bins);
+    CreateZeroed(heldMagnitudes, C, bins);
+    CreateZeroed(secondOutputAccumulators, C, 2 * N);
+    CreateZeroed(magnitudes, C, bins);
+    CreateZeroed(magnitudeHistory, kHistoryRows, bins);
+    CreateZeroed(synthesisFrame, 1, N);
+    CreateZeroed(transientStates, 1, N / 2);
+    CreateZeroed(previousStates, 1, N / 2);
+    CreateZeroed(currentPhase, 1, bins);
+    for (CTBuffer<float>* b : {&regionFlux, &peakCentroids, &peakIncrements, &peakCos, &peakSin,
+                               &phaseAdvance, &regionEnergy, &peakPhases})
+        CreateZeroed(*b, 1, N / 2);
+    for (CTBuffer<float>* b : {&reassignment, &expectedAdvance, &analysisWindow, &synthesisWindow,
+                               &productWindow, &cosineTable, &secondInputWindow, &secondInputMask,
+                               &mainMask, &timeRamp})
+        CreateZeroed(*b, 1, N);
+    CreateZeroed(workFrames, 2, N);
+    CreateZeroed(normalisation, 2, N);
+    CreateZeroed(sinCosScratch, 3, N / 2);
+    CreateZeroed(peakList, 1, N / 2);
+    CreateZeroed(binTargets, 1, N / 2);
+    CreateZeroed(peakScratch, 1, N / 2);
+}
+
+void CPhaseVocoderV3::Reset() noexcept
+{
+    if (!fft)
+        return;
+    const int N = frameSize;
+    halfFrameSize = N / 2;
+    numBins = secondInputStartBin = fftSize / 2;
+    analysisHopSize = synthesisHopSize = outputHopSize = 0; // next SetHopSizes always rebuilds
+    hopCount = numPeaks = stepKind = previousStepKind = windowSumCountdown = 0;
+    syncPosition = syncOffset = 0;
+    factor = 0.0f;
+    factorHop = inputSpacing = 0;
+    freezeMode = secondInputEnabled = false;
+    passThrough = syncEnabled = true;
+    historyNewest = 0;
+
+    inputFrames.Clear();
+    secondInputFrames.Clear();
+    outputAccumulators.Clear();
+    analysisPhases.Clear();
+    synthesisPhases.Clear();
+    heldMagnitudes.Clear();
+    secondOutputAccumulators.Clear();
+    normalisation.Clear();
+    transientStates.Clear();
+    previousStates.Clear();
+    magnitudeHistory.Clear();
+    peakList.Clear();
+    binTargets.Clear();
+    peakScratch.Clear();
+    // A tiny positive running sum keeps the first gains finite without a branch.
+    std::fill_n(Row(normalisation, 1), N, FLT_MIN);
+    BuildSecondInputHalf(0, true);
+    BuildSecondInputHalf(0, false);
+}
+
+void CPhaseVocoderV3::SetFreezeMode(bool freeze) noexcept
+{
+    freezeMode = freeze;
+    if (freeze)
+        passThrough = false;
+}
+
+void CPhaseVocoderV3::SetNumBins(int bins) noexcept
+{
+    numBins = std::clamp(bins, 1, fftSize / 2);
+}
+
+void CPhaseVocoderV3::SetSyncPosition(int position, bool enabled) noexcept
+{
+    syncPosition = position;
+    syncEnabled = enabled;
+    syncOffset = ComputeSyncOffset(position, analysisHopSize);
+}
+
+int CPhaseVocoderV3::ProcessStep(float** in, float** secondIn, float** out, int step) noexcept
+{
+    if (!fft)
+        return outputHopSize;
+    if (step < -511)
+    {
+        stepKind = kEmptyStepKind;
+        previousStepKind = kAfterInputOnly;
+        return outputHopSize;
+    }
+    if (step < 0)
+    {
+        const int channel = -1 - step;
+        if (channel >= numChannels)
+            return outputHopSize;
+        stepKind = 0;
+        ShiftInput(channel, in ? in[channel] : nullptr);
+        previousStepKind = kAfterInputOnly;
+        return outputHopSize;
+    }
+    const unsigned s = static_cast<unsigned>(step);
+    const int kind = static_cast<int>(s % kStepsPerChannel);
+    const int channel = static_cast<int>(s / kStepsPerChannel);
+    if (channel >= numChannels)
+        return outputHopSize;
+    stepKind = kind;
+    RunStep(in, secondIn, out, kind, channel);
+    previousStepKind = stepKind;
+    return outputHopSize;
+}
+
+void CPhaseVocoderV3::RunStep(float** in, float** secondIn, float** out, int kind,
+                              int channel) noexcept
+{
+    const bool useSecondInput = secondInputEnabled && secondIn != nullptr;
+    switch (kind)
+    {
+    case 0:
+        ShiftInput(channel, in ? in[channel] : nullptr);
+        Analyse(channel);
+        break;
+    case 1:
+        MeasureMagnitudesAndPhases(channel);
+        if (useSecondInput)
+            AnalyseSecondInput(channel, secondIn[channel]);
+        break;
+    case 2:
+        if (channel == 0)
+        {
+            numPeaks = PickPeaks();
+            ++hopCount;
+        }
+        break;
+    case 3:
+        PropagatePhases(channel, useSecondInput && channel == 0);
+        if (useSecondInput)
+        {
+            vntfMul(Row(workFrames, 0), Row(secondInputMask, 0), fftSize);
+            vntfMul(Row(synthesisFrame, 0), Row(mainMask, 0), fftSize);
+        }
+        break;
+    default:
+        Synthesise(channel, out ? out[channel] : nullptr, useSecondInput);
+        break;
+    }
+}
+
+void CPhaseVocoderV3::ShiftInput(int channel, const float* in) noexcept
+{
+    const int N = frameSize;
+    const int hop = analysisHopSize;
+    float* frame = Row(inputFrames, channel);
+    std::memmove(frame, frame + hop, sizeof(float) * static_cast<size_t>(N - hop));
+    if (in != nullptr)
+        std::memcpy(frame + N - hop, in, sizeof(float) * static_cast<size_t>(hop));
+    else
+        std::memset(frame + N - hop, 0, sizeof(float) * static_cast<size_t>(hop));
+    if (channel != 0)
+        return;
+    inputSpacing = hop;
+    if (syncPosition > -N / 2)
+        syncPosition -= hop;
+}
+
+void CPhaseVocoderV3::Analyse(int channel) noexcept
+{
+    const int M = fftSize;
+    const int h = frameSize / 2;
+    float* work = Row(workFrames, 0);
+    vntfSetZero(work, M);
+    vntfSetZero(Row(workFrames, 1), M);
+    // Zero-phase windowing: the frame centre lands on sample 0.
+    const float* frame = Row(inputFrames, channel);
+    const float* window = Row(analysisWindow, 0);
+    std::memcpy(work, frame + h, sizeof(float) * static_cast<size_t>(h));
+    vntfMul(work, window + h, h);
+    std::memcpy(work + M - h, frame, sizeof(float) * static_cast<size_t>(h));
+    vntfMul(work + M - h, window, h);
+
+    float* spectrum = Row(spectra, channel);
+    fft->Forward(spectrum, work);
+    vntfMulConst(spectrum, 1.0f / static_cast<float>(M), M);
+    if (channel == 0)
+        AnalyseReassignment();
+}
+
+// reassignment[i] = Re(Xt[i] conj X[i]), Xt the spectrum of the frame weighted by time
+// (-1 .. 1 across the frame); its sum over a region is that region's energy-time centroid.
+void CPhaseVocoderV3::AnalyseReassignment() noexcept
+{
+    const int M = fftSize;
+    const int h = frameSize / 2;
+    float* work = Row(workFrames, 0);
+    std::memcpy(Row(workFrames, 1), work, sizeof(float) * static_cast<size_t>(M));
+    const float* ramp = Row(timeRamp, 0);
+    vntfMul(work, ramp + h, h);
+    vntfMul(work + M - h, ramp, h);
+
+    float* rea = Row(reassignment, 0);
+    fft->Forward(rea, work);
+    vntfMulConst(rea, 1.0f / static_cast<float>(M), M);
+    vntfMul(rea, Row(spectra, 0), M);
+    for (int i = 1; i < M / 2; ++i)
+        rea[i] = rea[2 * i] + rea[2 * i + 1];
+}
+
+void CPhaseVocoderV3::MeasureMagnitudesAndPhases(int channel) noexcept
+{
+    const int half = fftSize / 2;
+    float* spectrum = Row(spectra, channel);
+    float* phase = Row(currentPhase, 0);
+    float* mag = Row(magnitudes, channel);
+    vntfPhase(phase, spectrum, half);
+    vntfMagnitude(mag, spectrum, half);
+    mag[0] = 0.5f * std::fabs(spectrum[0]);
+    mag[half] = 0.5f * std::fabs(spectrum[1]);
+    if (channel == 0)
+        TrackPhaseAdvance();
+    phase[0] = spectrum[0] >= 0.0f ? 0.0f : kPi;
+    phase[half] = spectrum[1] >= 0.0f ? 0.0f : kPi;
+    std::memcpy(Row(analysisPhases, channel), phase, sizeof(float) * static_cast<size_t>(half + 1));
+}
+
+// Unwrapped phase advance of every bin of channel 0 over one analysis hop, and the magnitude
+// history that the onset test compares against.
+void CPhaseVocoderV3::TrackPhaseAdvance() noexcept
+{
+    const int half = fftSize / 2;
+    float* advance = Row(phaseAdvance, 0);
+    const float* expected = Row(expectedAdvance, 0);
+    std::memcpy(advance, Row(currentPhase, 0), sizeof(float) * static_cast<size_t>(half));
+    vntfSub(advance, Row(analysisPhases, 0), half);
+    vntfSub(advance, expected, half);
+    vntfWrapPhase(advance, advance, half);
+    advance[0] = 0.0f;
+    vntfAdd(advance, expected, half);
+
+    historyNewest = (historyNewest + kHistoryRows - 1) % kHistoryRows;
+    std::memcpy(HistoryRow(0), Row(magnitudes, 0), sizeof(float) * static_cast<size_t>(half + 1));
+}
+
+float* CPhaseVocoderV3::HistoryRow(int age) noexcept
+{
+    return Row(magnitudeHistory, (historyNewest + age) % kHistoryRows);
+}
+
+void CPhaseVocoderV3::AnalyseSecondInput(int channel, const float* secondIn) noexcept
+{
+    const int N = frameSize;
+    const int M = fftSize;
+    if (channel == 0)
+    {
+        // DC and Nyquist pass in both masks: the second input's are added to the vocoder's.
+        float* mask = Row(secondInputMask, 0);
+        vntfSetZero(mask, M);
+        mask[0] = mask[1] = 1.0f;
+        std::fill_n(Row(mainMask, 0), M, 1.0f);
+    }
+    const int hop = std::min(synthesisHopSize, N / 2);
+    float* frame = Row(secondInputFrames, channel);
+    if (secondIn != nullptr)
+        std::memcpy(frame + N / 2, secondIn, sizeof(float) * static_cast<size_t>(hop));
+    else
+        std::memset(frame + N / 2, 0, sizeof(float) * static_cast<size_t>(hop));
+    float* work = Row(workFrames, 0);
+    std::memcpy(work, frame, sizeof(float) * static_cast<size_t>(N));
+    vntfMul(work, Row(secondInputWindow, 0), N);
+    fft->Forward(work, work);
+    vntfMulConst(work, 1.0f / static_cast<float>(M), M);
+}
+
+void CPhaseVocoderV3::Synthesise(int channel, float* out, bool useSecondInput) noexcept
+{
+    const int N = frameSize;
+    const int h = N / 2;
+    float* frame = Row(synthesisFrame, 0);
+    fft->Inverse(frame, passThrough ? Row(spectra, channel) : frame);
+
+    // Undo the zero-phase rotation while windowing and overlap-adding.
+    float* acc = Row(outputAccumulators, channel);
+    const float* window = Row(synthesisWindow, 0);
+    vntfMulAdd(acc, frame + h, window, h);
+    vntfMulAdd(acc + h, frame, window + h, h);
+
+    if (channel == 0)
+        UpdateNormalisation();
+    vntfMul(acc, Row(normalisation, 0), synthesisHopSize);
+    if (useSecondInput)
+        SynthesiseSecondInput(channel);
+
+    const int hop = outputHopSize;
+    if (out != nullptr)
+        std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
+    ShiftLeft(acc, N, hop);
+
+    if (channel == numChannels - 1 && secondInputEnabled && windowSumCountdown == N / 2)
+        BuildSecondInputHalf(synthesisHopSize, false);
+}
+
+// The gain row follows the running sum of window products until the sum has settled after a
+// hop change (N/2 + Hs + N/2 samples' worth of hops); then it stays as it is.
+void CPhaseVocoderV3::UpdateNormalisation() noexcept
+{
+    const int N = frameSize;
+    if (windowSumCountdown <= -N / 2)
+        return;
+    float* gain = Row(normalisation, 0);
+    float* sum = Row(normalisation, 1);
+    vntfAdd(sum, Row(productWindow, 0), N);
+    for (int i = 0; i < synthesisHopSize; ++i)
+        gain[i] = 1.0f / std::max(sum[i], kMinWindowSum);
+    ShiftLeft(sum, N, outputHopSize);
+    windowSumCountdown -= outputHopSize;
+}
+
+void CPhaseVocoderV3::SynthesiseSecondInput(int channel) noexcept
+{
+    const int N = frameSize;
+    float* work = Row(workFrames, 0);
+    fft->Inverse(work, work);
+    vntfMul(work, Row(secondInputWindow, 0), N);
+    float* acc2 = Row(secondOutputAccumulators, channel);
+    vntfAdd(acc2, work, N);
+    if (!passThrough)
+        vntfAdd(Row(outputAccumulators, channel), acc2, synthesisHopSize);
+    ShiftLeft(acc2, N, outputHopSize);
+    std::memset(acc2 + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
+
+    const int hop = std::min(synthesisHopSize, N / 2);
+    float* frame = Row(secondInputFrames, channel);
+    std::memmove(frame + N / 2 - hop, frame + N / 2, sizeof(float) * static_cast<size_t>(N / 2));
+    std::memset(frame + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
+}

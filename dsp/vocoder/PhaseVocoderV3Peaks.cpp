@@ -1,0 +1,209 @@
+// Step 2 of CPhaseVocoderV3: peak picking on channel 0 from the measured instantaneous
+// frequencies, and locking of every bin to a peak.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "vocoder/PhaseVocoderV3.h"
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+
+bool WasOnset(VntTransientState_t s) { return s == kVntOnset || s == kVntPostOnset; }
+} // namespace
+
+int CPhaseVocoderV3::PickPeaks() noexcept
+{
+    const int B = numBins;
+    numPeaks = 0;
+    if (freezeMode)
+    {
+        int* list = Row(peakList, 0);
+        int* targets = Row(binTargets, 0);
+        for (int i = 0; i < B; ++i)
+            list[i] = targets[i] = i;
+        return B;
+    }
+    FindFrequencyBins();
+    const int numCandidates = CollectCandidates();
+    numPeaks = AcceptPeaks(numCandidates);
+    LockBinsToPeaks();
+    return numPeaks;
+}
+
+// binTargets[i] = the bin nearest to bin i's measured frequency.
+void CPhaseVocoderV3::FindFrequencyBins() noexcept
+{
+    const int M = fftSize;
+    const float scale = static_cast<float>(M) / (kTwoPi * static_cast<float>(analysisHopSize));
+    const float* advance = Row(phaseAdvance, 0);
+    int* targets = Row(binTargets, 0);
+    const float top = static_cast<float>(M / 2 - 1);
+    for (int i = 0; i < numBins; ++i)
+    {
+        const float e = std::floor(scale * advance[i] + 0.5f);
+        if (!(e > 0.0f)) // also catches NaN from a broken input
+            targets[i] = i;
+        else
+            targets[i] = e >= top ? M / 2 - 1 : static_cast<int>(e);
+    }
+}
+
+// Candidates go to peakList in ascending order: where the neighbouring bins' frequencies
+// converge (d changes sign), plus bins whose region was an onset in the previous hop.
+int CPhaseVocoderV3::CollectCandidates() noexcept
+{
+    const int B = numBins;
+    const int L = std::max(1, fftSize / 256);
+    const int* targets = Row(binTargets, 0);
+    const VntTransientState_t* previous = Row(previousStates, 0);
+    int* candidates = Row(peakList, 0);
+    auto d = [targets](int i) { return targets[i] - i; };
+
+    int n = 0;
+    for (int i = 1; i < std::min(L, B); ++i)
+        candidates[n++] = i;
+    for (int i = L; i < std::min(2 * L, B); ++i)
+        if ((d(i) <= 0 && d(i - 1) >= 0) || WasOnset(previous[i]))
+            candidates[n++] = i;
+    for (int i = 2 * L; i < B; ++i)
+        if ((d(i) <= 0 && d(i - 1) > 0) || WasOnset(previous[i]))
+            candidates[n++] = i;
+    return n;
+}
+
+int CPhaseVocoderV3::AcceptPeaks(int numCandidates) noexcept
+{
+    const int B = numBins;
+    int* candidates = Row(peakList, 0);
+    if (numCandidates == 0)
+    {
+        candidates[0] = B - 1;
+        return 1;
+    }
+    int* accepted = Row(peakScratch, 0);
+    int pos = 0;
+    int n = AcceptLowBandPeaks(candidates, numCandidates, accepted);
+    pos = n;
+    if (n <= 1 && numCandidates >= 2)
+    {
+        // The second candidate is judged against its neighbours; the first is kept only if
+        // the low band took it.
+        const float* mag = Row(magnitudes, 0);
+        const float m1 = mag[candidates[1]];
+        const bool notBelowNext = numCandidates < 3 || m1 >= mag[candidates[2]];
+        if (notBelowNext || m1 < mag[candidates[0]])
+            accepted[n++] = candidates[1];
+        pos = 2;
+    }
+    n = AcceptMidBandPeaks(candidates, numCandidates, pos, accepted, n);
+    n = AcceptHighBandPeaks(candidates, numCandidates, pos, accepted, n);
+
+    // The last entry becomes B-1, replacing (not adding to) the highest peak found, so the
+    // top region always reaches the last processed bin.
+    if (n == 0)
+    {
+        candidates[numCandidates - 1] = B - 1;
+        return numCandidates;
+    }
+    accepted[n - 1] = B - 1;
+    std::memcpy(candidates, accepted, sizeof(int) * static_cast<size_t>(n));
+    return n;
+}
+
+// Every leading candidate below M/64 is a peak.
+int CPhaseVocoderV3::AcceptLowBandPeaks(const int* cand, int numCandidates, int* accepted) noexcept
+{
+    const int limit = fftSize / 64;
+    int n = 0;
+    while (n < numCandidates && cand[n] < limit)
+    {
+        accepted[n] = cand[n];
+        ++n;
+    }
+    return n;
+}
+
+// Up to M/8 a candidate is a peak when it is not below the magnitudes at the edges of the
+// band of bins whose frequencies are nearer to it than to its neighbouring candidates.
+int CPhaseVocoderV3::AcceptMidBandPeaks(const int* cand, int numCandidates, int& pos,
+                                        int* accepted, int n) noexcept
+{
+    const int M = fftSize;
+    const int B = numBins;
+    if (pos >= numCandidates || cand[pos] >= M / 8)
+        return n;
+    const int* targets = Row(binTargets, 0);
+    const float* mag = Row(magnitudes, 0);
+
+    const int first = cand[pos];
+    const int below = pos > 0 ? cand[pos - 1] : 0;
+    int b = std::max(first, 1);
+    while (b >= 1 && std::abs(targets[b] - first) < std::abs(targets[b] - below))
+        --b;
+    int lower = b + 1;
+
+    const int limit = std::min(M / 2 - 1, B - 2);
+    while (pos < numCandidates && cand[pos] < M / 8)
+    {
+        const int v = cand[pos];
+        const bool hasNext = pos + 1 < numCandidates;
+        const int u = hasNext ? cand[pos + 1] : 0;
+        int w = std::max(v, 1);
+        while (w < limit && (!hasNext || std::abs(targets[w] - v) < std::abs(targets[w] - u)))
+            ++w;
+        const int upper = std::max(0, std::min(w - 1, B - 2));
+        if (mag[v] >= mag[lower] && mag[v] >= mag[upper])
+            accepted[n++] = v;
+        lower = upper + 1;
+        ++pos;
+    }
+    return n;
+}
+
+// Above M/8: local maxima among the neighbouring candidates, and former onsets. The last
+// candidate has no upper neighbour and is judged against the lower one alone.
+int CPhaseVocoderV3::AcceptHighBandPeaks(const int* cand, int numCandidates, int pos,
+                                         int* accepted, int n) noexcept
+{
+    const float* mag = Row(magnitudes, 0);
+    const VntTransientState_t* previous = Row(previousStates, 0);
+    for (; pos < numCandidates; ++pos)
+    {
+        const int v = cand[pos];
+        if (v >= numBins)
+            continue;
+        const bool notBelowLower = pos == 0 || mag[v] >= mag[cand[pos - 1]];
+        const bool notBelowUpper = pos + 1 >= numCandidates || mag[v] >= mag[cand[pos + 1]];
+        if ((notBelowLower && notBelowUpper) || WasOnset(previous[v]))
+            accepted[n++] = v;
+    }
+    return n;
+}
+
+// Every bin below B is locked to the nearer of the two peaks around its frequency; ties go to
+// the lower peak. Only entries 0 .. numPeaks-1 of the list are read.
+void CPhaseVocoderV3::LockBinsToPeaks() noexcept
+{
+    const int* list = Row(peakList, 0);
+    int* targets = Row(binTargets, 0);
+    int p = 1;
+    for (int l = 0; l < numBins; ++l)
+    {
+        const int t = targets[l];
+        for (int q = p; q <= numPeaks; ++q)
+        {
+            const int lowerPeak = list[q - 1];
+            const bool last = q == numPeaks;
+            const int upperPeak = last ? lowerPeak : list[q];
+            if (last || upperPeak == 0 || std::abs(t - lowerPeak) <= std::abs(t - upperPeak))
+            {
+                targets[l] = lowerPeak;
+                p = std::max(q - 3, 1);
+                break;
+            }
+        }
+    }
+}

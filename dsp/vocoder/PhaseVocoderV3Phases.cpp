@@ -1,0 +1,208 @@
+// Step 3 of CPhaseVocoderV3, every channel: phase propagation with identity peak locking,
+// onset phase reset, held magnitudes and the second-input masks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vector/VectorOps.h"
+#include "vocoder/PhaseVocoderV3.h"
+
+namespace
+{
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kInvTwoPi = 0.15915494f;
+constexpr float kMaxOnsetWindowGain = 1.5f;
+constexpr float kSecondInputCentroid = 0.3f;
+constexpr float kSecondInputShare = 0.25f;
+} // namespace
+
+void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcept
+{
+    if (channel == 0 && numPeaks != 0 && previousStepKind < stepKind)
+        DetectTransients();
+    if (hopCount == 1)
+        transientOffset = 0;
+    const float shift = static_cast<float>(transientOffset) * (1.0f - factor);
+
+    const int M = fftSize;
+    const int half = M / 2;
+    float* frame = Row(synthesisFrame, 0);
+    int counted = 0;
+    if (numPeaks == 0)
+    {
+        vntfSetZero(frame, M);
+    }
+    else
+    {
+        if (channel == 0)
+            ComputePeakIncrements();
+        float* phases = Row(synthesisPhases, channel);
+        std::memcpy(phases, Row(analysisPhases, channel), sizeof(float) * static_cast<size_t>(half + 1));
+        vntfSetZero(frame, M);
+        counted = BuildSynthesisSpectrum(channel, markSecondInput, shift);
+        const float* mag = Row(magnitudes, channel);
+        frame[0] = std::cos(phases[0]) * 2.0f * mag[0];
+        frame[1] = std::cos(phases[half]) * 2.0f * mag[half];
+    }
+
+    const int S = secondInputStartBin;
+    const int B = numBins;
+    if (markSecondInput && S < B &&
+        static_cast<float>(B - S - counted) / static_cast<float>(B - S) < kSecondInputShare)
+        for (int i = std::max(S, 0); i < B; ++i)
+            MarkSecondInputBin(i);
+
+    if (channel == numChannels - 1)
+    {
+        const int* targets = Row(binTargets, 0);
+        const VntTransientState_t* states = Row(transientStates, 0);
+        VntTransientState_t* previous = Row(previousStates, 0);
+        for (int i = 1; i < B; ++i)
+            previous[i] = states[targets[i]];
+        factor = requestedFactor;
+        factorHop = analysisHopSize;
+    }
+}
+
+// Channel 0 decides the new synthesis phase of every peak; all channels use its increment.
+void CPhaseVocoderV3::ComputePeakIncrements() noexcept
+{
+    const int* list = Row(peakList, 0);
+    VntTransientState_t* states = Row(transientStates, 0);
+    float* advance = Row(phaseAdvance, 0);
+    const float* expected = Row(expectedAdvance, 0);
+    const float* analysis = Row(analysisPhases, 0);
+    const float* synthesis = Row(synthesisPhases, 0); // still the previous hop's
+    float* phases = Row(peakPhases, 0);
+    const bool enteredAfterSkip = previousStepKind >= stepKind;
+    const float scale = AdvanceScale();
+
+    for (int j = 0; j < numPeaks; ++j)
+    {
+        const int k = list[j];
+        if (states[k] == kVntOnset && !enteredAfterSkip)
+        {
+            // Phase reset: advance to the analysis phase, up to whole turns.
+            const float x = analysis[k] - synthesis[k] - expected[k] + kPi;
+            advance[k] = std::floor(-x * kInvTwoPi) * kTwoPi + x + kPi + expected[k];
+            phases[j] = advance[k] + synthesis[k];
+            continue;
+        }
+        // After input-only or skipped steps the analysis phases are not this hop's own, so an
+        // onset is advanced like a stationary peak instead of reset.
+        if (states[k] == kVntOnset)
+            states[k] = kVntStationary;
+        phases[j] = advance[k] * scale + synthesis[k];
+    }
+    vntfWrapPhase(phases, phases, numPeaks);
+
+    float* increments = Row(sinCosScratch, 0);
+    float* sines = Row(sinCosScratch, 1);
+    float* cosines = Row(sinCosScratch, 2);
+    for (int j = 0; j < numPeaks; ++j)
+        increments[j] = phases[j] - analysis[list[j]];
+    vntfSinCos(sines, cosines, increments, numPeaks);
+    float* peakInc = Row(peakIncrements, 0);
+    float* peakC = Row(peakCos, 0);
+    float* peakS = Row(peakSin, 0);
+    for (int j = 0; j < numPeaks; ++j)
+    {
+        const int k = list[j];
+        peakInc[k] = increments[j];
+        peakC[k] = cosines[j];
+        peakS[k] = sines[j];
+    }
+}
+
+// Multiplier from analysis to synthesis phase advance. `factor` lags the requested factor by
+// one hop because this hop's frame is placed at the previous output hop; that holds while the
+// analysis hop stays. When the analysis hop has changed, the frame moved by the new hop, so
+// the multiplier is the previous output hop over the new analysis hop.
+float CPhaseVocoderV3::AdvanceScale() const noexcept
+{
+    if (factorHop <= 0 || inputSpacing <= 0 || factorHop == inputSpacing)
+        return factor;
+    return factor * static_cast<float>(factorHop) / static_cast<float>(inputSpacing);
+}
+
+// Builds bins 1 .. numBins-1 of the synthesis spectrum of one channel; returns the number of
+// bins marked for the second input.
+int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, float shift) noexcept
+{
+    const int N = frameSize;
+    const float* spectrum = Row(spectra, channel);
+    const float* mag = Row(magnitudes, channel);
+    float* held = Row(heldMagnitudes, channel);
+    float* phases = Row(synthesisPhases, channel);
+    float* frame = Row(synthesisFrame, 0);
+    const int* targets = Row(binTargets, 0);
+    const VntTransientState_t* states = Row(transientStates, 0);
+    const VntTransientState_t* previous = Row(previousStates, 0);
+    const float* increments = Row(peakIncrements, 0);
+    const float* cosines = Row(peakCos, 0);
+    const float* sines = Row(peakSin, 0);
+    const float* centroids = Row(peakCentroids, 0);
+
+    // An onset off the frame centre meets a different window weight; restore it (bounded).
+    const float* product = Row(productWindow, 0);
+    const int at = std::clamp(N / 2 + transientOffset, 0, N - 1);
+    const float centre = product[N / 2];
+    const float weightGain = product[at] > 0.0f ? std::min(kMaxOnsetWindowGain, centre / product[at])
+                                                : kMaxOnsetWindowGain;
+    const float onsetScale = weightGain * onsetGain;
+    const float slope = shift * kTwoPi / static_cast<float>(N);
+
+    int counted = 0;
+    for (int i = 1; i < numBins; ++i)
+    {
+        const int k = targets[i];
+        phases[i] += increments[k];
+        const float re = spectrum[2 * i];
+        const float im = spectrum[2 * i + 1];
+        float* out = frame + 2 * i;
+        const VntTransientState_t state = states[k];
+        if (state == kVntHeld)
+        {
+            out[0] = held[i] * std::cos(phases[i]);
+            out[1] = held[i] * std::sin(phases[i]);
+            continue;
+        }
+        if (state == kVntOnset && shift != 0.0f)
+        {
+            phases[i] += static_cast<float>(i) * slope;
+            out[0] = mag[i] * std::cos(phases[i]);
+            out[1] = mag[i] * std::sin(phases[i]);
+        }
+        else
+        {
+            out[0] = re * cosines[k] - im * sines[k];
+            out[1] = re * sines[k] + im * cosines[k];
+        }
+        if (state == kVntOnset)
+        {
+            out[0] *= onsetScale;
+            out[1] *= onsetScale;
+            continue;
+        }
+        if (previous[i] != kVntOnset)
+            held[i] = mag[i];
+        // transientStates is kept per peak bin; the post-onset test reads it at bin i itself,
+        // which only a peak bin carries up to date.
+        if (markSecondInput && i >= secondInputStartBin && previous[i] != kVntOnset &&
+            centroids[k] < kSecondInputCentroid && states[i] != kVntPostOnset)
+        {
+            MarkSecondInputBin(i);
+            ++counted;
+        }
+    }
+    return counted;
+}
+
+void CPhaseVocoderV3::MarkSecondInputBin(int bin) noexcept
+{
+    float* second = Row(secondInputMask, 0);
+    float* main = Row(mainMask, 0);
+    second[2 * bin] = second[2 * bin + 1] = 1.0f;
+    main[2 * bin] = main[2 * bin + 1] = 0.0f;
+}

@@ -1,0 +1,127 @@
+#include "support/AudioMeasures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vnttest
+{
+double Rms(const float* x, int n)
+{
+    if (n <= 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / n);
+}
+
+double PeakAbs(const float* x, int n, int* index)
+{
+    double best = 0.0;
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(x[i]) > best)
+        {
+            best = std::fabs(x[i]);
+            at = i;
+        }
+    if (index)
+        *index = at;
+    return best;
+}
+
+double ToneAmplitude(const float* x, int n, double frequency, double sampleRate)
+{
+    const double w = 2.0 * M_PI * frequency / sampleRate;
+    double re = 0.0, im = 0.0, norm = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / n);
+        re += hann * x[i] * std::cos(w * i);
+        im += hann * x[i] * std::sin(w * i);
+        norm += hann;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / norm;
+}
+
+double ToneFrequency(const float* x, int n, double guess, double searchHz, double sampleRate)
+{
+    // Coarse scan first so that the golden-section search starts on the main lobe.
+    double best = guess;
+    double bestAmp = -1.0;
+    const int steps = 64;
+    for (int s = 0; s <= steps; ++s)
+    {
+        const double f = guess - searchHz + 2.0 * searchHz * s / steps;
+        const double a = ToneAmplitude(x, n, f, sampleRate);
+        if (a > bestAmp)
+        {
+            bestAmp = a;
+            best = f;
+        }
+    }
+    const double gr = 0.5 * (std::sqrt(5.0) - 1.0);
+    double lo = best - 2.0 * searchHz / steps, hi = best + 2.0 * searchHz / steps;
+    double a = hi - gr * (hi - lo), b = lo + gr * (hi - lo);
+    double fa = ToneAmplitude(x, n, a, sampleRate), fb = ToneAmplitude(x, n, b, sampleRate);
+    for (int it = 0; it < 60 && hi - lo > 1e-4; ++it)
+    {
+        if (fa > fb)
+        {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - gr * (hi - lo);
+            fa = ToneAmplitude(x, n, a, sampleRate);
+        }
+        else
+        {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + gr * (hi - lo);
+            fb = ToneAmplitude(x, n, b, sampleRate);
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+std::vector<double> BlockEnvelope(const float* x, int n, int block)
+{
+    std::vector<double> env;
+    for (int start = 0; start + block <= n; start += block)
+        env.push_back(Rms(x + start, block));
+    return env;
+}
+
+int BestLag(const float* x, const float* y, int n, int minLag, int maxLag)
+{
+    int best = minLag;
+    double bestScore = -2.0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        double xy = 0.0, xx = 1e-30, yy = 1e-30;
+        for (int i = 0; i < n; ++i)
+        {
+            const int j = i + lag;
+            if (j < 0)
+                continue;
+            xy += static_cast<double>(x[i]) * y[j];
+            xx += static_cast<double>(x[i]) * x[i];
+            yy += static_cast<double>(y[j]) * y[j];
+        }
+        const double score = xy / std::sqrt(xx * yy);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+double Db(double a, double b)
+{
+    return 20.0 * std::log10(std::max(a, 1e-30) / std::max(b, 1e-30));
+}
+} // namespace vnttest
