@@ -15,7 +15,7 @@ namespace pitchtest
 // f0(t) = startHz x (endHz / startHz)^(t / duration), so equal start and end give a steady tone.
 std::vector<float> HarmonicGlide(double sampleRate, int length, double startHz, double endHz,
                                  const std::vector<double>& amplitudes, double maxHz, uint32_t seed);
-// Steady harmonic tone with amplitude 1/k for harmonic k, scaled to `peakish` per harmonic 1.
+// Steady harmonic tone up to maxHz, harmonic k of amplitude level / k.
 std::vector<float> HarmonicTone(double sampleRate, int length, double f0Hz, double maxHz, float level);
 // Uniform white noise in [-amplitude, amplitude] from a fixed seed.
 std::vector<float> WhiteNoise(int length, float amplitude, uint32_t seed);
