@@ -7,6 +7,8 @@
 
 #include "filters/CSimpleFIRFilter.h"
 #include "filters/CSimpleIIRFilter.h"
+#include "pitchtrack/CPSOLAAnalysisRT.h"
+#include "pitchtrack/CPSOLAAnalysisTracked.h"
 #include "psola/CKKF.h"
 #include "psola/CPitchMarksIf.h"
 #include "vector/VectorOps.h"
@@ -124,9 +126,15 @@ int CPSOLAAnalysis::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                    int mode, int channels, bool tracking, int type, int capacity)
 {
     *out = nullptr;
-    if (!marks || !(sampleRate > 0.0f) || sampleRate >= 512000.0f || channels < 1 || mode < -1 ||
-        capacity < 0 || tracking || type != 1)
+    if (!marks || !(sampleRate > 0.0f) || sampleRate >= 512000.0f || channels < 1)
         return kVntInvalidArgument;
+    if (type != 1)
+        return CPSOLAAnalysisRT::CreateInstance(out, marks, sampleRate, channels);
+    if (mode < -1 || capacity < 0)
+        return kVntInvalidArgument;
+    // The tracker steers only explicit block sizes; modes -1 and 0 run without it.
+    if (tracking && mode > 0)
+        return CPSOLAAnalysisTracked::CreateInstance(out, marks, sampleRate, mode, channels, capacity);
     vntfInitVectorOps(-1);
     auto* object = new (std::nothrow) CPSOLAAnalysis(marks, sampleRate, mode, channels, capacity);
     if (!object)

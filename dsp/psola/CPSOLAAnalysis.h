@@ -26,10 +26,10 @@ class CPSOLAAnalysis final : public CPSOLAAnalysisIf
 public:
     // Any thread; allocates. marks: not owned, must outlive the object. sampleRate: 0 <
     // rate < 512000. mode: -1 (block by rate), 0 (1.5 x that block) or n > 0 (block n x k).
-    // type 1 builds this class. capacity: mono buffer size, 0 for the default by rate; never
+    // type 1 builds this class (with tracking and mode > 0: CPSOLAAnalysisTracked), any other
+    // type a CPSOLAAnalysisRT. capacity: mono buffer size, 0 for the default by rate; never
     // less than two correlation blocks.
-    // 0; 5000003 for bad arguments (also for tracking and other types, not available here);
-    // 1000001 on allocation failure. *out is null on failure.
+    // 0; 5000003 for bad arguments; 1000001 on allocation failure. *out is null on failure.
     [[nodiscard]] static int CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                             float sampleRate, int mode, int channels,
                                             bool tracking, int type, int capacity);
