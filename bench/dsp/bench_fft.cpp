@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,20 @@ std::vector<float> Signal(int n)
     return v;
 }
 
+// Sample arrays as the library's users hold them: from vntfAllocate, at the level's alignment.
+struct Buffer
+{
+    float* p;
+    explicit Buffer(int n) : p(vntfAllocate(n))
+    {
+        const std::vector<float> v = Signal(n);
+        std::copy(v.begin(), v.end(), p);
+    }
+    ~Buffer() { vntfFree(&p); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+};
+
 void BM_FftForwardInverse(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
@@ -43,13 +58,12 @@ void BM_FftForwardInverse(benchmark::State& state)
         return state.SkipWithError("level not available");
     CvntfFFT_If* fft = nullptr;
     vntfCreateFFT(&fft, n, 1, 0);
-    const std::vector<float> x = Signal(n);
-    std::vector<float> spectrum(n), back(n);
+    Buffer x(n), spectrum(n), back(n);
     for (auto _ : state)
     {
-        fft->Forward(spectrum.data(), x.data());
-        fft->Inverse(back.data(), spectrum.data());
-        benchmark::DoNotOptimize(back.data());
+        fft->Forward(spectrum.p, x.p);
+        fft->Inverse(back.p, spectrum.p);
+        benchmark::DoNotOptimize(back.p);
     }
     vntfDestroyFFT(&fft);
 }
@@ -61,17 +75,33 @@ void BM_FftForward(benchmark::State& state)
     vntfInitVectorOps(level);
     CvntfFFT_If* fft = nullptr;
     vntfCreateFFT(&fft, n, 1, 0);
-    const std::vector<float> x = Signal(n);
-    std::vector<float> spectrum(n);
+    Buffer x(n), spectrum(n);
     for (auto _ : state)
     {
-        fft->Forward(spectrum.data(), x.data());
-        benchmark::DoNotOptimize(spectrum.data());
+        fft->Forward(spectrum.p, x.p);
+        benchmark::DoNotOptimize(spectrum.p);
     }
     vntfDestroyFFT(&fft);
 }
 
-// The reference: one r2c plan executed on its own aligned buffers, with the library's flags.
+void BM_FftInverse(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    vntfInitVectorOps(level);
+    CvntfFFT_If* fft = nullptr;
+    vntfCreateFFT(&fft, n, 1, 0);
+    Buffer x(n), spectrum(n), back(n);
+    fft->Forward(spectrum.p, x.p);
+    for (auto _ : state)
+    {
+        fft->Inverse(back.p, spectrum.p);
+        benchmark::DoNotOptimize(back.p);
+    }
+    vntfDestroyFFT(&fft);
+}
+
+// The references: one r2c or c2r plan executed on its own aligned buffers, with the library's flags.
 void BM_FftBareFftwR2C(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(1));
@@ -96,8 +126,38 @@ void BM_FftBareFftwR2C(benchmark::State& state)
     fftwf_free(in);
     fftwf_free(out);
 }
+// c2r destroys its input, so the reference restores the bins first, as the class must.
+void BM_FftBareFftwC2R(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(1));
+    float* out = fftwf_alloc_real(n);
+    fftwf_complex* in = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_complex* bins = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan plan;
+    {
+        std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
+        plan = fftwf_plan_dft_c2r_1d(n, in, out, vnt::fftw::PlannerFlags());
+    }
+    const std::vector<float> x = Signal(n + 2);
+    std::copy(x.begin(), x.end(), reinterpret_cast<float*>(bins));
+    for (auto _ : state)
+    {
+        std::copy_n(reinterpret_cast<const float*>(bins), n + 2, reinterpret_cast<float*>(in));
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    {
+        std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
+        fftwf_destroy_plan(plan);
+    }
+    fftwf_free(out);
+    fftwf_free(in);
+    fftwf_free(bins);
+}
 } // namespace
 
 BENCHMARK(BM_FftForwardInverse)->Apply(SizesAndLevels);
 BENCHMARK(BM_FftForward)->Apply(Sizes);
 BENCHMARK(BM_FftBareFftwR2C)->Apply(Sizes);
+BENCHMARK(BM_FftInverse)->Apply(Sizes);
+BENCHMARK(BM_FftBareFftwC2R)->Apply(Sizes);

@@ -3,8 +3,9 @@
 // that advances by `step` input frames per output frame (step > 1 shortens, < 1 lengthens
 // the signal) and interpolates between the frames two and one before the position, so the
 // output lags the input by two input frames. The position is a double carried exactly from
-// block to block: with a constant step, any split of the input into blocks gives output
-// identical to one call.
+// block to block (it only ever adds the float step and subtracts whole block lengths, which
+// double holds without rounding for any step above about 1e-6): with a constant step, any
+// split of the input into blocks gives output identical to one call.
 //
 // Interpolation: Catmull-Rom Hermite for mode 1, a cubic polynomial otherwise.
 // Output size rule: one call writes at most GetMaxOutputFrames(numFrames, step) =

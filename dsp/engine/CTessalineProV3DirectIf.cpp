@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/CTessalineCoreBase.h"
+#include "engine/CTessalineEffV3Core.h"
 #include "engine/CTessalineProV3Direct.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
@@ -20,7 +21,8 @@ int CreateCore(int mode, int channels, float sampleRate, float minFactor, CTessa
     switch (mode)
     {
     case kVntEnginePhaseVocoder:
-        return kVntNotPossibleYet;
+        *core = new CTessalineEffV3Core(channels, sampleRate, minFactor);
+        return kVntOk;
     case kVntEngineMobile:
         return kVntNotPossibleYet;
     default: // the hybrid core serves mode 0 and every unknown mode

@@ -45,9 +45,10 @@ int CTessalineV3Direct::Init()
                                                     static_cast<double>(workFrames)));
     inputQueueCapacity = maxNeed;
 
-    inputQueue.Init(numChannels, inputQueueCapacity, 0, false);
-    secondInputQueue.Init(numChannels, inputQueueCapacity, 0, false);
-    outputQueue.Init(numChannels, outputQueueCapacity, 0, false);
+    if (!inputQueue.Init(numChannels, inputQueueCapacity, 0, false)
+        || !secondInputQueue.Init(numChannels, inputQueueCapacity, 0, false)
+        || !outputQueue.Init(numChannels, outputQueueCapacity, 0, false))
+        return kVntOutOfMemory; // sizes beyond what a queue can hold
     workBuffer.Create(numChannels, workFrames, false);
     // Zeroed: the core mixes the second input every cycle even when nobody fed it.
     secondInputBuffer.Create(numChannels, maxNeed, true);

@@ -13,7 +13,7 @@ class CvntfCcf_If
 {
 public:
     // 5000003 (and *out null) when maxLength <= 0 or too large; 0 otherwise.
-    static int CreateInstance(CvntfCcf_If** out, int maxLength, bool normalise);
+    [[nodiscard]] static int CreateInstance(CvntfCcf_If** out, int maxLength, bool normalise);
     // Deletes *p (null allowed) and clears the pointer.
     static void DestroyInstance(CvntfCcf_If** p) noexcept;
 

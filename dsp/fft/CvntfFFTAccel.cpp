@@ -36,7 +36,8 @@ int CvntfFFTAccel::InitTransform()
     {
         std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
         const unsigned flags = vnt::fftw::PlannerFlags();
-        m_forwardPlan = fftwf_plan_dft_r2c_1d(N, m_frameBuffer, bins, flags);
+        // Forward runs this plan straight on the caller's const frame: it must not write it.
+        m_forwardPlan = fftwf_plan_dft_r2c_1d(N, m_frameBuffer, bins, (flags & ~FFTW_DESTROY_INPUT) | FFTW_PRESERVE_INPUT);
         m_inversePlan = fftwf_plan_dft_c2r_1d(N, bins, m_frameBuffer, flags);
     }
     return (m_forwardPlan && m_inversePlan) ? 0 : 1;

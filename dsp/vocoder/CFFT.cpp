@@ -6,8 +6,7 @@
 
 int CFFT::Create(CFFT** out, int size)
 {
-    *out = nullptr;
-    vntfInitVectorOps(-1);
+    *out = nullptr; // made at the level installed now (the vocoder's constructor installs one)
     CvntfFFT_If* transform = nullptr;
     const int result = vntfCreateFFT(&transform, size, 1, CvntfFFT_If::kWindowRectangular);
     if (result != kVntOk)

@@ -99,7 +99,26 @@ int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, flo
     freezeMode = secondInputEnabled = false;
     syncEnabled = passThrough = true;
 
-    const int C = channels;
+    try
+    {
+        CreateBuffers();
+    }
+    catch (...)
+    {
+        fft.reset(nullptr); // half-sized buffers: every later call becomes a no-op
+        throw;
+    }
+    BuildTables();
+    BuildSecondInputHalf(synthesisHopSize, true);
+    BuildSecondInputHalf(synthesisHopSize, false);
+    return kVntOk;
+}
+
+// Every array starts zeroed, so nothing of an earlier life of the memory reaches the output.
+void CPhaseVocoderV3::CreateBuffers()
+{
+    const int N = frameSize;
+    const int C = numChannels;
     const int bins = N / 2 + 1;
     CreateZeroed(inputFrames, C, 2 * N);
     CreateZeroed(spectra, C, N + 1);
@@ -128,11 +147,6 @@ int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, flo
     CreateZeroed(peakList, 1, N / 2);
     CreateZeroed(binTargets, 1, N / 2);
     CreateZeroed(peakScratch, 1, N / 2);
-
-    BuildTables();
-    BuildSecondInputHalf(synthesisHopSize, true);
-    BuildSecondInputHalf(synthesisHopSize, false);
-    return kVntOk;
 }
 
 void CPhaseVocoderV3::Reset() noexcept
@@ -362,6 +376,7 @@ void CPhaseVocoderV3::AnalyseSecondInput(int channel, const float* secondIn) noe
     const int M = fftSize;
     if (channel == 0)
     {
+        // DC and Nyquist pass in both masks: the second input's are added to the vocoder's.
         float* mask = Row(secondInputMask, 0);
         vntfSetZero(mask, M);
         mask[0] = mask[1] = 1.0f;

@@ -79,6 +79,8 @@ private:
     template <class T>
     static const T* Row(const CTBuffer<T>& buffer, int row) noexcept;
 
+    void CreateBuffers();
+
     // Step stages (PhaseVocoderV3.cpp)
     void RunStep(float** in, float** secondIn, float** out, int kind, int channel) noexcept;
     void ShiftInput(int channel, const float* in) noexcept;

@@ -39,6 +39,7 @@ float CPhaseVocoderV3::SetHopSizes(int frameSize_, int analysisHop, int synthesi
     analysisHop = std::clamp(analysisHop, 0, N);
     synthesisHop = std::clamp(synthesisHop, 0, N);
 
+    // With the hops unchanged the call only re-checks pass-through; its factor is not taken.
     if (synthesisHop != synthesisHopSize || analysisHop != analysisHopSize)
     {
         if (analysisHop != analysisHopSize)

@@ -49,6 +49,8 @@ void CTessalineRTPitcher_V2::release() noexcept
 
 int CTessalineRTPitcher_V2::init(int rate, int channels)
 {
+    // Known even on failure, so that process can write silence to these channels.
+    numChannels = std::clamp(channels, 0, maxChannels);
     if (rate < minimumSampleRate)
         return kSampleRateTooLow;
     if (channels <= 0)
@@ -56,7 +58,6 @@ int CTessalineRTPitcher_V2::init(int rate, int channels)
 
     release();
     vntfInitVectorOps(-1);
-    numChannels = std::min(channels, maxChannels);
     sampleRate = float(rate);
     resetAppliedSettings();
 

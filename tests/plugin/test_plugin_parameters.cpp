@@ -1,6 +1,9 @@
 // The ten parameters: host order, definitions, value mappings and the pitch/timbre link.
 
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -325,4 +328,30 @@ TEST(PluginParameters, LinkOffsetSetFromOutsideChangesNothing)
     EXPECT_FLOAT_EQ(h.params.pitch->getLinkOffset(), 0.0f);
     h.params.pitch->setValue(0.8f);
     EXPECT_FLOAT_EQ(h.params.timbre->getValue(), 0.8f);
+}
+
+TEST(PluginParameters, ABlockNeverSeesHalfAPitchChange)
+{
+    // Pitch moves while timbre stays at 0.25, so every consistent pair has a formant factor of
+    // pitch x sqrt(2). A reader on another thread must never see a new pitch with an old
+    // formant factor.
+    HostWithParameters h;
+    h.params.dimensionLinked->setValue(0.0f);
+    h.params.timbre->setValue(0.25f);
+    std::atomic<bool> done{ false };
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            h.params.pitch->setValue(float(i % 101) / 100.0f);
+        done = true;
+    });
+    int torn = 0;
+    int reads = 0;
+    while (!done)
+    {
+        const auto r = h.host.shared.pitcher.read();
+        torn += std::abs(r.formantFactor / r.pitchFactor - std::sqrt(2.0f)) > 1e-4f;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0) << "out of " << reads << " reads";
 }

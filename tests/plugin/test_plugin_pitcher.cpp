@@ -87,15 +87,23 @@ TEST(PluginPitcher, InitResults)
 
 TEST(PluginPitcher, WithoutEngineTheOutputIsSilent)
 {
-    TestEngineFactory factory;
-    factory.createResult = kVntOutOfMemory;
-    CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
-    ASSERT_EQ(pitcher.init(kRate, 2), 3);
-    std::vector<float> a(300, 1.0f), b(300, 1.0f);
-    float* ch[2] = { a.data(), b.data() };
-    EXPECT_EQ(pitcher.process(ch, 300, ch), 0);
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(a[size_t(i)] == 0.0f && b[size_t(i)] == 0.0f);
+    const struct
+    {
+        int rate, createResult, expected;
+    } cases[] = { { kRate, kVntOutOfMemory, 3 }, { 8000, 0, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        TestEngineFactory factory;
+        factory.createResult = c.createResult;
+        CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
+        ASSERT_EQ(pitcher.init(c.rate, 2), c.expected);
+        std::vector<float> a(300, 1.0f), b(300, 1.0f);
+        float* ch[2] = { a.data(), b.data() };
+        EXPECT_EQ(pitcher.process(ch, 300, ch), 0);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(a[size_t(i)] == 0.0f && b[size_t(i)] == 0.0f);
+    }
 }
 
 TEST(PluginPitcher, NullBuffersAreRefusedWithoutEffect)

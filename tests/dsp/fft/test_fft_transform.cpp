@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -379,4 +381,37 @@ TEST(FftTransform, ResultsDoNotDependOnTheCallersAlignment)
         }
         vntfFree(&block);
     }
+}
+
+TEST(FftTransform, ObjectsAreMadeAndUsedFromSeveralThreadsAtOnce)
+{
+    ASSERT_TRUE(Install(6));
+    std::atomic<int> failures{0};
+    auto worker = [&failures](int seed) {
+        for (int i = 0; i < 40; ++i)
+        {
+            const int N = 64 << ((seed + i) % 8);
+            Fft f(N, 1, 0);
+            if (f.result != kVntOk)
+            {
+                ++failures;
+                continue;
+            }
+            std::vector<float> x = RandomSignal(N, seed * 100 + i), buf(N);
+            f->Forward(buf.data(), x.data());
+            f->Inverse(buf.data(), buf.data());
+            for (int k = 0; k < N; ++k)
+                if (std::abs(buf[k] / N - x[k]) > 1e-5f)
+                {
+                    ++failures;
+                    break;
+                }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }

@@ -29,35 +29,6 @@ EngineSignal EngineNoise(int channels, int frames, uint32_t seed, float amplitud
     return s;
 }
 
-double EngineToneFrequency(const float* x, int n, double rate)
-{
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (int i = 1; i < n; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
-        return 0.0;
-    return (crossings - 1) * rate / (last - first);
-}
-
-double EngineRms(const float* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return n > 0 ? std::sqrt(sum / n) : 0.0;
-}
-
 float EngineMaxDifference(const float* a, const float* b, int n)
 {
     float m = 0.0f;
@@ -119,6 +90,7 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     bool started = false;
     int engineQueued = 0; // frames handed in but not yet consumed by a cycle (bulk mode)
     int fed = 0;
+    int notified = -1;
     while (fed < total)
     {
         const int block = std::clamp(options.nextBlock(total - fed), 1, total - fed);
@@ -138,6 +110,11 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
                 started = true;
                 ++result.cycles;
                 continue;
+            }
+            if (options.beforeCycle && notified != result.cycles)
+            {
+                notified = result.cycles;
+                options.beforeCycle(result.cycles);
             }
             const int need = engine.GetFramesNeeded();
             int give = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers for engines: signals, measurements on audio, and two host-like drivers that
-// stream a whole signal through a CTessalineProV3DirectIf.
+// Test helpers for engines: multichannel signals, a sample comparison, and a host-like
+// driver that streams a whole signal through a CTessalineProV3DirectIf. Measurements on
+// audio are in support/AudioMeasures.h.
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,6 @@ EngineSignal EngineSines(int channels, int frames, double freq, double rate, flo
 // Seeded white noise in -amplitude..amplitude.
 EngineSignal EngineNoise(int channels, int frames, uint32_t seed, float amplitude);
 
-// Frequency of a steady tone from its upward zero crossings (linearly interpolated).
-double EngineToneFrequency(const float* x, int n, double rate);
-double EngineRms(const float* x, int n);
 // Largest |a - b| over n frames.
 float EngineMaxDifference(const float* a, const float* b, int n);
 
@@ -30,6 +28,8 @@ float EngineMaxDifference(const float* a, const float* b, int n);
 struct EngineStreamOptions
 {
     std::function<int(int remaining)> nextBlock;
+    // Called before every protocol cycle after the start, with the cycles run so far.
+    std::function<void(int cycle)> beforeCycle;
     bool bulk = false;
     bool flush = true;
     int maxFlushCalls = 100000;

@@ -49,6 +49,7 @@ struct CPhaseVocoderV3Inspector
     static float RequestedFactor(const V& v) { return v.requestedFactor; }
     static float OnsetGain(const V& v) { return v.onsetGain; }
     static int PickPeaks(V& v) { return v.PickPeaks(); }
+    static void LockBinsToPeaks(V& v) { v.LockBinsToPeaks(); }
 
     struct Span
     {

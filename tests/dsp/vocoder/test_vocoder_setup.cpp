@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "VocoderTestRig.h"
+#include "support/AudioMeasures.h"
 #include "support/TestSignals.h"
 #include "vector/VectorOps.h"
 
@@ -69,6 +70,41 @@ TEST(VocoderCreate, InitZeroesEveryArray)
     vntSetAllocationHooks(previous);
 }
 
+int allocations = 0;
+void* CountingAllocate(std::size_t bytes, std::size_t alignment)
+{
+    ++allocations;
+    return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+}
+
+// Steps, hop changes, freeze and sync calls run on the memory Init made.
+TEST(VocoderCreate, ProcessingAllocatesNothing)
+{
+    auto v = MakeVocoder(N, 512, 768, 2);
+    v->EnableSecondInput(true);
+    const Channels in{MakeNoise(1u, 40 * 512, 0.3f), MakeNoise(2u, 40 * 512, 0.3f)};
+    const Channels second{MakeNoise(3u, 40 * 768, 0.3f), MakeNoise(4u, 40 * 768, 0.3f)};
+    StreamOptions opt;
+    opt.numHops = 40;
+    opt.second = &second;
+    opt.beforeHop = [](CPhaseVocoderV3& voc, int hop) {
+        if (hop == 10)
+            voc.SetHopSizes(N, 256, 640, 2.5f);
+        if (hop == 20)
+            voc.SetFreezeMode(true);
+        if (hop == 25)
+            voc.SetFreezeMode(false);
+        if (hop == 30)
+            voc.SetSyncPosition(700, true);
+    };
+    const vntAllocationHooks_t previous = vntSetAllocationHooks({CountingAllocate, nullptr, std::free});
+    allocations = 0;
+    const Channels out = Stream(*v, in, opt);
+    vntSetAllocationHooks(previous);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(Rms(out[1].data(), static_cast<int>(out[1].size())), 0.01);
+}
+
 // Hamming^m with the vocoder's coefficients, in double precision.
 std::vector<double> Hamming(int m)
 {
@@ -103,6 +139,11 @@ struct WindowCase
     int analysisExponent;
     int synthesisExponent; // 0: the asymmetric window
 };
+
+void PrintTo(const WindowCase& k, std::ostream* os)
+{
+    *os << k.name;
+}
 
 class VocoderWindows : public ::testing::TestWithParam<WindowCase>
 {

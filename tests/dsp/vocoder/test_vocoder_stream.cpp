@@ -19,6 +19,11 @@ struct IdentityCase
     int N, hop, channels;
 };
 
+void PrintTo(const IdentityCase& k, std::ostream* os)
+{
+    *os << "N " << k.N << " hop " << k.hop << " channels " << k.channels;
+}
+
 class VocoderIdentity : public ::testing::TestWithParam<IdentityCase>
 {
 };
@@ -63,6 +68,11 @@ struct ToneCase
     int N, ha, hs;
     double frequency;
 };
+
+void PrintTo(const ToneCase& k, std::ostream* os)
+{
+    *os << "N " << k.N << " ha " << k.ha << " hs " << k.hs << " f " << k.frequency;
+}
 
 class VocoderTone : public ::testing::TestWithParam<ToneCase>
 {
@@ -138,6 +148,11 @@ struct HopChange
 {
     int ha0, hs0, ha1, hs1;
 };
+
+void PrintTo(const HopChange& k, std::ostream* os)
+{
+    *os << "(" << k.ha0 << ", " << k.hs0 << ") -> (" << k.ha1 << ", " << k.hs1 << ")";
+}
 
 class VocoderHopChange : public ::testing::TestWithParam<HopChange>
 {
@@ -243,6 +258,11 @@ struct ClickCase
     int ha, hs;
     double maxPreEchoDb;
 };
+
+void PrintTo(const ClickCase& k, std::ostream* os)
+{
+    *os << "ha " << k.ha << " hs " << k.hs;
+}
 
 class VocoderClicks : public ::testing::TestWithParam<ClickCase>
 {
@@ -356,4 +376,60 @@ TEST(VocoderSecondInput, LeftOutInPassThrough)
     for (int i = 0; i + N - ha < static_cast<int>(out[0].size()); ++i)
         worst = std::max(worst, std::fabs(static_cast<double>(out[0][i + N - ha]) - in[0][i]));
     EXPECT_LT(worst, 2e-5);
+}
+
+// Frozen, the vocoder re-synthesises its last analysis every hop (only steps 3 and 4 run, as
+// the core drives it): a tone keeps sounding at its frequency and level.
+TEST(VocoderFreeze, HoldsTheLastToneSteady)
+{
+    const int N = 4096, ha = 512, hs = 768;
+    const double frequency = 523.25, amplitude = 0.4;
+    auto v = MakeVocoder(N, ha, hs, 1);
+    const auto x = MakeSine(frequency, kRate, 30 * ha, amplitude);
+    std::vector<float> in(ha), hop(hs), out;
+    float* inPtr = in.data();
+    float* outPtr = hop.data();
+    for (int h = 0; h < 30; ++h)
+    {
+        std::copy_n(x.begin() + h * ha, ha, in.begin());
+        RunHop(*v, &inPtr, nullptr, &outPtr, 1);
+    }
+    v->SetFreezeMode(true);
+    for (int h = 0; h < 60; ++h)
+    {
+        v->ProcessStep(nullptr, nullptr, &outPtr, 3);
+        v->ProcessStep(nullptr, nullptr, &outPtr, 4);
+        out.insert(out.end(), hop.begin(), hop.end());
+    }
+    const int skip = 2 * N;
+    const int n = static_cast<int>(out.size()) - skip;
+    const float* y = out.data() + skip;
+    EXPECT_NEAR(ToneFrequency(y, n, frequency, 5.0, kRate), frequency, 0.05);
+    EXPECT_NEAR(Db(ToneAmplitude(y, n, frequency, kRate), amplitude), 0.0, 0.5);
+    const auto env = BlockEnvelope(y, n, 2048);
+    for (size_t b = 0; b < env.size(); ++b)
+        EXPECT_NEAR(Db(env[b], amplitude / std::sqrt(2.0)), 0.0, 0.5) << "block " << b;
+}
+
+// Non-finite input may spoil the output until a reset, but never the memory: every index
+// derived from the spectrum stays in range. After Reset the output is clean again.
+TEST(VocoderRobustness, NonFiniteInputThenReset)
+{
+    const int N = 2048, ha = 256, hs = 384;
+    auto v = MakeVocoder(N, ha, hs, 2);
+    auto x = MakeNoise(8u, 40 * ha, 0.5f);
+    x[5000] = std::nanf("");
+    x[6000] = INFINITY;
+    x[7000] = -INFINITY;
+    StreamOptions opt;
+    opt.numHops = 40;
+    Stream(*v, Channels{x, x}, opt);
+
+    v->Reset();
+    v->SetHopSizes(N, ha, hs, 1.5f);
+    const Channels out = Stream(*v, Channels{MakeNoise(9u, 40 * ha, 0.5f), MakeNoise(10u, 40 * ha, 0.5f)}, opt);
+    for (const auto& channel : out)
+        for (float s : channel)
+            ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(Rms(out[0].data(), static_cast<int>(out[0].size())), 0.05);
 }

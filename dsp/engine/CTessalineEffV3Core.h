@@ -1,0 +1,70 @@
+#pragma once
+// Phase-vocoder engine core (factory mode 1; also nested in the hybrid core).
+//
+// Pitch p and stretch s are realised together: the vocoder stretches time by s x p (split
+// into cascade stages above 6), then the output resampler reads the result p times faster,
+// which restores the duration s and multiplies every frequency by p. Hops are quantised so
+// that the realised factor is exactly synthesis hop / analysis hop.
+//
+// One cycle = 5 vocoder steps per channel (2 per channel for later cascade stages and frozen
+// cycles). Latency: FFT size / 2 / p + 2 frames (the resampler's two) while no position
+// correction runs; 2050 at 44.1 kHz and p = 1. No formant support.
+//
+// Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
+
+#include "buffers/CFastResample.h"
+#include "engine/CTessalineCoreBase.h"
+#include "vocoder/PhaseVocoderV3.h"
+
+class CTessalineEffV3Core final : public CTessalineCoreBase
+{
+public:
+    CTessalineEffV3Core(int channels, float sampleRate, float minFactor);
+    ~CTessalineEffV3Core() override = default;
+
+    void FreeMemory() noexcept override {}
+    int Init() override;
+    int InitAlgorithm() override;
+    int ResetAlgorithm(int startPosition) noexcept override;
+    int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
+    int ProcessStep(float** in, float** out, int step) noexcept override;
+    int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;
+    void PreAnalyse(float** in) noexcept override;
+    int GetNumOfProcessSteps(int frames) noexcept override;
+    int GetCurrentStep() noexcept override { return currentStep; }
+    int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
+    void SetCutOffFrequency(float hz, bool temporary) noexcept override;
+    int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
+    int Reset() noexcept override;
+    int SetFormantFactor(float) noexcept override { return 0; }
+    float GetFormantFactor() noexcept override { return 0.0f; }
+    int SetEnvelopeOrder(int) noexcept override { return 0; }
+    int GetEnvelopeOrder() noexcept override { return 0; }
+    void SetHopSizeFactor(float factor) noexcept override;
+    int GetInitialFramesNeeded() noexcept override { return fftSize / 2; }
+    int GetLatency() noexcept override;
+    int GetMaxFramesNeeded() noexcept override;
+    int SetHopSizes(float* factor) noexcept override;
+    int GetNumOfStepsCascadeStage(int stage) noexcept override;
+    int GetNumOfStepsFirstStage() noexcept override;
+    bool IsInputNeeded(int stepOffset) noexcept override;
+    int SetSyncPosition(int position, bool enabled) noexcept override;
+    bool IsSyncPositionReached() noexcept override;
+
+    // For the hybrid core: the vocoder's second input (an upper band at the output rate).
+    void EnableSecondInput(bool enable) noexcept;
+    bool IsSecondInputEnabled() const noexcept;
+    void SetSecondInputFrequency(float hz) noexcept;
+
+private:
+    static constexpr int kStepsPerChannel = 5;
+
+    void RestartCycle() noexcept;
+    int FinishCycle(float** out) noexcept;
+    void AnchorPositions(bool smooth) noexcept;
+    int FrequencyToBin(float hz) const noexcept;
+
+    CPhaseVocoderV3 vocoder;
+    CFastResample outputResampler;
+    int laterStageSkip = 3;
+};

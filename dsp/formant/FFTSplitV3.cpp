@@ -1,0 +1,293 @@
+#include "formant/FFTSplitV3.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "fft/CvntfFFT_If.h"
+#include "formant/SpectralEnvelopeV3.h"
+#include "vector/VectorOps.h"
+#include "vntResult.h"
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+void Zero(float* p, int n) noexcept
+{
+    if (n > 0)
+        vntfSetZero(p, n);
+}
+
+float* AllocateZeroed(int numFloats)
+{
+    if (numFloats <= 0 || numFloats > INT_MAX / 4)
+        throw std::bad_alloc();
+    float* p = vntfAllocate(numFloats);
+    vntfSetZero(p, numFloats);
+    return p;
+}
+} // namespace
+
+int CFFTSplitV3::CreateInstance(CFFTSplitV3** out, int sampleRate, int channels, float splitFrequency,
+                                int fftSize, int bufferLength)
+{
+    vntfInitVectorOps(-1);
+    *out = nullptr;
+    if (sampleRate < 8000)
+        return kVntSampleRateOutOfRange;
+    if (channels <= 0 || channels > kMaxChannels)
+        return kVntChannelsOutOfRange;
+    const int length = bufferLength == 0 ? 32 * fftSize : bufferLength;
+    if (fftSize < 128 || fftSize > (1 << 24) || (fftSize & (fftSize - 1)) != 0 ||
+        !std::isfinite(splitFrequency) || splitFrequency < 0.0f || length < fftSize + fftSize / 2)
+        return kVntInvalidArgument;
+
+    CFFTSplitV3* object = nullptr;
+    try
+    {
+        object = new CFFTSplitV3(sampleRate, channels, splitFrequency, fftSize, length);
+        object->Init();
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete object;
+        return kVntOutOfMemory;
+    }
+    *out = object;
+    return kVntOk;
+}
+
+int CFFTSplitV3::DestroyInstance(CFFTSplitV3* object)
+{
+    delete object;
+    return kVntOk;
+}
+
+void* CFFTSplitV3::operator new(std::size_t bytes)
+{
+    return vntAllocate(static_cast<int>(bytes), 8);
+}
+
+void CFFTSplitV3::operator delete(void* p) noexcept
+{
+    vntDeallocate(p);
+}
+
+CFFTSplitV3::CFFTSplitV3(int rate, int numChannels, float split, int n, int length) noexcept
+    : sampleRate(static_cast<float>(rate)),
+      channels(numChannels),
+      splitFrequency(split),
+      fftSize(n),
+      hopSize(n / 2),
+      rampSlots(std::min(16, n / 64)),
+      inputFill(n / 2),
+      overlapLength(n / 2),
+      bufferLength(length)
+{
+    // The ramp and the zeroed slots must stay inside the spectrum at any split frequency.
+    const float bin = std::floor(static_cast<float>(n) * split / sampleRate);
+    splitBin = static_cast<int>(std::clamp(bin, static_cast<float>(rampSlots / 2), static_cast<float>(n / 2)));
+}
+
+CFFTSplitV3::~CFFTSplitV3()
+{
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+        vntfFree(&inputBuffers[c]);
+        vntfFree(&fullAccumulators[c]);
+        vntfFree(&highAccumulators[c]);
+    }
+    vntfFree(&spectrum);
+    vntfFree(&magnitude);
+    vntfFree(&envelope);
+    vntfFree(&window);
+    if (fft)
+        vntfDestroyFFT(&fft);
+    if (spectralEnvelope)
+        CSpectralEnvelopeV3::DestroyInstance(&spectralEnvelope);
+}
+
+void CFFTSplitV3::Init()
+{
+    // Input buffers start zeroed, so a flush before any input reads silence. The
+    // accumulators never hold more than one frame.
+    for (int c = 0; c < channels; ++c)
+    {
+        inputBuffers[c] = AllocateZeroed(bufferLength);
+        fullAccumulators[c] = AllocateZeroed(fftSize);
+        highAccumulators[c] = AllocateZeroed(fftSize);
+    }
+    spectrum = AllocateZeroed(fftSize);
+    magnitude = AllocateZeroed(fftSize);
+    envelope = AllocateZeroed(fftSize);
+    window = AllocateZeroed(fftSize);
+    const double scale = std::sqrt(1.0 / fftSize);
+    for (int j = 0; j < fftSize; ++j)
+        window[j] = static_cast<float>(std::sin(kPi * j / fftSize) * scale);
+
+    if (vntfCreateFFT(&fft, fftSize, 1, 0) != kVntOk || fft->GetStatus() != 0)
+        throw std::bad_alloc();
+    const int result = CSpectralEnvelopeV3::CreateInstance(&spectralEnvelope, fftSize);
+    if (result != kVntOk)
+        throw std::bad_alloc();
+    ApplyEnvelopeOrder(std::min(static_cast<int>(sampleRate / 44100.0f * 128.0f), fftSize / 4));
+}
+
+void CFFTSplitV3::ApplyEnvelopeOrder(int order) noexcept
+{
+    spectralEnvelope->SetOrder(order);
+    const int kept = spectralEnvelope->GetOrder();
+    lowBins = kept >= 1 ? fftSize / kept : 0;
+}
+
+void CFFTSplitV3::SetEnvelopeOrder(int order) noexcept
+{
+    const int scaled = static_cast<int>(static_cast<float>(std::max(order, 16)) * (sampleRate / 44100.0f));
+    ApplyEnvelopeOrder(std::min(scaled, fftSize / 4));
+}
+
+int CFFTSplitV3::GetEnvelopeOrder() const noexcept
+{
+    return spectralEnvelope->GetOrder();
+}
+
+void CFFTSplitV3::Reset() noexcept
+{
+    inputFill = hopSize;
+    overlapLength = hopSize;
+    formantFactor = 1.0f;
+    // A whole frame of input is cleared, not just the history half, so that a flush right
+    // after the reset reads silence.
+    for (int c = 0; c < channels; ++c)
+    {
+        Zero(inputBuffers[c], fftSize);
+        Zero(fullAccumulators[c], fftSize);
+        Zero(highAccumulators[c], fftSize);
+    }
+    Zero(spectrum, fftSize);
+}
+
+int CFFTSplitV3::Process(const float* const* in, float* const* outFull, float* const* outHigh, int numFrames,
+                         int offset) noexcept
+{
+    if (in && (numFrames < 0 || numFrames > bufferLength - hopSize))
+        return 0;
+    int outputPos = 0;
+    int consumed = 0;
+    if (!in)
+        inputFill += hopSize; // the buffers already end in zeros
+    do
+    {
+        // Append no more than the buffers hold; frames then make room for the rest.
+        if (in)
+        {
+            const int take = std::min(numFrames - consumed, bufferLength - inputFill);
+            Append(in, take, offset + consumed);
+            consumed += take;
+        }
+        while (inputFill >= fftSize)
+        {
+            for (int c = 0; c < channels; ++c)
+                AnalyseChannel(c);
+            AdvanceHop(outFull, outHigh, outputPos);
+            outputPos += hopSize;
+        }
+    } while (in && consumed < numFrames);
+    return outputPos;
+}
+
+void CFFTSplitV3::Append(const float* const* in, int numFrames, int offset) noexcept
+{
+    if (numFrames <= 0)
+        return;
+    for (int c = 0; c < channels; ++c)
+        std::memcpy(inputBuffers[c] + inputFill, in[c] + offset, sizeof(float) * static_cast<std::size_t>(numFrames));
+    inputFill += numFrames;
+}
+
+void CFFTSplitV3::AnalyseChannel(int channel) noexcept
+{
+    const int n = fftSize;
+    std::memcpy(spectrum, inputBuffers[channel], sizeof(float) * static_cast<std::size_t>(n));
+    vntfMul(spectrum, window, n);
+    float* frame = envelope; // the envelope buffer doubles as the time frame
+    if (formantFactor == 1.0f)
+    {
+        // No correction: the frame is the windowed input itself, scaled as an inverse
+        // transform would scale it, so the full band is exactly the delayed input.
+        std::memcpy(frame, spectrum, sizeof(float) * static_cast<std::size_t>(n));
+        vntfMulConst(frame, static_cast<float>(n), n);
+        fft->Forward(spectrum, spectrum);
+    }
+    else
+    {
+        fft->Forward(spectrum, spectrum);
+        vntfMagnitude(magnitude, spectrum, n / 2);
+        spectralEnvelope->Compute(magnitude, envelope);
+        vntfDiv(spectrum, envelope, n);
+        CorrectFormants();
+        fft->Inverse(frame, spectrum);
+    }
+    vntfMulAdd(fullAccumulators[channel], frame, window, n);
+    AddHighBand(channel);
+}
+
+void CFFTSplitV3::CorrectFormants() noexcept
+{
+    // X(k) / E(k) x E(m), m = round(k x factor): the envelope resampled by the factor. Bins
+    // below lowBins keep their own envelope; bins read from at or beyond N / 2 fall silent.
+    const int half = fftSize / 2;
+    for (int k = 0; k < half; ++k)
+    {
+        float gain;
+        if (k < lowBins)
+        {
+            gain = envelope[2 * k];
+        }
+        else
+        {
+            const float m = std::floor(static_cast<float>(k) * formantFactor + 0.5f);
+            gain = m >= 0.0f && m < static_cast<float>(half) ? envelope[2 * static_cast<int>(m)] : 0.0f;
+        }
+        spectrum[2 * k] *= gain;
+        spectrum[2 * k + 1] *= gain;
+    }
+}
+
+void CFFTSplitV3::AddHighBand(int channel) noexcept
+{
+    const int g = rampSlots;
+    const int rampStart = 2 * splitBin - g;
+    Zero(spectrum, rampStart);
+    for (int i = 0; i < g / 2; ++i)
+    {
+        const float gain = 2.0f * static_cast<float>(i) / static_cast<float>(g);
+        spectrum[rampStart + 2 * i] *= gain;
+        spectrum[rampStart + 2 * i + 1] *= gain;
+    }
+    fft->Inverse(spectrum, spectrum);
+    vntfMulAdd(highAccumulators[channel], spectrum, window, fftSize);
+}
+
+void CFFTSplitV3::AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept
+{
+    const std::size_t hopBytes = sizeof(float) * static_cast<std::size_t>(hopSize);
+    const std::size_t overlapBytes = sizeof(float) * static_cast<std::size_t>(overlapLength);
+    inputFill -= hopSize;
+    for (int c = 0; c < channels; ++c)
+    {
+        float* input = inputBuffers[c];
+        std::memmove(input, input + hopSize, sizeof(float) * static_cast<std::size_t>(inputFill));
+        Zero(input + inputFill, hopSize);
+        for (int band = 0; band < 2; ++band)
+        {
+            float* acc = band == 0 ? fullAccumulators[c] : highAccumulators[c];
+            std::memcpy((band == 0 ? outFull : outHigh)[c] + outputPos, acc, hopBytes);
+            std::memmove(acc, acc + hopSize, overlapBytes);
+            Zero(acc + overlapLength, hopSize);
+        }
+    }
+}

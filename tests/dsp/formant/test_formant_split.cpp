@@ -1,0 +1,338 @@
+// The band splitter: the uncorrected path, the high band, envelope order mapping, the
+// stream's edges and its safety against bad calls and non-finite input.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "formant/FFTSplitV3.h"
+#include "support/ToneProbe.h"
+#include "vector/VectorOps.h"
+#include "vntResult.h"
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+struct Splitter
+{
+    Splitter(int rate, int channels, int fftSize, int bufferLength = 0)
+    {
+        result = CFFTSplitV3::CreateInstance(&object, rate, channels, 1500.0f, fftSize, bufferLength);
+    }
+    ~Splitter() { CFFTSplitV3::DestroyInstance(object); }
+    CFFTSplitV3* operator->() const { return object; }
+    CFFTSplitV3* object = nullptr;
+    int result = -1;
+};
+
+struct Bands
+{
+    std::vector<std::vector<float>> full, high;
+};
+
+// Feeds every channel of x in blocks cycling through `blocks`; collects both outputs.
+Bands RunSplit(CFFTSplitV3* split, const std::vector<std::vector<float>>& x, std::vector<int> blocks = {512})
+{
+    const int channels = static_cast<int>(x.size());
+    const int total = static_cast<int>(x[0].size());
+    Bands b{std::vector<std::vector<float>>(channels, std::vector<float>(total + 4096)),
+            std::vector<std::vector<float>>(channels, std::vector<float>(total + 4096))};
+    int pos = 0, written = 0;
+    for (std::size_t i = 0; pos < total; ++i)
+    {
+        const int n = std::min(blocks[i % blocks.size()], total - pos);
+        std::vector<const float*> in(channels);
+        std::vector<float*> of(channels), oh(channels);
+        for (int c = 0; c < channels; ++c)
+        {
+            in[c] = x[c].data();
+            of[c] = b.full[c].data() + written;
+            oh[c] = b.high[c].data() + written;
+        }
+        const int got = split->Process(in.data(), of.data(), oh.data(), n, pos);
+        EXPECT_EQ(got % split->GetHopSize(), 0);
+        written += got;
+        pos += n;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        b.full[c].resize(written);
+        b.high[c].resize(written);
+    }
+    return b;
+}
+
+std::vector<float> Noise(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> x(n);
+    for (auto& v : x)
+        v = u(rng);
+    return x;
+}
+
+std::vector<float> Sine(int n, double cyclesPerSample, double amplitude)
+{
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * cyclesPerSample * i));
+    return x;
+}
+} // namespace
+
+TEST(FormantSplit, CreationRefusesBadArguments)
+{
+    struct Case
+    {
+        int rate, channels, fftSize, bufferLength;
+        float split;
+        int expected;
+    };
+    const Case cases[] = {
+        {7999, 1, 1024, 0, 1500.0f, kVntSampleRateOutOfRange}, {44100, 0, 1024, 0, 1500.0f, kVntChannelsOutOfRange},
+        {44100, 49, 1024, 0, 1500.0f, kVntChannelsOutOfRange}, {44100, 1, 1000, 0, 1500.0f, kVntInvalidArgument},
+        {44100, 1, 64, 0, 1500.0f, kVntInvalidArgument},       {44100, 1, 1024, 1024, 1500.0f, kVntInvalidArgument},
+        {44100, 1, 1024, 0, std::nanf(""), kVntInvalidArgument}, {44100, 48, 1024, 0, 1500.0f, kVntOk},
+        {44100, 2, 1024, 0, 30000.0f, kVntOk},                 {8000, 1, 128, 192, 0.0f, kVntOk},
+        {44100, 2, 1024, INT_MAX / 2, 1500.0f, kVntOutOfMemory},
+    };
+    for (const Case& c : cases)
+    {
+        CFFTSplitV3* s = reinterpret_cast<CFFTSplitV3*>(&s);
+        EXPECT_EQ(CFFTSplitV3::CreateInstance(&s, c.rate, c.channels, c.split, c.fftSize, c.bufferLength), c.expected)
+            << c.rate << " Hz, " << c.channels << " ch, N " << c.fftSize << ", buffer " << c.bufferLength;
+        EXPECT_EQ(s != nullptr, c.expected == kVntOk);
+        EXPECT_EQ(CFFTSplitV3::DestroyInstance(s), kVntOk);
+    }
+}
+
+// At a factor of exactly 1 the full band is the input delayed by N / 2, for any blocking.
+TEST(FormantSplit, UnitFactorFullBandIsTheDelayedInput)
+{
+    struct Case
+    {
+        int rate, fftSize;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {{44100, 1024, {512}}, {44100, 1024, {1, 700, 3000, 77}}, {96000, 2048, {4096, 13}}};
+    for (const Case& c : cases)
+    {
+        Splitter s(c.rate, 1, c.fftSize);
+        ASSERT_EQ(s.result, kVntOk);
+        const auto x = Noise(30000, 1);
+        const auto b = RunSplit(s.object, {x}, c.blocks);
+        const int delay = c.fftSize / 2;
+        ASSERT_GE(static_cast<int>(b.full[0].size()), 30000 - c.fftSize);
+        for (int k = 0; k < delay; ++k)
+            ASSERT_EQ(b.full[0][k], 0.0f);
+        double worst = 0.0;
+        for (std::size_t k = delay; k < b.full[0].size(); ++k)
+            worst = std::max(worst, std::fabs(static_cast<double>(b.full[0][k]) - x[k - delay]));
+        EXPECT_LT(worst, 2e-7) << c.rate << " Hz";
+    }
+}
+
+// Below the ramp the high band is silent, above the split it is the delayed input; the full
+// band carries every tone unchanged.
+TEST(FormantSplit, HighBandZeroBelowTheRampFullAbove)
+{
+    for (int rate : {44100, 48000})
+    {
+        for (double hz : {200.0, 600.0, 1000.0, 1800.0, 3000.0, 8000.0, 15000.0})
+        {
+            Splitter s(rate, 1, 1024);
+            const auto x = Sine(24000, hz / rate, 0.5);
+            const auto b = RunSplit(s.object, {x}, {441});
+            const int start = 2048, n = static_cast<int>(b.full[0].size()) - start;
+            const double high = ToneAmplitude(b.high[0].data() + start, n, hz / rate) / 0.5;
+            const double full = ToneAmplitude(b.full[0].data() + start, n, hz / rate) / 0.5;
+            EXPECT_NEAR(full, 1.0, 1e-5) << rate << " Hz rate, " << hz << " Hz";
+            const double highRms = Rms(b.high[0].data() + start, n) * std::sqrt(2.0) / 0.5;
+            // The ramp starts at bin floor(1024 x 1500 / rate) - 8, about 1120 Hz.
+            if (hz < 1100.0)
+            {
+                EXPECT_LT(20.0 * std::log10(highRms), -40.0) << rate << " Hz rate, " << hz << " Hz";
+            }
+            else if (hz > 1600.0)
+            {
+                EXPECT_NEAR(20.0 * std::log10(high), 0.0, 0.05) << rate << " Hz rate, " << hz << " Hz";
+            }
+        }
+    }
+}
+
+TEST(FormantSplit, EnvelopeOrderMapping)
+{
+    struct Case
+    {
+        int rate, fftSize, initial;
+    };
+    for (const Case& c : {Case{44100, 1024, 128}, Case{48000, 1024, 139}, Case{96000, 2048, 278}, Case{8000, 256, 23}})
+    {
+        Splitter s(c.rate, 1, c.fftSize);
+        EXPECT_EQ(s->GetEnvelopeOrder(), c.initial) << c.rate;
+        for (int order = 8; order <= 256; ++order)
+        {
+            s->SetEnvelopeOrder(order);
+            const float scale = static_cast<float>(c.rate) / 44100.0f;
+            const int expected = std::min(static_cast<int>(static_cast<float>(std::max(order, 16)) * scale), c.fftSize / 4);
+            ASSERT_EQ(s->GetEnvelopeOrder(), expected) << c.rate << " Hz, order " << order;
+        }
+    }
+    Splitter a(44100, 1, 1024), b(96000, 1, 2048);
+    a->SetEnvelopeOrder(8);
+    EXPECT_EQ(a->GetEnvelopeOrder(), 16);
+    a->SetEnvelopeOrder(256);
+    EXPECT_EQ(a->GetEnvelopeOrder(), 256);
+    b->SetEnvelopeOrder(256);
+    EXPECT_EQ(b->GetEnvelopeOrder(), 512); // 557 clamped to N / 4
+}
+
+TEST(FormantSplit, StreamEdges)
+{
+    Splitter s(44100, 1, 1024), twin(44100, 1, 1024);
+    const auto x = Noise(2000, 3);
+    std::vector<float> f(4096), h(4096), tf(4096), th(4096), big(40000);
+    const float* in[1] = {x.data()};
+    const float* bigIn[1] = {big.data()};
+    float* of[1] = {f.data()};
+    float* oh[1] = {h.data()};
+    float* tof[1] = {tf.data()};
+    float* toh[1] = {th.data()};
+    // Fewer than a hop: nothing yet, the frames are kept.
+    EXPECT_EQ(s->Process(in, of, oh, 300, 0), 0);
+    EXPECT_EQ(twin->Process(in, tof, toh, 300, 0), 0);
+    EXPECT_EQ(s->Process(in, of, oh, 300, 300), 512);
+    EXPECT_EQ(twin->Process(in, tof, toh, 300, 300), 512);
+    // A call larger than the buffers allow is refused and leaves the stream alone.
+    EXPECT_EQ(s->Process(bigIn, of, oh, 32 * 1024 - 511, 0), 0);
+    // A flush emits exactly one hop: the first 512 input frames, a hop late.
+    of[0] = f.data() + 512;
+    oh[0] = h.data() + 512;
+    tof[0] = tf.data() + 512;
+    toh[0] = th.data() + 512;
+    EXPECT_EQ(s->Process(nullptr, of, oh, 0, 0), 512);
+    EXPECT_EQ(twin->Process(nullptr, tof, toh, 0, 0), 512);
+    for (int k = 0; k < 512; ++k)
+    {
+        ASSERT_EQ(f[k], 0.0f) << k;
+        ASSERT_NEAR(f[512 + k], x[k], 2e-7f) << k;
+    }
+    EXPECT_EQ(f, tf);
+    EXPECT_EQ(h, th);
+}
+
+// A flush before any input reads the zeroed input buffers: silence, even when the memory
+// they got held something else before.
+TEST(FormantSplit, FlushBeforeInputIsSilent)
+{
+    vntfInitVectorOps(-1);
+    for (float factor : {1.0f, 1.5f})
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            float* junk = vntfAllocate(32 * 1024);
+            for (int k = 0; k < 32 * 1024; ++k)
+                junk[k] = 1e30f;
+            vntfFree(&junk);
+        }
+        Splitter s(44100, 2, 1024);
+        s->SetFormantFactor(factor);
+        std::vector<float> f0(512, 1.0f), f1(512, 1.0f), h0(512, 1.0f), h1(512, 1.0f);
+        float* of[2] = {f0.data(), f1.data()};
+        float* oh[2] = {h0.data(), h1.data()};
+        ASSERT_EQ(s->Process(nullptr, of, oh, 0, 0), 512);
+        for (int k = 0; k < 512; ++k)
+        {
+            ASSERT_EQ(f0[k], 0.0f);
+            ASSERT_EQ(f1[k], 0.0f);
+            ASSERT_EQ(h0[k], 0.0f);
+            ASSERT_EQ(h1[k], 0.0f);
+        }
+    }
+}
+
+// Channels share the work buffers but nothing else.
+TEST(FormantSplit, ChannelsAreIndependentAndResetRestarts)
+{
+    const auto a = Noise(12000, 5), b = Noise(12000, 6);
+    Splitter two(48000, 2, 1024), one(48000, 1, 1024);
+    two->SetFormantFactor(1.3f);
+    one->SetFormantFactor(1.3f);
+    const auto both = RunSplit(two.object, {a, b}, {1000});
+    const auto alone = RunSplit(one.object, {b}, {1000});
+    EXPECT_EQ(both.full[1], alone.full[0]);
+    EXPECT_EQ(both.high[1], alone.high[0]);
+
+    two->Reset();
+    EXPECT_EQ(two->GetFormantFactor(), 1.0f);
+    two->SetFormantFactor(1.3f);
+    const auto again = RunSplit(two.object, {a, b}, {1000});
+    EXPECT_EQ(again.full[0], both.full[0]);
+    EXPECT_EQ(again.high[1], both.high[1]);
+}
+
+// Bins below lowBins keep their level; bins read from beyond N / 2 fall silent.
+TEST(FormantSplit, LowBinsKeptAndTopBinsSilenced)
+{
+    Splitter s(44100, 1, 1024);
+    s->SetEnvelopeOrder(128); // lowBins = 8, about 345 Hz
+    s->SetFormantFactor(1.5f);
+    const double low = 130.0, top = 16000.0; // top x 1.5 lies beyond the Nyquist frequency
+    auto x = Sine(30000, low / 44100.0, 0.3);
+    const auto t = Sine(30000, top / 44100.0, 0.3);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] += t[i];
+    const auto b = RunSplit(s.object, {x});
+    const int start = 2048, n = static_cast<int>(b.full[0].size()) - start;
+    EXPECT_NEAR(20.0 * std::log10(ToneAmplitude(b.full[0].data() + start, n, low / 44100.0) / 0.3), 0.0, 0.5);
+    EXPECT_LT(20.0 * std::log10(ToneAmplitude(b.full[0].data() + start, n, top / 44100.0) / 0.3), -40.0);
+}
+
+// Non-finite input spoils only the frames that hold it: afterwards the output is exactly
+// what a clean stream gives.
+TEST(FormantSplit, NonFiniteInputDoesNotPoisonLaterHops)
+{
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        const auto clean = Noise(20000, 9);
+        auto dirty = clean;
+        for (int k = 5000; k < 5100; ++k)
+            dirty[k] = bad;
+        Splitter s1(44100, 1, 1024), s2(44100, 1, 1024);
+        s1->SetFormantFactor(0.8f);
+        s2->SetFormantFactor(0.8f);
+        const auto a = RunSplit(s1.object, {clean}), b = RunSplit(s2.object, {dirty});
+        ASSERT_EQ(a.full[0].size(), b.full[0].size());
+        // The bad samples sit in frames up to input 5100 + 1024, output 5100 + 1024 + 512.
+        for (std::size_t k = 5100 + 1024 + 512; k < a.full[0].size(); ++k)
+        {
+            ASSERT_EQ(a.full[0][k], b.full[0][k]) << k;
+            ASSERT_EQ(a.high[0][k], b.high[0][k]) << k;
+        }
+    }
+}
+
+// Factors no caller should send still give finite audio: nothing is read outside the
+// envelope, bins with no source fall silent.
+TEST(FormantSplit, UnusableFactorsStayFinite)
+{
+    const auto x = Noise(8000, 4);
+    for (float factor : {std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.0f, 1e9f, 1e-9f})
+    {
+        Splitter s(44100, 1, 1024);
+        s->SetFormantFactor(factor);
+        const auto b = RunSplit(s.object, {x});
+        for (std::size_t k = 0; k < b.full[0].size(); ++k)
+        {
+            ASSERT_TRUE(std::isfinite(b.full[0][k])) << "factor " << factor << " k " << k;
+            ASSERT_TRUE(std::isfinite(b.high[0][k])) << "factor " << factor << " k " << k;
+        }
+    }
+}
