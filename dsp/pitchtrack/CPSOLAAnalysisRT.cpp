@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "pitchtrack/CPitchTrack.h"
 #include "psola/CPitchMarksIf.h"
+#include "psola/MonoMix.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -103,9 +103,7 @@ int CPSOLAAnalysisRT::Process(const float* const* input, int frames) noexcept
 
 void CPSOLAAnalysisRT::TrackAndMark(const float* const* input, int offset, int frames) noexcept
 {
-    std::memcpy(mono, input[0] + offset, sizeof(float) * static_cast<size_t>(frames));
-    for (int c = 1; c < channels; ++c)
-        vntfAdd(mono, input[c] + offset, frames);
+    MixToMono(mono, input, channels, offset, frames);
     inputPosition += frames;
     tracker->Process(mono, frames, &trackResult);
 
