@@ -6,8 +6,9 @@
 
 #include "pitchtrack/CPitchTrack.h"
 #include "psola/CPitchMarksIf.h"
-#include "psola/MonoMix.h"
+#include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -33,27 +34,11 @@ int CPSOLAAnalysisRT::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* mark
     if (!(sampleRate >= 8000.0f && sampleRate < 256000.0f))
         return kVntSampleRateOutOfRange;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPSOLAAnalysisRT(marks, sampleRate, channels);
-    if (!object)
-        return kVntOutOfMemory;
-    int result = kVntOutOfMemory;
-    try
-    {
-        result = object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        result = kVntOutOfMemory;
-    }
-    if (result == kVntOk && marks->GetCount() == 0 && marks->AddMark(0, 0.0f, 0.0f, 0.0f, 0.0f) != kVntOk)
-        result = kVntOutOfMemory;
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPSOLAAnalysisRT(marks, sampleRate, channels),
+                     [marks](CPSOLAAnalysisRT& object) {
+                         const int result = object.Init();
+                         return result != kVntOk ? result : StartMarkList(marks);
+                     });
 }
 
 int CPSOLAAnalysisRT::Init()

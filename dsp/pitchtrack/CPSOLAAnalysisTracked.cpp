@@ -9,7 +9,9 @@
 #include "pitchtrack/CPitchTrack.h"
 #include "psola/CKKF.h"
 #include "psola/CPitchMarksIf.h"
+#include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -70,30 +72,13 @@ int CPSOLAAnalysisTracked::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf*
     if (sampleRate < 8000.0f)
         return kVntSampleRateOutOfRange;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPSOLAAnalysisTracked(marks, sampleRate, mode, channels, capacity);
-    if (!object)
-        return kVntOutOfMemory;
-    int result = kVntInvalidArgument;
-    if (object->SizesValid())
-    {
-        try
-        {
-            result = object->Init();
-        }
-        catch (const std::bad_alloc&)
-        {
-            result = kVntOutOfMemory;
-        }
-    }
-    if (result == kVntOk && marks->GetCount() == 0 && marks->AddMark(0, 0.0f, 0.0f, 0.0f, 0.0f) != kVntOk)
-        result = kVntOutOfMemory;
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPSOLAAnalysisTracked(marks, sampleRate, mode, channels, capacity),
+                     [marks](CPSOLAAnalysisTracked& object) {
+                         if (!object.SizesValid())
+                             return static_cast<int>(kVntInvalidArgument);
+                         const int result = object.Init();
+                         return result != kVntOk ? result : StartMarkList(marks);
+                     });
 }
 
 CPSOLAAnalysisTracked::~CPSOLAAnalysisTracked()

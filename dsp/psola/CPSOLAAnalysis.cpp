@@ -7,7 +7,9 @@
 #include "pitchtrack/CPSOLAAnalysisTracked.h"
 #include "psola/CKKF.h"
 #include "psola/CPitchMarksIf.h"
+#include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -78,39 +80,18 @@ int CPSOLAAnalysis::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
     if (tracking && mode > 0)
         return CPSOLAAnalysisTracked::CreateInstance(out, marks, sampleRate, mode, channels, capacity);
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPSOLAAnalysis(marks, sampleRate, mode, channels, capacity);
-    if (!object)
-        return kVntOutOfMemory;
-    if (!object->SizesValid())
-    {
-        delete object;
-        return kVntInvalidArgument;
-    }
-    try
-    {
-        object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete object;
-        return kVntOutOfMemory;
-    }
-    if (marks->GetCount() == 0 && marks->AddMark(0, 0.0f, 0.0f, 0.0f, 0.0f) != kVntOk)
-    {
-        delete object;
-        return kVntOutOfMemory;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPSOLAAnalysis(marks, sampleRate, mode, channels, capacity),
+                     [marks](CPSOLAAnalysis& object) {
+                         if (!object.SizesValid())
+                             return static_cast<int>(kVntInvalidArgument);
+                         object.Init();
+                         return StartMarkList(marks);
+                     });
 }
 
 int CPSOLAAnalysis::DestroyInstance(CPSOLAAnalysisIf** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 CPSOLAAnalysis::~CPSOLAAnalysis()

@@ -8,7 +8,7 @@
 #include "filters/CSimpleIIRFilter.h"
 #include "psola/CKKF.h"
 #include "psola/CPitchMarksIf.h"
-#include "psola/MonoMix.h"
+#include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
