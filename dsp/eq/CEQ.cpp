@@ -6,6 +6,7 @@
 #include <new>
 
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace vCANTUS
@@ -39,29 +40,13 @@ int CEQ::CreateInstance(CEQ** out, int sampleRate, int channels, int type)
         type > kOnePoleLowPass)
         return kVntInvalidArgument;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CEQ(sampleRate, channels, type);
-    if (!object)
-        return kVntOutOfMemory;
-    try
-    {
-        object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete object;
-        return kVntOutOfMemory;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CEQ(sampleRate, channels, type),
+                     [](CEQ& object) { object.Init(); });
 }
 
 void CEQ::DestroyInstance(CEQ** p)
 {
-    if (p && *p)
-    {
-        delete *p;
-        *p = nullptr;
-    }
+    vntDestroy(p);
 }
 
 void CEQ::Init()

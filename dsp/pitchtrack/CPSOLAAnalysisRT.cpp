@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "pitchtrack/CPitchTrack.h"
 #include "psola/CPitchMarksIf.h"
+#include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -33,27 +34,11 @@ int CPSOLAAnalysisRT::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* mark
     if (!(sampleRate >= 8000.0f && sampleRate < 256000.0f))
         return kVntSampleRateOutOfRange;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPSOLAAnalysisRT(marks, sampleRate, channels);
-    if (!object)
-        return kVntOutOfMemory;
-    int result = kVntOutOfMemory;
-    try
-    {
-        result = object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        result = kVntOutOfMemory;
-    }
-    if (result == kVntOk && marks->GetCount() == 0 && marks->AddMark(0, 0.0f, 0.0f, 0.0f, 0.0f) != kVntOk)
-        result = kVntOutOfMemory;
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPSOLAAnalysisRT(marks, sampleRate, channels),
+                     [marks](CPSOLAAnalysisRT& object) {
+                         const int result = object.Init();
+                         return result != kVntOk ? result : StartMarkList(marks);
+                     });
 }
 
 int CPSOLAAnalysisRT::Init()
@@ -103,9 +88,7 @@ int CPSOLAAnalysisRT::Process(const float* const* input, int frames) noexcept
 
 void CPSOLAAnalysisRT::TrackAndMark(const float* const* input, int offset, int frames) noexcept
 {
-    std::memcpy(mono, input[0] + offset, sizeof(float) * static_cast<size_t>(frames));
-    for (int c = 1; c < channels; ++c)
-        vntfAdd(mono, input[c] + offset, frames);
+    MixToMono(mono, input, channels, offset, frames);
     inputPosition += frames;
     tracker->Process(mono, frames, &trackResult);
 

@@ -15,18 +15,15 @@
 // Not thread-safe: one thread drives it.
 
 #include "pitchtrack/PitchTrackResult.h"
-#include "psola/CPSOLAAnalysisIf.h"
+#include "psola/CPSOLAAnalysisBase.h"
 
-class CPitchMarksIf;
 class CPitchTrack;
-class CSimpleFIRFilter;
-class CSimpleIIRFilter;
 namespace vntSPAdapter
 {
 class CKKF;
 }
 
-class CPSOLAAnalysisTracked final : public CPSOLAAnalysisIf
+class CPSOLAAnalysisTracked final : public CPSOLAAnalysisBase
 {
 public:
     static constexpr int kCorrelators = 5;
@@ -40,18 +37,10 @@ public:
 
     ~CPSOLAAnalysisTracked() override;
 
-    void Reset() noexcept override;
     void ResetAt(int64_t position) noexcept override;
-    int Process(const float* const* channels, int frames) noexcept override;
-    int SkipStep() noexcept override;
     int Flush() noexcept override;
     int GetFreeSpace() const noexcept override;
 
-    int GetBlockSize() const noexcept { return blockSize; }
-    int GetWindow() const noexcept { return window; }
-    int GetPeriod() const noexcept { return period; }
-    int GetSearchRange() const noexcept { return searchRange; }
-    int GetMinDistance() const noexcept { return minDistance; }
     float GetTrackedPeriod() const noexcept { return trackedPeriod; }
     const PitchTrackResult& GetTrackResult() const noexcept { return trackResult; }
 
@@ -61,49 +50,14 @@ private:
     int Init();
 
     // Stages of Process.
-    void AppendInput(const float* const* channels, int offset, int frames) noexcept;
-    void PlaceMarks(bool inputGiven) noexcept;
+    void AppendInput(const float* const* channels, int offset, int frames) noexcept override;
+    void PlaceMarks(bool inputGiven) noexcept override;
     bool FeedTracker(bool inputGiven) noexcept;
     void ApplyPeriod(float T, float searchFactor) noexcept;
-    int ChooseLag() noexcept;
+    vntSPAdapter::CKKF* CorrelatorForWindow() const noexcept;
     int RefineLag(int chosen) const noexcept;
-    float MeasureTransient(int n) noexcept;
-    void DropSegment() noexcept;
-    void CommitSegment(float transient) noexcept;
-
-    CPitchMarksIf* marks;
-    int channels;
-    float sampleRate;
-
-    int blockSize = 0; // h
-    int capacity = 0;
-    int monoSize = 0;
-    int window = 0;
-    int period = 0;
-    int quarter = 0;
-    int searchRange = 0;
-    int minDistance = 0;
-    int step = 0;
-    int flushLength = 0;
-    int savedWindow = 0, savedPeriod = 0, savedQuarter = 0, savedSearchRange = 0;
-
-    int64_t currentPosition = 0;
-    int64_t nextPosition = 0;
-    int fill = 0;
-    int lag = 0;
-    int previousLag = 0;
-    int lastDistance = 0;
-    int segmentLength = 0;
-
-    float* mono = nullptr;
-    float* filtered = nullptr;
-    float lastPeak = 0.0f, lastSmoothPeak = 0.0f;
-    bool transientNow = false;
-    bool transientBefore = false;
 
     vntSPAdapter::CKKF* correlators[kCorrelators] = {};
-    CSimpleFIRFilter* highPass = nullptr;
-    CSimpleIIRFilter* lowPass = nullptr;
 
     CPitchTrack* tracker = nullptr;
     float* trackerInput = nullptr; // capacity samples not yet given to the tracker

@@ -7,6 +7,7 @@
 
 #include "fft/CvntfFFT_If.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -50,29 +51,13 @@ int CPTAnalysisNew::CreateInstance(CPTAnalysisNew** out, int sampleRate, int fft
         windowLength < 1 || windowLength > fftSize)
         return kVntInvalidArgument;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPTAnalysisNew(sampleRate, fftSize, windowLength);
-    if (!object)
-        return kVntOutOfMemory;
-    try
-    {
-        object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete object;
-        return kVntOutOfMemory;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPTAnalysisNew(sampleRate, fftSize, windowLength),
+                     [](CPTAnalysisNew& object) { object.Init(); });
 }
 
 int CPTAnalysisNew::DestroyInstance(CPTAnalysisNew** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 void CPTAnalysisNew::Init()

@@ -7,6 +7,7 @@
 #include "eq/CEQ.h"
 #include "resample/ResampleBase.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -37,17 +38,8 @@ int CPTPreProcess::CreateInstance(CPTPreProcess** out, int sampleRate, int decim
     if (sampleRate < 1 || decimation < 1)
         return kVntInvalidArgument;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPTPreProcess(sampleRate, decimation);
-    if (!object)
-        return kVntOutOfMemory;
-    const int result = object->Init();
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPTPreProcess(sampleRate, decimation),
+                     [](CPTPreProcess& object) { return object.Init(); });
 }
 
 int CPTPreProcess::Init()
@@ -78,11 +70,7 @@ int CPTPreProcess::Init()
 
 int CPTPreProcess::DestroyInstance(CPTPreProcess** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 CPTPreProcess::~CPTPreProcess()

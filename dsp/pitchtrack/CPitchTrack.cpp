@@ -7,6 +7,7 @@
 #include "pitchtrack/CPTAnalysisNew.h"
 #include "pitchtrack/CPTPreProcess.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -26,25 +27,8 @@ int CPitchTrack::CreateInstance(CPitchTrack** out, int sampleRate, int decimatio
     if ((mode != 0 && mode != 1) || decimation < 1)
         return kVntInvalidArgument;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPitchTrack(kFFTSize[mode], kHopSize[mode]);
-    if (!object)
-        return kVntOutOfMemory;
-    int result = kVntOutOfMemory;
-    try
-    {
-        result = object->Init(sampleRate, decimation);
-    }
-    catch (const std::bad_alloc&)
-    {
-        result = kVntOutOfMemory;
-    }
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPitchTrack(kFFTSize[mode], kHopSize[mode]),
+                     [sampleRate, decimation](CPitchTrack& object) { return object.Init(sampleRate, decimation); });
 }
 
 int CPitchTrack::Init(int sampleRate, int decimationFactor)
@@ -72,11 +56,7 @@ int CPitchTrack::Init(int sampleRate, int decimationFactor)
 
 int CPitchTrack::DestroyInstance(CPitchTrack** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 CPitchTrack::~CPitchTrack()

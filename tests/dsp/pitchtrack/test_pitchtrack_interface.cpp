@@ -5,40 +5,13 @@
 #include <vector>
 
 #include "pitchtrack/CPitchTrack.h"
+#include "support/AllocationProbe.h"
 #include "support/PitchTrackSignals.h"
 #include "vector/VectorOps.h"
 
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-
-// Allocator hooks that count allocations and live blocks and refuse the n-th from now on.
-int liveBlocks = 0;
-int allocations = 0;
-int allocationsLeft = -1; // -1: never refuse
-
-void* CountingAllocate(std::size_t bytes, std::size_t alignment)
-{
-    ++allocations;
-    if (allocationsLeft == 0)
-        return nullptr;
-    if (allocationsLeft > 0)
-        --allocationsLeft;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, bytes ? bytes : 1) != 0)
-        return nullptr;
-    ++liveBlocks;
-    return p;
-}
-void* RefuseReallocate(void*, std::size_t, std::size_t) { return nullptr; }
-void CountingDeallocate(void* p)
-{
-    if (p)
-    {
-        --liveBlocks;
-        std::free(p);
-    }
-}
 
 std::vector<float> Sine(double hz, double rate, int n, float amplitude)
 {
@@ -128,12 +101,11 @@ TEST(PitchTrackInterface, ResetRestartsExactlyWithoutAllocating)
     const std::vector<float> x = pitchtest::HarmonicTone(48000, 48000, 180, 4000, 0.3f);
     const auto first = pitchtest::Track(*t, x, 480);
 
-    const vntAllocationHooks_t previous =
-        vntSetAllocationHooks({CountingAllocate, RefuseReallocate, CountingDeallocate});
-    allocations = 0;
-    t->Reset();
-    EXPECT_EQ(allocations, 0);
-    vntSetAllocationHooks(previous);
+    {
+        AllocationProbe probe;
+        t->Reset();
+        EXPECT_EQ(probe.Allocations(), 0);
+    }
     EXPECT_EQ(t->GetMaxRms(), 0.0f);
 
     const auto second = pitchtest::Track(*t, x, 480);
@@ -150,26 +122,19 @@ TEST(PitchTrackInterface, ResetRestartsExactlyWithoutAllocating)
 TEST(PitchTrackInterface, EveryRefusedAllocationLeavesNothingBehind)
 {
     vntfInitVectorOps(-1);
-    const vntAllocationHooks_t previous =
-        vntSetAllocationHooks({CountingAllocate, RefuseReallocate, CountingDeallocate});
-    liveBlocks = 0;
-    for (int n = 0;; ++n)
-    {
-        ASSERT_LT(n, 200);
-        allocationsLeft = n;
-        CPitchTrack* t = nullptr;
-        const int result = CPitchTrack::CreateInstance(&t, 44100, 1, 1);
-        allocationsLeft = -1;
-        if (result == 0)
-        {
-            EXPECT_GT(n, 3);
-            CPitchTrack::DestroyInstance(&t);
-            EXPECT_EQ(liveBlocks, 0);
-            break;
-        }
-        EXPECT_EQ(result, 1000001) << "allocation " << n;
-        EXPECT_EQ(t, nullptr);
-        EXPECT_EQ(liveBlocks, 0) << "allocation " << n << " refused leaves blocks behind";
-    }
-    vntSetAllocationHooks(previous);
+    AllocationProbe probe;
+    CPitchTrack* t = nullptr;
+    int refused = 0;
+    probe.RefuseEachInTurn(
+        "pitch tracker", 4, 200,
+        [&] {
+            const int result = CPitchTrack::CreateInstance(&t, 44100, 1, 1);
+            if (result == 0)
+                return true;
+            EXPECT_EQ(result, 1000001) << "allocation " << refused;
+            EXPECT_EQ(t, nullptr);
+            ++refused;
+            return false;
+        },
+        [&] { CPitchTrack::DestroyInstance(&t); });
 }

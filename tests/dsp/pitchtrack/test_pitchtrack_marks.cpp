@@ -9,6 +9,7 @@
 #include "pitchtrack/CPSOLAAnalysisTracked.h"
 #include "psola/CPSOLAAnalysis.h"
 #include "psola/CPitchMarks.h"
+#include "support/AllocationProbe.h"
 #include "support/PitchTrackSignals.h"
 #include "support/PsolaMarkSignals.h"
 #include "vector/VectorOps.h"
@@ -212,14 +213,11 @@ TEST(PitchTrackMarks, ResetRepeatsTheMarksWithoutAllocating)
         MarkRig rig(light, 512);
         rig.Feed(x, 441);
         const std::vector<int64_t> first = psolatest::MarkPositions(*rig.list);
-        static int allocations = 0;
-        allocations = 0;
-        const vntAllocationHooks_t previous = vntSetAllocationHooks(
-            {[](std::size_t b, std::size_t a) -> void* { ++allocations; void* p = nullptr; return posix_memalign(&p, a < 8 ? 8 : a, b) ? nullptr : p; },
-             nullptr, [](void* p) { std::free(p); }});
-        rig.analysis->Reset();
-        vntSetAllocationHooks(previous);
-        EXPECT_EQ(allocations, 0) << (light ? "light" : "tracked");
+        {
+            AllocationProbe probe(AllocationProbe::Reallocation::Pass);
+            rig.analysis->Reset();
+            EXPECT_EQ(probe.Allocations(), 0) << (light ? "light" : "tracked");
+        }
         EXPECT_EQ(rig.list->GetCount(), 1);
         EXPECT_EQ(rig.list->GetLastPosition(), 0);
         rig.Feed(x, 441);

@@ -6,6 +6,7 @@
 
 #include "buffers/CRingBuffer.h"
 #include "pitchtrack/CPTPreProcess.h"
+#include "support/AllocationProbe.h"
 #include "support/ToneProbe.h"
 #include "vector/VectorOps.h"
 
@@ -123,13 +124,11 @@ TEST(PitchTrackPreProcess, ResetStartsOverWithoutAllocating)
     Rig rig(48000, 1);
     const std::vector<float> x = Sine(440, 48000, 20000, 0.5f);
     const std::vector<float> first = rig.Run(x, 5000);
-    static int allocations = 0;
-    const vntAllocationHooks_t previous = vntSetAllocationHooks(
-        {[](std::size_t b, std::size_t a) -> void* { ++allocations; void* p = nullptr; return posix_memalign(&p, a < 8 ? 8 : a, b) ? nullptr : p; },
-         nullptr, [](void* p) { std::free(p); }});
-    rig.pre->Reset();
-    vntSetAllocationHooks(previous);
-    EXPECT_EQ(allocations, 0);
+    {
+        AllocationProbe probe(AllocationProbe::Reallocation::Pass);
+        rig.pre->Reset();
+        EXPECT_EQ(probe.Allocations(), 0);
+    }
     const std::vector<float> second = rig.Run(x, 5000);
     EXPECT_EQ(first, second);
 }
