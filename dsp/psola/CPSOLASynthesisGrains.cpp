@@ -1,0 +1,145 @@
+// Grain writers of CPSOLASynthesis: one grain into one channel's accumulator.
+#include <algorithm>
+#include <cmath>
+
+#include "psola/CGrainInterpolator.h"
+#include "psola/CPSOLASynthesis.h"
+
+namespace PSOLASynthForTessalineProV3
+{
+void CPSOLASynthesis::SetFade(int n) noexcept
+{
+    fadeStep = n < 2 ? static_cast<float>(kCrossfadeLength) : static_cast<float>(kCrossfadeLength - 1) / static_cast<float>(n - 1);
+}
+
+float CPSOLASynthesis::Fade(int j) const noexcept
+{
+    const int i = static_cast<int>(static_cast<float>(j) * fadeStep + 0.5f);
+    return crossfade[std::min(i, kCrossfadeLength - 1)];
+}
+
+int CPSOLASynthesis::HistoryIndex(int64_t position) const noexcept
+{
+    const int64_t i = position - (inputTotal - inputFill);
+    return static_cast<int>(std::clamp<int64_t>(i, -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
+float CPSOLASynthesis::In(int c, int64_t index) const noexcept
+{
+    return (index >= -kHeadroom && index < historyCapacity) ? history[c][index] : 0.0f;
+}
+
+float CPSOLASynthesis::InAt(int c, double index) const noexcept
+{
+    return interpolator->Sample(history[c], -kHeadroom, historyCapacity, index);
+}
+
+void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
+{
+    int a = g.fade;
+    if (pitchFactor < 1.0f)
+        a = std::min(static_cast<int>(std::floor(a * pitchFactor + 0.5f)), a);
+    int wp = state.outputEnd - a;
+    const int hc = HistoryIndex(g.position);
+    float* acc = accumulator[c];
+    const float* x = history[c];
+    const bool inside = wp >= -kHeadroom && hc - a >= -kHeadroom;
+
+    // Rising half, added onto the previous grain's falling half.
+    SetFade(a);
+    if (inside && wp + a <= outputCapacity && hc <= historyCapacity)
+        for (int j = 0; j < a; ++j)
+            acc[wp + j] += Fade(j) * x[hc - a + j];
+    else
+        for (int j = 0; j < a; ++j)
+            if (AccOk(wp + j))
+                acc[wp + j] += Fade(j) * In(c, int64_t{hc} - a + j);
+    wp += a;
+
+    // Falling half, written; then a clean start for the next rising half.
+    const int b = g.period;
+    const int n = std::min(b, OutputLength(b));
+    const int zeroEnd = std::max(n, static_cast<int>(std::floor(b * inversePitch + 1.5f)));
+    SetFade(n);
+    if (inside && wp + zeroEnd <= outputCapacity && hc + n <= historyCapacity && hc >= -kHeadroom)
+    {
+        for (int j = 0; j < n; ++j)
+            acc[wp + j] = (1.0f - Fade(j)) * x[hc + j];
+        std::fill(acc + wp + n, acc + wp + zeroEnd, 0.0f);
+    }
+    else
+    {
+        for (int j = 0; j < zeroEnd; ++j)
+            if (AccOk(wp + j))
+                acc[wp + j] = j < n ? (1.0f - Fade(j)) * In(c, int64_t{hc} + j) : 0.0f;
+    }
+    NoteWritten(wp + zeroEnd);
+}
+
+void CPSOLASynthesis::WriteResampled(int c, const Grain& g) noexcept
+{
+    int a = g.fade;
+    if (pitchFactor < 1.0f)
+        a = std::min(static_cast<int>(std::floor(a * pitchFactor + 0.5f)), a);
+    int wp = state.outputEnd - a;
+    const int hc = HistoryIndex(g.position);
+    float* acc = accumulator[c];
+
+    // Rising part cross-fades in place over what the previous grain wrote.
+    SetFade(a);
+    const double base = hc - static_cast<double>(std::lround(a * pitchFactor));
+    for (int j = 0; j < a; ++j)
+        if (AccOk(wp + j))
+        {
+            const float w = Fade(j);
+            const float s = InAt(c, base + j * static_cast<double>(pitchFactor)) * pitchGain;
+            acc[wp + j] = (1.0f - w) * acc[wp + j] + w * s;
+        }
+    wp += a;
+
+    const int length = OutputLength(g.period);
+    for (int j = 0; j < length; ++j)
+        if (AccOk(wp + j))
+            acc[wp + j] = InAt(c, hc + j * static_cast<double>(pitchFactor)) * pitchGain;
+    NoteWritten(wp + length);
+}
+
+void CPSOLASynthesis::WriteTransient(int c, const Grain& g) noexcept
+{
+    const int t = g.fade;
+    const int lead = t / 16;
+    const int wp = state.outputEnd - t;
+    const int hc = HistoryIndex(g.position);
+    const bool resample = resampling && pitchFactor != 1.0f;
+    float* acc = accumulator[c];
+    auto read = [&](int k) {
+        return resample ? InAt(c, hc - t + k * static_cast<double>(pitchFactor)) * pitchGain
+                        : In(c, int64_t{hc} - t + k);
+    };
+
+    // A short lead-in fades from the previous output into the transient ...
+    SetFade(lead);
+    for (int j = 0; j < lead; ++j)
+        if (AccOk(wp + j))
+        {
+            const float w = Fade(j);
+            acc[wp + j] = (1.0f - w) * acc[wp + j] + w * read(j);
+        }
+    // ... which is then copied unchanged up to the mark. After the mark the next grain's
+    // rising half is added on (plain grains) or cross-faded in place (resampled grains); for
+    // an added half the copy falls as a plain grain does, so the two still sum to one.
+    for (int k = lead; k < t; ++k)
+        if (AccOk(wp + k))
+            acc[wp + k] = read(k);
+    const int span = t + g.distance;
+    const int n = resample ? g.distance : std::min(g.distance, OutputLength(g.distance));
+    SetFade(n);
+    for (int j = 0; j < g.distance; ++j)
+        if (AccOk(wp + t + j))
+        {
+            const float w = resample ? 0.0f : (j < n ? Fade(j) : 1.0f);
+            acc[wp + t + j] = (1.0f - w) * read(t + j);
+        }
+    NoteWritten(wp + span);
+}
+} // namespace PSOLASynthForTessalineProV3
