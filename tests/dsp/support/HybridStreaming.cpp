@@ -89,6 +89,10 @@ HybridStreamResult HybridStream(CTessalineProV3DirectIf& engine, const HybridSig
                 engine.ProcessStep();
             Append(result.output, scratch, engine.GetOutput(out.data()));
             ++result.cycles;
+            // A cycle that needs no input (a freeze) runs once per host block, as a host's
+            // output demand would pace it.
+            if (need == 0)
+                break;
         }
     }
     if (options.flush)
