@@ -153,8 +153,9 @@ int CTessalineProCore::FinishCycle(float** out) noexcept
     fullBandQueue.Commit();
     RefreshNestedSteps();
     firstFactorPending = false;
-    if (inputMissing)
-        SilenceWork(nestedOutputOffset, outputBlockSize);
+    // What no nested hop wrote in this cycle (a dry queue, a factor change inside the
+    // cycle) goes out as silence, never as the high band or an older cycle's output.
+    SilenceWork(nestedOutputOffset, outputBlockSize);
     const float g = GetPositionCorrectionFactor(correctedPosition - nominalPosition);
     currentStretchFactor = g;
     const float nominalStep = static_cast<float>(outputBlockSize) / pitchFactor;
