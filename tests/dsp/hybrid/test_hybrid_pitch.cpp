@@ -18,11 +18,11 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSeconds = 1.6; // sanitizer builds run the same cases on shorter tones
-constexpr double kMeasureFrom = 0.8;
+constexpr double kSeconds = 1.4; // sanitizer builds run the same cases on shorter tones
+constexpr double kMeasureFrom = 0.7;
 #else
-constexpr double kSeconds = 2.6;
-constexpr double kMeasureFrom = 1.1;
+constexpr double kSeconds = 2.1;
+constexpr double kMeasureFrom = 0.9;
 #endif
 constexpr double kMeasureSeconds = kSeconds - kMeasureFrom - 0.35;
 constexpr double kUpperHz = 2500.0; // input harmonic measured above the 1500 Hz crossover

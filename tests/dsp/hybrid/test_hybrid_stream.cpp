@@ -230,3 +230,56 @@ TEST(HybridStream, FastGlideHasNoClicks)
     }
 }
 } // namespace
+
+namespace
+{
+// A start with the pre-roll (dry first, scaled hops, crossfade into the processed signal)
+// runs the hybrid's step counts ahead of time: the stream lands on the shifted tone, finite
+// and without jumps above the tone's level, and the scaled hops are restored.
+TEST(HybridStream, PreRollStartLandsOnTheShiftedTone)
+{
+    for (float pitch : {1.0f, 1.5f, 0.75f})
+    {
+        Hybrid e(2);
+        ASSERT_EQ(e.result, kVntOk);
+        float stretch = 1.0f;
+        ASSERT_EQ(e->SetStretchPitchFactor(stretch, float(pitch), false), kVntOk);
+        const int total = static_cast<int>(2.0 * kRate);
+        EngineSignal input = EngineSines(2, total, 440.0, kRate, 0.5f);
+        std::vector<std::vector<float>> out(2, std::vector<float>(1 << 16));
+        float* o[] = {out[0].data(), out[1].data()};
+        std::vector<float> y;
+        int fed = e->GetInitialFramesNeeded();
+        float* in[] = {input[0].data(), input[1].data()};
+        int n = e->ProcessFirstPreRoll(in, fed, o, kVntEngineHybrid);
+        y.insert(y.end(), out[0].begin(), out[0].begin() + n);
+        for (int cycle = 0; cycle < 1000; ++cycle)
+        {
+            const int need = e->GetFramesNeeded();
+            if (fed + need > total)
+                break;
+            const int steps = e->GetNumOfProcessSteps();
+            float* next[] = {in[0] + fed, in[1] + fed};
+            e->SetInput(next, need);
+            fed += need;
+            for (int k = 0; k < steps; ++k)
+                e->ProcessStep();
+            n = e->GetOutput(o);
+            y.insert(y.end(), out[0].begin(), out[0].begin() + n);
+        }
+        EXPECT_EQ(e.Core().GetAnalysisHopSize(), 512) << "hops restored after the pre-roll";
+        ASSERT_GT(y.size(), static_cast<size_t>(total * 0.9)) << pitch;
+        double peak = 0.0;
+        bool finite = true;
+        for (float v : y)
+        {
+            finite = finite && std::isfinite(v);
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_LT(peak, 0.75) << pitch;
+        const double f = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * stretch * pitch, 30.0, kRate);
+        EXPECT_NEAR(hybridtest::Cents(f, 440.0 * pitch), 0.0, 2.0) << pitch;
+    }
+}
+} // namespace
