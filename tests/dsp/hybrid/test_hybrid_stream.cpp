@@ -109,9 +109,15 @@ TEST(HybridStream, LeftOnlyInputKeepsTheRightChannelSilent)
     EXPECT_LT(vnttest::PeakAbs(r.output[1].data(), n), 1e-6);
 }
 
-// A tone, a freeze through silence (no input taken), then the release into a new tone.
-TEST(HybridStream, FreezeHoldsTheToneAndReleases)
+// A tone, a freeze through silence (taking no input, or analysing it as the plug-in asks),
+// then the release into a new tone.
+class HybridFreeze : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(HybridFreeze, HoldsTheToneAndReleases)
+{
+    const bool keepAnalysing = GetParam();
     Hybrid e(2);
     ASSERT_EQ(e.result, kVntOk);
     float pitch = 1.25f;
@@ -122,7 +128,7 @@ TEST(HybridStream, FreezeHoldsTheToneAndReleases)
     const double level = vnttest::Rms(r.output[0].data() + r.output[0].size() - tail, tail);
     ASSERT_GT(level, 0.05);
 
-    ASSERT_EQ(e->SetFreeze(true, false), kVntOk);
+    ASSERT_EQ(e->SetFreeze(true, keepAnalysing), kVntOk);
     std::vector<std::vector<float>> silence(2, std::vector<float>(4096, 0.0f)), out(2, std::vector<float>(16384));
     float* in[] = {silence[0].data(), silence[1].data()};
     float* o[] = {out[0].data(), out[1].data()};
@@ -131,7 +137,7 @@ TEST(HybridStream, FreezeHoldsTheToneAndReleases)
     {
         const int need = e->GetFramesNeeded();
         if (i > 0)
-            EXPECT_EQ(need, 0) << "a freeze without analysis takes no input";
+            EXPECT_EQ(need, keepAnalysing ? 512 : 0) << "input only while analysing";
         const int steps = e->GetNumOfProcessSteps();
         e->SetInput(in, need);
         for (int k = 0; k < steps; ++k)
@@ -157,6 +163,8 @@ TEST(HybridStream, FreezeHoldsTheToneAndReleases)
     EXPECT_LT(hybridtest::ToneAmplitude(y.data() + y.size() - 16384, 16384, 300.0 * pitch, kRate), 0.01)
         << "the frozen tone is gone";
 }
+
+INSTANTIATE_TEST_SUITE_P(KeepAnalysing, HybridFreeze, ::testing::Bool());
 
 // Host blocks only decide when cycles run: any split gives the same samples.
 TEST(HybridStream, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
@@ -228,6 +236,20 @@ TEST(HybridStream, FastGlideHasNoClicks)
         EXPECT_LT(peak, 1.5 * amplitude) << "channel " << c;
         EXPECT_LT(step, 2.0 * toneStep) << "channel " << c;
     }
+    // The sweep did happen: zero crossings over 2048-frame windows span the octaves.
+    const std::vector<float>& y = r.output[0];
+    double lowest = 1e9, highest = 0.0;
+    for (size_t w = latency; w + 2048 < y.size(); w += 2048)
+    {
+        int crossings = 0;
+        for (size_t i = w + 1; i < w + 2048; ++i)
+            crossings += (y[i - 1] < 0.0f) != (y[i] < 0.0f);
+        const double hz = crossings * kRate / (2.0 * 2048.0);
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    EXPECT_LT(lowest, 200.0);
+    EXPECT_GT(highest, 560.0);
 }
 } // namespace
 
