@@ -113,6 +113,8 @@ void BM_hybrid_stream(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
     const float pitch = static_cast<float>(state.range(1)) / 100.0f;
+    // Formants kept (factor = pitch, the plug-in's neutral timbre) or left to move (1).
+    const float formant = state.range(2) != 0 ? pitch : 1.0f;
     CTessalineProV3DirectIf* e = nullptr;
     if (CTessalineProV3DirectIf::CreateInstance(&e, kChannels, kRate, mode, 0.1f) != 0)
     {
@@ -124,7 +126,7 @@ void BM_hybrid_stream(benchmark::State& state)
         e->Reset();
         float p = pitch;
         e->SetStretchPitchFactor(1.0f, p, false);
-        e->SetFormantFactor(pitch);
+        e->SetFormantFactor(formant);
     };
     start();
     const StreamStats check = StreamOnce(*e, out);
@@ -156,10 +158,12 @@ void BM_hybrid_stream(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_hybrid_stream)
-    ->ArgNames({"mode", "pitch"})
-    ->Args({0, 75})
-    ->Args({1, 75})
-    ->Args({0, 150})
-    ->Args({1, 150})
+    ->ArgNames({"mode", "pitch", "keep"})
+    ->Args({0, 75, 1})
+    ->Args({0, 75, 0})
+    ->Args({1, 75, 0})
+    ->Args({0, 150, 1})
+    ->Args({0, 150, 0})
+    ->Args({1, 150, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
