@@ -8,6 +8,7 @@
 #include "engine/CTessalineCoreBase.h"
 #include "engine/CTessalineEffV3Core.h"
 #include "engine/CTessalineProV3Direct.h"
+#include "hybrid/CTessalineProCore.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -26,7 +27,8 @@ int CreateCore(int mode, int channels, float sampleRate, float minFactor, CTessa
     case kVntEngineMobile:
         return kVntNotPossibleYet;
     default: // the hybrid core serves mode 0 and every unknown mode
-        return kVntNotPossibleYet;
+        *core = new CTessalineProCore(channels, sampleRate, minFactor);
+        return kVntOk;
     }
 }
 } // namespace

@@ -95,11 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{2, 32000.0f, 1, 0.1f, kOk, Out::Engine, 2048},
         FactoryCase{48, 48000.0f, 1, 0.5f, kOk, Out::Engine, 2048},
         FactoryCase{2, 384000.0f, 1, 0.1f, kOk, Out::Engine, 16384},
-        // Modes whose cores this build does not have: a clear refusal, never a stand-in.
-        FactoryCase{2, 44100.0f, 0, 0.1f, kVntNotPossibleYet, Out::Null, 0},
-        FactoryCase{2, 44100.0f, 2, 0.1f, kVntNotPossibleYet, Out::Null, 0},
-        FactoryCase{2, 44100.0f, 7, 0.1f, kVntNotPossibleYet, Out::Null, 0},
-        FactoryCase{2, 44100.0f, -1, 0.1f, kVntNotPossibleYet, Out::Null, 0}));
+        // A mode whose core this build does not have: a clear refusal, never a stand-in.
+        // Mode 0 and unknown modes build the hybrid core (tested with it).
+        FactoryCase{2, 44100.0f, 2, 0.1f, kVntNotPossibleYet, Out::Null, 0}));
 
 TEST(EngineFactory, NullArguments)
 {

@@ -1,0 +1,169 @@
+// Hybrid engine (mode 0) throughput next to the phase-vocoder engine (mode 1) in the same
+// run: 20 s of stereo 44.1 kHz music-like material (notes with harmonics and decays, a bass
+// line, noise bursts) streamed in 512-frame host blocks, each block running the cycles it
+// feeds. Counters: audio_s (seconds of audio per second of CPU, the real-time factor),
+// ms_per_s_ch (CPU milliseconds per second of audio and channel) and worst_cycle_us (the
+// longest single cycle, input to output, over all iterations), both in thread CPU time
+// (the per-cycle clock reads add a little to the totals).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/CTessalineProV3DirectIf.h"
+
+namespace
+{
+constexpr float kRate = 44100.0f;
+constexpr int kChannels = 2;
+constexpr int kSeconds = 20;
+constexpr int kFrames = static_cast<int>(kRate) * kSeconds;
+constexpr int kHostBlock = 512;
+
+// CPU time of this thread: the machine may be shared, wall time would count waiting.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Material
+{
+    Material() : data(kChannels, std::vector<float>(kFrames, 0.0f))
+    {
+        std::mt19937 rng(23);
+        std::uniform_int_distribution<int> degree(0, 7);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+        const int note = static_cast<int>(0.25 * kRate);
+        for (int start = 0; start < kFrames; start += note)
+        {
+            const double f0 = 220.0 * std::pow(2.0, scale[degree(rng)] / 12.0);
+            const double bass = 55.0 * std::pow(2.0, scale[degree(rng) % 5] / 12.0);
+            const double pan = 0.3 + 0.4 * (start / note % 3) / 2.0;
+            for (int i = 0; i < note && start + i < kFrames; ++i)
+            {
+                const double t = i / kRate;
+                const double env = std::exp(-6.0 * t);
+                double s = 0.0;
+                for (int h = 1; h * f0 < 8000.0; ++h)
+                    s += std::sin(2.0 * M_PI * f0 * h * t + h) / h;
+                const double b = 0.3 * std::sin(2.0 * M_PI * bass * t);
+                const double hat = i < 2000 ? 0.05 * noise(rng) * (1.0 - i / 2000.0) : 0.0;
+                data[0][start + i] = static_cast<float>(0.15 * env * s * (1.0 - pan) + b + hat);
+                data[1][start + i] = static_cast<float>(0.15 * env * s * pan + b - hat);
+            }
+        }
+    }
+    std::vector<std::vector<float>> data;
+};
+
+const Material& TestMaterial()
+{
+    static const Material m;
+    return m;
+}
+
+struct StreamStats
+{
+    long long produced = 0;
+    double worstCycle = 0.0; // seconds
+    bool finite = true;
+};
+
+// The host's loop: 512-frame blocks arrive; every cycle whose input has arrived runs.
+StreamStats StreamOnce(CTessalineProV3DirectIf& e, std::vector<std::vector<float>>& out)
+{
+    const Material& m = TestMaterial();
+    float* o[kChannels] = {out[0].data(), out[1].data()};
+    float* base[kChannels] = {const_cast<float*>(m.data[0].data()), const_cast<float*>(m.data[1].data())};
+    StreamStats stats;
+    int consumed = e.GetInitialFramesNeeded();
+    stats.produced = e.ProcessFirst(base, consumed, o);
+    for (int arrived = kHostBlock; arrived <= kFrames; arrived += kHostBlock)
+    {
+        for (;;)
+        {
+            const int need = e.GetFramesNeeded();
+            if (consumed + need > arrived || need == 0)
+                break;
+            const double t0 = ThreadSeconds();
+            const int steps = e.GetNumOfProcessSteps();
+            float* in[kChannels] = {base[0] + consumed, base[1] + consumed};
+            e.SetInput(in, need);
+            for (int k = 0; k < steps; ++k)
+                e.ProcessStep();
+            const int n = e.GetOutput(o);
+            stats.worstCycle = std::max(stats.worstCycle, ThreadSeconds() - t0);
+            consumed += need;
+            stats.produced += n;
+            if (n > 0 && !std::isfinite(out[0][n - 1]))
+                stats.finite = false;
+        }
+    }
+    return stats;
+}
+
+void BM_hybrid_stream(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const float pitch = static_cast<float>(state.range(1)) / 100.0f;
+    // Formants kept (factor = pitch, the plug-in's neutral timbre) or left to move (1).
+    const float formant = state.range(2) != 0 ? pitch : 1.0f;
+    CTessalineProV3DirectIf* e = nullptr;
+    if (CTessalineProV3DirectIf::CreateInstance(&e, kChannels, kRate, mode, 0.1f) != 0)
+    {
+        state.SkipWithError("no engine");
+        return;
+    }
+    std::vector<std::vector<float>> out(kChannels, std::vector<float>(1 << 16));
+    auto start = [&] {
+        e->Reset();
+        float p = pitch;
+        e->SetStretchPitchFactor(1.0f, p, false);
+        e->SetFormantFactor(formant);
+    };
+    start();
+    const StreamStats check = StreamOnce(*e, out);
+    if (!check.finite || std::llabs(check.produced - kFrames) > kFrames / 20)
+    {
+        state.SkipWithError("engine output check failed");
+        CTessalineProV3DirectIf::DestroyInstance(e);
+        return;
+    }
+    double worst = 0.0;
+    double busy = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        start();
+        state.ResumeTiming();
+        const double t0 = ThreadSeconds();
+        const StreamStats s = StreamOnce(*e, out);
+        busy += ThreadSeconds() - t0;
+        worst = std::max(worst, s.worstCycle);
+        benchmark::DoNotOptimize(s.produced);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["audio_s"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ms_per_s_ch"] = 1000.0 * busy / iterations / (kSeconds * kChannels);
+    state.counters["worst_cycle_us"] = 1e6 * worst;
+    CTessalineProV3DirectIf::DestroyInstance(e);
+}
+} // namespace
+
+BENCHMARK(BM_hybrid_stream)
+    ->ArgNames({"mode", "pitch", "keep"})
+    ->Args({0, 75, 1})
+    ->Args({0, 75, 0})
+    ->Args({1, 75, 0})
+    ->Args({0, 150, 1})
+    ->Args({0, 150, 0})
+    ->Args({1, 150, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

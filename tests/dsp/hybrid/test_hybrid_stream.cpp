@@ -1,0 +1,307 @@
+// The hybrid engine over long and changing streams, measured on the output: click timing
+// over a minute, channel separation, freeze and release, host block sizes, and a fast
+// pitch glide.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/CTessalineProV3Direct.h"
+#include "hybrid/CTessalineProCore.h"
+#include "support/AudioMeasures.h"
+#include "support/EngineStreaming.h"
+#include "support/HybridMeasures.h"
+#include "support/HybridStreaming.h"
+#include "support/TestSignals.h"
+#include "vntResult.h"
+
+namespace
+{
+constexpr float kRate = 44100.0f;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kClickSeconds = 15.0; // sanitizer builds: the same check on a shorter train
+#else
+constexpr double kClickSeconds = 60.0;
+#endif
+
+struct Hybrid
+{
+    explicit Hybrid(int channels)
+    {
+        result = CTessalineProV3DirectIf::CreateInstance(&engine, channels, kRate, kVntEngineHybrid, 0.1f);
+    }
+    ~Hybrid() { CTessalineProV3DirectIf::DestroyInstance(engine); }
+    CTessalineProV3DirectIf* operator->() { return engine; }
+    CTessalineProCore& Core()
+    {
+        return *static_cast<CTessalineProCore*>(static_cast<CTessalineProV3Direct*>(engine)->GetWrapper().GetCore());
+    }
+    int result = -1;
+    CTessalineProV3DirectIf* engine = nullptr;
+};
+
+std::vector<float> HarmonicTone(double f0, int frames, double gain = 0.2)
+{
+    std::vector<float> x(static_cast<size_t>(frames), 0.0f);
+    for (int h = 1; h * f0 < 5000.0; ++h)
+    {
+        const double w = 2.0 * M_PI * f0 * h / kRate;
+        for (int i = 0; i < frames; ++i)
+            x[i] += static_cast<float>(gain / h * std::sin(w * i + 0.3 * h));
+    }
+    return x;
+}
+
+// Clicks every quarter second at pitch 1.5: each comes out where the latency puts it, to
+// within a few frames at the end of the minute as at its start, and stays a click.
+TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
+{
+    Hybrid e(1);
+    ASSERT_EQ(e.result, kVntOk);
+    float pitch = 1.5f;
+    ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
+    const int latency = e->GetLatency();
+    const int period = 11025;
+    const int first = 5000;
+    const int frames = static_cast<int>(kClickSeconds * kRate);
+    const std::vector<float> clicks = vnttest::MakeClickTrain(period, first, frames, 0.8f);
+    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(clicks, 1), {});
+    const std::vector<float>& y = r.output[0];
+
+    int measured = 0;
+    int worstOffset = 0;
+    double worstShare = 1.0;
+    for (int t = first; t + latency + period / 2 < static_cast<int>(y.size()); t += period)
+    {
+        const int expected = t + latency;
+        const int from = expected - 2048;
+        int peakAt = 0;
+        vnttest::PeakAbs(y.data() + from, 4096, &peakAt);
+        const int offset = from + peakAt - expected;
+        worstOffset = std::max(worstOffset, std::abs(offset));
+        // Sharp: most of the energy around the click lies within 2 ms of its peak.
+        const double near = vnttest::Rms(y.data() + from + peakAt - 88, 177);
+        const double wide = vnttest::Rms(y.data() + from, 4096);
+        const double share = (near * near * 177) / (wide * wide * 4096);
+        worstShare = std::min(worstShare, share);
+        ++measured;
+    }
+    EXPECT_GE(measured, static_cast<int>(kClickSeconds * 4) - 2);
+    EXPECT_LE(worstOffset, 4) << "no drift: every click within 4 frames of its place";
+    EXPECT_GT(worstShare, 0.6) << "clicks stay sharp";
+    EXPECT_TRUE(HybridAllFinite(r.output));
+}
+
+TEST(HybridStream, LeftOnlyInputKeepsTheRightChannelSilent)
+{
+    Hybrid e(2);
+    ASSERT_EQ(e.result, kVntOk);
+    float pitch = 1.5f;
+    ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
+    const int frames = static_cast<int>(1.5 * kRate);
+    HybridSignal input{HarmonicTone(220.0, frames), std::vector<float>(static_cast<size_t>(frames), 0.0f)};
+    const HybridStreamResult r = HybridStream(*e.engine, input, {});
+    const int n = static_cast<int>(r.output[0].size());
+    EXPECT_GT(vnttest::Rms(r.output[0].data(), n), 0.05);
+    EXPECT_LT(vnttest::PeakAbs(r.output[1].data(), n), 1e-6);
+}
+
+// A tone, a freeze through silence (taking no input, or analysing it as the plug-in asks),
+// then the release into a new tone.
+class HybridFreeze : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(HybridFreeze, HoldsTheToneAndReleases)
+{
+    const bool keepAnalysing = GetParam();
+    Hybrid e(2);
+    ASSERT_EQ(e.result, kVntOk);
+    float pitch = 1.25f;
+    ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
+    const std::vector<float> before = HarmonicTone(300.0, static_cast<int>(1.2 * kRate));
+    HybridStreamResult r = HybridStream(*e.engine, HybridChannels(before, 2), {});
+    const int tail = 8192;
+    const double level = vnttest::Rms(r.output[0].data() + r.output[0].size() - tail, tail);
+    ASSERT_GT(level, 0.05);
+
+    ASSERT_EQ(e->SetFreeze(true, keepAnalysing), kVntOk);
+    std::vector<std::vector<float>> silence(2, std::vector<float>(4096, 0.0f)), out(2, std::vector<float>(16384));
+    float* in[] = {silence[0].data(), silence[1].data()};
+    float* o[] = {out[0].data(), out[1].data()};
+    std::vector<float> frozen;
+    for (int i = 0; i < 120; ++i)
+    {
+        const int need = e->GetFramesNeeded();
+        if (i > 0)
+            EXPECT_EQ(need, keepAnalysing ? 512 : 0) << "input only while analysing";
+        const int steps = e->GetNumOfProcessSteps();
+        e->SetInput(in, need);
+        for (int k = 0; k < steps; ++k)
+            e->ProcessStep();
+        const int n = e->GetOutput(o);
+        frozen.insert(frozen.end(), out[0].begin(), out[0].begin() + n);
+    }
+    ASSERT_GT(frozen.size(), static_cast<size_t>(kRate));
+    // Steady: every 4096-frame block of the held second within 2 dB of the level before.
+    const std::vector<double> env = vnttest::BlockEnvelope(frozen.data() + 8192, static_cast<int>(frozen.size()) - 8192, 4096);
+    for (size_t b = 0; b < env.size(); ++b)
+        EXPECT_NEAR(vnttest::Db(env[b], level), 0.0, 2.0) << "block " << b;
+    const double f = hybridtest::ToneFrequency(frozen.data() + frozen.size() - 16384, 16384, 300.0 * pitch, 20.0, kRate);
+    EXPECT_NEAR(hybridtest::Cents(f, 300.0 * pitch), 0.0, 5.0);
+
+    ASSERT_EQ(e->SetFreeze(false, false), kVntOk);
+    const std::vector<float> after = HarmonicTone(440.0, static_cast<int>(1.5 * kRate));
+    r = HybridStream(*e.engine, HybridChannels(after, 2), {});
+    const std::vector<float>& y = r.output[0];
+    ASSERT_GT(y.size(), 32768u);
+    const double g = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * pitch, 30.0, kRate);
+    EXPECT_NEAR(hybridtest::Cents(g, 440.0 * pitch), 0.0, 5.0) << "released: follows the new input";
+    EXPECT_LT(hybridtest::ToneAmplitude(y.data() + y.size() - 16384, 16384, 300.0 * pitch, kRate), 0.01)
+        << "the frozen tone is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepAnalysing, HybridFreeze, ::testing::Bool());
+
+// Host blocks only decide when cycles run: any split gives the same samples.
+TEST(HybridStream, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
+{
+    const int frames = static_cast<int>(2.0 * kRate);
+    HybridSignal input{HarmonicTone(196.0, frames), HarmonicTone(247.0, frames)};
+    const std::vector<float> noise = vnttest::MakeNoise(5, frames, 0.05f);
+    for (int i = 0; i < frames; ++i)
+        input[1][i] += noise[i];
+    auto run = [&](const HybridStreamOptions& o) {
+        Hybrid e(2);
+        EXPECT_EQ(e.result, kVntOk);
+        float pitch = 0.75f;
+        EXPECT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
+        e->SetFormantFactor(1.2f);
+        return HybridStream(*e.engine, input, o).output;
+    };
+    HybridStreamOptions fixed;
+    fixed.nextBlock = [](int) { return 512; };
+    const HybridSignal reference = run(fixed);
+    ASSERT_GT(reference[0].size(), static_cast<size_t>(frames / 2));
+    for (bool bulk : {false, true})
+    {
+        const uint32_t seed = bulk ? 71u : 72u;
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> size(1, 4096);
+        HybridStreamOptions o;
+        o.nextBlock = [&](int) { return size(rng); };
+        o.bulk = bulk;
+        EXPECT_EQ(run(o), reference) << "bulk " << bulk << " SEED=" << seed;
+    }
+}
+
+// The pitch changes before every cycle, sweeping 0.5 -> 2 -> 0.5, as a host automating
+// it fast would: the output stays finite, never jumps by more than the tone itself can
+// move from one sample to the next, and never exceeds the tone's own level by much.
+TEST(HybridStream, FastGlideHasNoClicks)
+{
+    Hybrid e(2);
+    ASSERT_EQ(e.result, kVntOk);
+    const double amplitude = 0.5;
+    const int frames = static_cast<int>(3.0 * kRate);
+    const std::vector<float> tone = vnttest::MakeSine(330.0, kRate, frames, amplitude);
+    HybridStreamOptions o;
+    int refused = 0;
+    o.beforeCycle = [&](int cycle) {
+        const double phase = std::fmod(cycle / 60.0, 2.0); // 60 cycles each way
+        const double p = std::pow(2.0, phase < 1.0 ? 2.0 * phase - 1.0 : 3.0 - 2.0 * phase);
+        float pitch = static_cast<float>(p);
+        if (e->SetStretchPitchFactor(1.0f, pitch, true) != kVntOk)
+            ++refused;
+    };
+    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(tone, 2), o);
+    EXPECT_EQ(refused, 0);
+    ASSERT_TRUE(HybridAllFinite(r.output));
+    const int latency = 4096; // past the start, whatever the factors did to the latency
+    for (int c = 0; c < 2; ++c)
+    {
+        const std::vector<float>& y = r.output[c];
+        ASSERT_GT(static_cast<int>(y.size()), latency + 44100);
+        double peak = 0.0, step = 0.0;
+        for (size_t i = latency; i < y.size(); ++i)
+        {
+            peak = std::max(peak, static_cast<double>(std::fabs(y[i])));
+            step = std::max(step, static_cast<double>(std::fabs(y[i] - y[i - 1])));
+        }
+        // Highest output tone: 660 Hz; its largest sample-to-sample step is 2 pi f A / rate.
+        const double toneStep = 2.0 * M_PI * 660.0 * amplitude / kRate;
+        EXPECT_LT(peak, 1.5 * amplitude) << "channel " << c;
+        EXPECT_LT(step, 2.0 * toneStep) << "channel " << c;
+    }
+    // The sweep did happen: zero crossings over 2048-frame windows span the octaves.
+    const std::vector<float>& y = r.output[0];
+    double lowest = 1e9, highest = 0.0;
+    for (size_t w = latency; w + 2048 < y.size(); w += 2048)
+    {
+        int crossings = 0;
+        for (size_t i = w + 1; i < w + 2048; ++i)
+            crossings += (y[i - 1] < 0.0f) != (y[i] < 0.0f);
+        const double hz = crossings * kRate / (2.0 * 2048.0);
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    EXPECT_LT(lowest, 200.0);
+    EXPECT_GT(highest, 560.0);
+}
+} // namespace
+
+namespace
+{
+// A start with the pre-roll (dry first, scaled hops, crossfade into the processed signal)
+// runs the hybrid's step counts ahead of time: the stream lands on the shifted tone, finite
+// and without jumps above the tone's level, and the scaled hops are restored.
+TEST(HybridStream, PreRollStartLandsOnTheShiftedTone)
+{
+    for (float pitch : {1.0f, 1.5f, 0.75f})
+    {
+        Hybrid e(2);
+        ASSERT_EQ(e.result, kVntOk);
+        float stretch = 1.0f;
+        ASSERT_EQ(e->SetStretchPitchFactor(stretch, float(pitch), false), kVntOk);
+        const int total = static_cast<int>(2.0 * kRate);
+        EngineSignal input = EngineSines(2, total, 440.0, kRate, 0.5f);
+        std::vector<std::vector<float>> out(2, std::vector<float>(1 << 16));
+        float* o[] = {out[0].data(), out[1].data()};
+        std::vector<float> y;
+        int fed = e->GetInitialFramesNeeded();
+        float* in[] = {input[0].data(), input[1].data()};
+        int n = e->ProcessFirstPreRoll(in, fed, o, kVntEngineHybrid);
+        y.insert(y.end(), out[0].begin(), out[0].begin() + n);
+        for (int cycle = 0; cycle < 1000; ++cycle)
+        {
+            const int need = e->GetFramesNeeded();
+            if (fed + need > total)
+                break;
+            const int steps = e->GetNumOfProcessSteps();
+            float* next[] = {in[0] + fed, in[1] + fed};
+            e->SetInput(next, need);
+            fed += need;
+            for (int k = 0; k < steps; ++k)
+                e->ProcessStep();
+            n = e->GetOutput(o);
+            y.insert(y.end(), out[0].begin(), out[0].begin() + n);
+        }
+        EXPECT_EQ(e.Core().GetAnalysisHopSize(), 512) << "hops restored after the pre-roll";
+        ASSERT_GT(y.size(), static_cast<size_t>(total * 0.9)) << pitch;
+        double peak = 0.0;
+        bool finite = true;
+        for (float v : y)
+        {
+            finite = finite && std::isfinite(v);
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_LT(peak, 0.75) << pitch;
+        const double f = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * stretch * pitch, 30.0, kRate);
+        EXPECT_NEAR(hybridtest::Cents(f, 440.0 * pitch), 0.0, 2.0) << pitch;
+    }
+}
+} // namespace

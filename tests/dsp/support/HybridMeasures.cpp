@@ -1,0 +1,81 @@
+#include "support/HybridMeasures.h"
+
+#include <cmath>
+#include <complex>
+
+namespace hybridtest
+{
+double ToneAmplitude(const float* x, int n, double frequency, double sampleRate)
+{
+    if (n <= 0)
+        return 0.0;
+    const double w = 2.0 * M_PI * frequency / sampleRate;
+    const std::complex<double> step(std::cos(w), std::sin(w));
+    const std::complex<double> hannStep(std::cos(2.0 * M_PI / n), std::sin(2.0 * M_PI / n));
+    std::complex<double> phasor(1.0, 0.0);
+    std::complex<double> hann(std::cos(M_PI / n), std::sin(M_PI / n)); // at i + 0.5
+    std::complex<double> sum(0.0, 0.0);
+    double norm = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double weight = 0.5 - 0.5 * hann.real();
+        sum += weight * static_cast<double>(x[i]) * phasor;
+        norm += weight;
+        phasor *= step;
+        hann *= hannStep;
+        if ((i & 1023) == 1023)
+        {
+            // Keep both phasors on the unit circle.
+            phasor /= std::abs(phasor);
+            hann /= std::abs(hann);
+        }
+    }
+    return 2.0 * std::abs(sum) / norm;
+}
+
+double ToneFrequency(const float* x, int n, double guess, double searchHz, double sampleRate)
+{
+    double best = guess;
+    double bestAmp = -1.0;
+    const int steps = 48;
+    for (int s = 0; s <= steps; ++s)
+    {
+        const double f = guess - searchHz + 2.0 * searchHz * s / steps;
+        const double a = ToneAmplitude(x, n, f, sampleRate);
+        if (a > bestAmp)
+        {
+            bestAmp = a;
+            best = f;
+        }
+    }
+    const double gr = 0.5 * (std::sqrt(5.0) - 1.0);
+    double lo = best - 2.0 * searchHz / steps, hi = best + 2.0 * searchHz / steps;
+    double a = hi - gr * (hi - lo), b = lo + gr * (hi - lo);
+    double fa = ToneAmplitude(x, n, a, sampleRate), fb = ToneAmplitude(x, n, b, sampleRate);
+    for (int it = 0; it < 60 && hi - lo > 1e-4; ++it)
+    {
+        if (fa > fb)
+        {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - gr * (hi - lo);
+            fa = ToneAmplitude(x, n, a, sampleRate);
+        }
+        else
+        {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + gr * (hi - lo);
+            fb = ToneAmplitude(x, n, b, sampleRate);
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+double Cents(double a, double b)
+{
+    return 1200.0 * std::log2(a / b);
+}
+} // namespace hybridtest
