@@ -53,7 +53,9 @@ TEST(PluginFeedbackRings, PreparedPositions)
     EXPECT_EQ(rings.getDistance(0), 14880);
     EXPECT_EQ(rings.getDistance(1), 14880);
     rings.prepare(12, 88200, 7170, 0.0f);
-    EXPECT_EQ(rings.getNumChannels(), 8);
+    EXPECT_EQ(rings.getNumChannels(), 12);
+    rings.prepare(40, 4096, 7170, 0.0f);
+    EXPECT_EQ(rings.getNumChannels(), FeedbackDelayRings::maxChannels);
     rings.release();
     EXPECT_EQ(rings.getNumChannels(), 0);
     rings.beginBlock(64); // harmless without rings
