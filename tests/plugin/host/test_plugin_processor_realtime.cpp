@@ -1,0 +1,104 @@
+// The processor's blocks allocate nothing: every allocation of this test program is counted
+// while a block runs, with the engine the plug-in ships with, through MIDI, parameter changes,
+// bypass, a tempo change and blocks longer than announced.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "processor/TessalinePluginV2.h"
+#include "vntResult.h"
+
+namespace
+{
+thread_local bool counting = false;
+std::atomic<int> allocationsInBlocks{ 0 };
+
+void* allocate(std::size_t size)
+{
+    if (counting)
+        allocationsInBlocks.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace
+{
+using namespace TessalinePitchV2;
+
+struct PlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(bpm);
+        return info;
+    }
+    double bpm = 120.0;
+};
+
+bool engineAvailable()
+{
+    CTessalineProV3DirectIf* engine = nullptr;
+    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
+    CTessalineProV3DirectIf::DestroyInstance(engine);
+    return result == kVntOk;
+}
+} // namespace
+
+TEST(PluginProcessorRealtime, BlocksAllocateNothing)
+{
+    if (!engineAvailable())
+        GTEST_SKIP() << "the plug-in's engine is not in this build yet";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    TessalinePluginV2 p;
+    PlayHead playHead;
+    p.setPlayHead(&playHead);
+    p.prepareToPlay(44100.0, 512);
+    ASSERT_TRUE(p.getPitcher()->hasEngine());
+    p.findParameterByIndex(feedbackDefinition.index)->setValue(0.4f);
+
+    juce::AudioBuffer<float> buffer(2, 2048);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    juce::Random random(7);
+    for (int block = 0; block < 400; ++block)
+    {
+        const int n = block % 50 == 49 ? 2048 : 1 + random.nextInt(512);
+        buffer.setSize(2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample(c, i, 0.3f * std::sin(0.05f * float(block * 512 + i)));
+        midi.clear();
+        if (block % 40 == 10)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 55 + block % 12, juce::uint8(90)), 0);
+        if (block % 40 == 30)
+            midi.addEvent(juce::MidiMessage::pitchWheel(1, 4000 + block * 20), 0);
+        if (block == 200)
+            playHead.bpm = 97.0;
+        if (block % 25 == 0)
+            p.findParameterByIndex(timbreDefinition.index)->setValue(0.3f + 0.001f * float(block % 100));
+
+        counting = true;
+        if (block >= 300 && block < 330)
+            p.processBlockBypassed(buffer, midi);
+        else
+            p.processBlock(buffer, midi);
+        counting = false;
+    }
+    EXPECT_EQ(allocationsInBlocks.load(), 0);
+    EXPECT_EQ(p.getBpm(), 97.0f);
+    EXPECT_GT(p.getPeakLevel(), 0.0f);
+}
