@@ -175,5 +175,8 @@ TEST_F(ProcessorTest, AaxIdsPerMainBusConfiguration)
     const auto fallback = p.juce::AudioProcessor::getAAXPluginIDForMainBusConfig(Set::stereo(), Set::createLCR(), false);
     EXPECT_EQ(p.getAAXPluginIDForMainBusConfig(Set::stereo(), Set::createLCR(), false), fallback);
     EXPECT_EQ(aaxConfigurationRow(9, 9), -1);
+    EXPECT_STREQ(aaxIdentity.effectIdentifier, "com.vantor.TessalinePitchV2");
+    EXPECT_EQ(aaxIdentity.manufacturerId, fourCharacters("Vant"));
+    EXPECT_EQ(aaxIdentity.productId, fourCharacters("TPV2"));
     EXPECT_EQ(aaxConfigurationRow(4, 4), 6);
 }
