@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "vntCreate.h"
 #include "vntResult.h"
 
 CSimpleFIRFilter::CSimpleFIRFilter(float c) : coefficient(c), gain(1.0f - std::fabs(c)) {}
@@ -15,11 +16,7 @@ int CSimpleFIRFilter::CreateInstance(CSimpleFIRFilter** out, float c)
 
 int CSimpleFIRFilter::DestroyInstance(CSimpleFIRFilter** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 void CSimpleFIRFilter::Process(const float* in, float* out, int count) noexcept

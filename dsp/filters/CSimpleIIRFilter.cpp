@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "vntCreate.h"
 #include "vntResult.h"
 
 CSimpleIIRFilter::CSimpleIIRFilter(float c) : feedback(-c), gain(1.0f + c) {}
@@ -14,11 +15,7 @@ int CSimpleIIRFilter::CreateInstance(CSimpleIIRFilter** out, float c)
 
 int CSimpleIIRFilter::DestroyInstance(CSimpleIIRFilter** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 void CSimpleIIRFilter::Process(const float* in, float* out, int count) noexcept

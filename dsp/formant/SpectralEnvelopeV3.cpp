@@ -8,6 +8,7 @@
 
 #include "fft/CvntfFFT_If.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -39,11 +40,7 @@ int CSpectralEnvelopeV3::CreateInstance(CSpectralEnvelopeV3** out, int size)
 
 int CSpectralEnvelopeV3::DestroyInstance(CSpectralEnvelopeV3** object)
 {
-    if (!*object)
-        return kVntInvalidArgument;
-    delete *object;
-    *object = nullptr;
-    return kVntOk;
+    return vntDestroy(object);
 }
 
 void* CSpectralEnvelopeV3::operator new(std::size_t bytes)

@@ -6,6 +6,7 @@
 
 #include "fft/CvntfCcf_If.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace vntSPAdapter
@@ -14,34 +15,13 @@ int CKKF::CreateInstance(CKKF** out, int size)
 {
     *out = nullptr;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CKKF();
-    if (!object)
-        return kVntOutOfMemory;
-    int result = kVntOutOfMemory;
-    try
-    {
-        result = object->Init(size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        result = kVntOutOfMemory;
-    }
-    if (result != kVntOk)
-    {
-        delete object;
-        return result;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CKKF(),
+                     [size](CKKF& object) { return object.Init(size); });
 }
 
 int CKKF::DestroyInstance(CKKF** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 int CKKF::Init(int n)

@@ -8,6 +8,7 @@
 #include "psola/CGrainInterpolator.h"
 #include "psola/CPitchMarksIf.h"
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace PSOLASynthForTessalineProV3
@@ -37,29 +38,13 @@ int CPSOLASynthesis::CreateInstance(CPSOLASynthesisIf** out, CPitchMarksIf* mark
     if (!marks || channels < 1 || outputBlock < 0 || capacity < 0 || capacity > (1 << 28))
         return kVntInvalidArgument;
     vntfInitVectorOps(-1);
-    auto* object = new (std::nothrow) CPSOLASynthesis(marks, outputBlock, channels, capacity);
-    if (!object)
-        return kVntOutOfMemory;
-    try
-    {
-        object->Init();
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete object;
-        return kVntOutOfMemory;
-    }
-    *out = object;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPSOLASynthesis(marks, outputBlock, channels, capacity),
+                     [](CPSOLASynthesis& object) { object.Init(); });
 }
 
 int CPSOLASynthesis::DestroyInstance(CPSOLASynthesisIf** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 void CPSOLASynthesis::Init()

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -20,11 +21,7 @@ int CPitchMarks::CreateInstance(CPitchMarks** out)
 
 int CPitchMarks::DestroyInstance(CPitchMarks** p)
 {
-    if (!p || !*p)
-        return kVntInvalidArgument;
-    delete *p;
-    *p = nullptr;
-    return kVntOk;
+    return vntDestroy(p);
 }
 
 CPitchMarks::~CPitchMarks()

@@ -15,12 +15,12 @@ namespace
 {
 float* Allocate16(int numFloats)
 {
-    return static_cast<float*>(vntAllocate(4 * numFloats, 16));
+    return generic::AllocateFloats(numFloats, 16);
 }
 
 float* Allocate32(int numFloats)
 {
-    return static_cast<float*>(vntAllocate(4 * numFloats, 32));
+    return generic::AllocateFloats(numFloats, 32);
 }
 
 vntfVectorOps_t MakeTable(int level, void (*fillKernels)(vntfVectorOps_t&),

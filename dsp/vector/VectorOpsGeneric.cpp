@@ -2,6 +2,8 @@
 // define the results every accelerated level must reproduce up to rounding.
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "fft/FFTLevels.h"
 #include "vector/VectorLevels.h"
@@ -17,9 +19,17 @@ constexpr float kInvTwoPi = 0.15915494f;
 constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
+float* AllocateFloats(int numFloats, int alignment)
+{
+    // 4 * numFloats must stay an int byte count: refuse what cannot be expressed.
+    if (numFloats < 0 || numFloats > std::numeric_limits<int>::max() / 4)
+        throw std::bad_alloc();
+    return static_cast<float*>(vntAllocate(4 * numFloats, alignment));
+}
+
 float* Allocate(int numFloats)
 {
-    return static_cast<float*>(vntAllocate(4 * numFloats, 8));
+    return AllocateFloats(numFloats, 8);
 }
 
 void Free(float** p)

@@ -6,6 +6,8 @@
 namespace vnt::generic
 {
 float* Allocate(int numFloats);
+// numFloats floats at the given alignment; bad_alloc when the byte count overflows.
+float* AllocateFloats(int numFloats, int alignment);
 void Free(float** p);
 void SetZero(float* p, int n);
 void MaxWithIndex(const float* src, float* max, int* index, int n);

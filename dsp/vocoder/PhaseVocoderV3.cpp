@@ -7,6 +7,7 @@
 #include <new>
 
 #include "vector/VectorOps.h"
+#include "vntCreate.h"
 #include "vntResult.h"
 
 namespace
@@ -37,32 +38,14 @@ int CPhaseVocoderV3::CreateInstance(CPhaseVocoderV3** out, int frameSize, int an
     if (out == nullptr)
         return kVntInvalidArgument;
     *out = nullptr;
-    CPhaseVocoderV3* vocoder = nullptr;
-    try
-    {
-        vocoder = new CPhaseVocoderV3();
-        const int result = vocoder->Init(frameSize, analysisHop, synthesisHop, factor, channels);
-        if (result != kVntOk)
-        {
-            delete vocoder;
-            return result;
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete vocoder;
-        return kVntOutOfMemory;
-    }
-    *out = vocoder;
-    return kVntOk;
+    return vntCreate(out, new (std::nothrow) CPhaseVocoderV3(), [&](CPhaseVocoderV3& vocoder) {
+        return vocoder.Init(frameSize, analysisHop, synthesisHop, factor, channels);
+    });
 }
 
 void CPhaseVocoderV3::DestroyInstance(CPhaseVocoderV3** p) noexcept
 {
-    if (p == nullptr)
-        return;
-    delete *p;
-    *p = nullptr;
+    vntDestroy(p);
 }
 
 CPhaseVocoderV3::CPhaseVocoderV3()

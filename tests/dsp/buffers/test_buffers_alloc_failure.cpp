@@ -1,83 +1,38 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "buffers/CBuffSrc.h"
 #include "buffers/CFastResample.h"
 #include "buffers/CRingBuffer.h"
 #include "buffers/CTBuffer.h"
+#include "support/AllocationProbe.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
 namespace
 {
-// Allocator hooks that count live blocks and refuse the n-th allocation from now on.
-int liveBlocks = 0;
-int allocationsLeft = -1; // -1: never refuse
-
-void* CountingAllocate(std::size_t bytes, std::size_t alignment)
-{
-    if (allocationsLeft == 0)
-        return nullptr;
-    if (allocationsLeft > 0)
-        --allocationsLeft;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, bytes ? bytes : 1) != 0)
-        return nullptr;
-    ++liveBlocks;
-    return p;
-}
-
-void* CountingReallocate(void*, std::size_t, std::size_t)
-{
-    return nullptr; // none of the buffers reallocates
-}
-
-void CountingDeallocate(void* p)
-{
-    if (!p)
-        return;
-    --liveBlocks;
-    std::free(p);
-}
-
-// Installs the counting hooks for one test and puts the previous ones back.
+// Refuses each allocation in turn; the probe's hooks are installed for one test.
 class BuffersAllocFailure : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         vntfInitVectorOps(-1);
-        liveBlocks = 0;
-        allocationsLeft = -1;
-        previous = vntSetAllocationHooks({CountingAllocate, CountingReallocate, CountingDeallocate});
+        probe.emplace();
     }
-    void TearDown() override { vntSetAllocationHooks(previous); }
+    void TearDown() override { probe.reset(); }
 
     // Runs `create` with the n-th allocation refused, for every n until one run succeeds, and
     // checks that a refused run leaves no block behind; `release` frees a successful run.
     template <typename Create, typename Release>
     void EveryAllocationFails(const char* what, Create create, Release release)
     {
-        for (int n = 0;; ++n)
-        {
-            ASSERT_LT(n, 100) << what;
-            allocationsLeft = n;
-            const bool built = create();
-            allocationsLeft = -1;
-            if (built)
-            {
-                EXPECT_GT(n, 0) << what;
-                release();
-                EXPECT_EQ(liveBlocks, 0) << what << ": a built object releases everything";
-                return;
-            }
-            EXPECT_EQ(liveBlocks, 0) << what << ": allocation " << n << " refused leaves blocks behind";
-        }
+        probe->RefuseEachInTurn(what, 1, 100, create, release);
     }
 
-    vntAllocationHooks_t previous{};
+    std::optional<AllocationProbe> probe;
 };
 } // namespace
 

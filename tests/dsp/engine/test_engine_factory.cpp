@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "engine/CTessalineProV3DirectIf.h"
+#include "support/AllocationProbe.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -104,41 +105,26 @@ TEST(EngineFactory, NullArguments)
     EXPECT_EQ(CTessalineProV3DirectIf::DestroyInstance(nullptr), kVntOk);
 }
 
-// Allocation hooks that fail after a set number of blocks.
-int allowedBlocks = 0;
-void* FailingAllocate(std::size_t bytes, std::size_t alignment)
-{
-    if (allowedBlocks-- <= 0)
-        return nullptr;
-    return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-}
-void FailingDeallocate(void* p)
-{
-    std::free(p);
-}
-
 TEST(EngineFactory, EveryFailedAllocationGivesOutOfMemoryAndNoEngine)
 {
     vntfInitVectorOps(-1);
     int failures = 0;
     for (int allowed = 0; allowed < 1000; ++allowed)
     {
-        allowedBlocks = allowed;
-        const vntAllocationHooks_t previous =
-            vntSetAllocationHooks(vntAllocationHooks_t{FailingAllocate, nullptr, FailingDeallocate});
+        // Blocks after the allowed ones fail.
+        AllocationProbe probe(AllocationProbe::Reallocation::Pass);
+        probe.RefuseFrom(allowed);
         CTessalineProV3DirectIf* engine = nullptr;
         const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, 1, 0.1f);
         if (result == kVntOk)
         {
             ASSERT_NE(engine, nullptr);
             CTessalineProV3DirectIf::DestroyInstance(engine);
-            vntSetAllocationHooks(previous);
             break;
         }
         ++failures;
         EXPECT_EQ(result, kVntOutOfMemory) << "after " << allowed << " blocks";
         EXPECT_EQ(engine, nullptr) << "after " << allowed << " blocks";
-        vntSetAllocationHooks(previous);
     }
     EXPECT_GT(failures, 10) << "creation makes many blocks; each failure point was tried";
 }

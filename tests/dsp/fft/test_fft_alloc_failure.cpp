@@ -2,86 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "fft/CvntfCcf_If.h"
 #include "fft/CvntfFFT_If.h"
+#include "support/AllocationProbe.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
 namespace
 {
-int liveBlocks = 0;
-int allocationsLeft = -1; // -1: never refuse
-
-void* CountingAllocate(std::size_t bytes, std::size_t alignment)
-{
-    if (allocationsLeft == 0)
-        return nullptr;
-    if (allocationsLeft > 0)
-        --allocationsLeft;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, bytes ? bytes : 1) != 0)
-        return nullptr;
-    ++liveBlocks;
-    return p;
-}
-
-void* NoReallocate(void*, std::size_t, std::size_t)
-{
-    return nullptr;
-}
-
-void CountingDeallocate(void* p)
-{
-    if (!p)
-        return;
-    --liveBlocks;
-    std::free(p);
-}
-
 class FftAllocFailure : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        liveBlocks = 0;
-        allocationsLeft = -1;
-        previous = vntSetAllocationHooks({CountingAllocate, NoReallocate, CountingDeallocate});
-    }
-    void TearDown() override { vntSetAllocationHooks(previous); }
+    void SetUp() override { probe.emplace(); }
+    void TearDown() override { probe.reset(); }
 
     // Refuses allocation n = 0, 1, ... until a create succeeds; each refused create must
     // throw std::bad_alloc with a null object and no block left behind.
     template <typename Create, typename Release>
     void EveryAllocationFails(const char* what, Create create, Release release)
     {
-        for (int n = 0;; ++n)
-        {
-            ASSERT_LT(n, 50) << what;
-            allocationsLeft = n;
-            bool built = false;
+        const auto createCatching = [&] {
             try
             {
-                built = create();
+                return static_cast<bool>(create());
             }
             catch (const std::bad_alloc&)
             {
+                return false;
             }
-            allocationsLeft = -1;
-            if (built)
-            {
-                EXPECT_GE(n, 3) << what << ": fewer allocations than expected";
-                release();
-                EXPECT_EQ(liveBlocks, 0) << what << ": a built object releases everything";
-                return;
-            }
-            EXPECT_EQ(liveBlocks, 0) << what << ": allocation " << n << " refused leaves blocks behind";
-        }
+        };
+        probe->RefuseEachInTurn(what, 3, 50, createCatching, release);
     }
 
-    vntAllocationHooks_t previous{};
+    std::optional<AllocationProbe> probe;
 };
 } // namespace
 
@@ -136,9 +92,9 @@ TEST_F(FftAllocFailure, CorrelationMadeAtOneLevelReleasesEverythingAtAnother)
 {
     CvntfCcf_If* ccf = nullptr;
     ASSERT_EQ(CvntfCcf_If::CreateInstance(&ccf, 64, false), kVntOk); // at the best level
-    ASSERT_GT(liveBlocks, 0);
+    ASSERT_GT(probe->LiveBlocks(), 0);
     vntfInitVectorOps(0);
     CvntfCcf_If::DestroyInstance(&ccf);
     EXPECT_EQ(ccf, nullptr);
-    EXPECT_EQ(liveBlocks, 0);
+    EXPECT_EQ(probe->LiveBlocks(), 0);
 }

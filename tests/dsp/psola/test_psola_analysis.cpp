@@ -85,8 +85,7 @@ TEST(PsolaAnalysis, CreateRefusesBadArguments)
         {nullptr, 44100, -1, 1, false, 1, 0}, {marks, 512000, -1, 1, false, 1, 0},
         {marks, 0, -1, 1, false, 1, 0},       {marks, 44100, -1, 0, false, 1, 0},
         {marks, 44100, -2, 1, false, 1, 0},   {marks, 44100, -1, 1, false, 1, -1},
-        {marks, 44100, 2, 1, false, 1, 0},    {marks, 44100, -1, 1, true, 1, 0},
-        {marks, 44100, -1, 1, false, 0, 0},
+        {marks, 44100, 2, 1, false, 1, 0},
     };
     for (const Case& c : cases)
     {

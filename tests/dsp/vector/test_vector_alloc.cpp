@@ -90,3 +90,13 @@ TEST(VectorAlloc, RefusedMemoryThrowsAndNeverGivesNull)
     EXPECT_NE(f, nullptr);
     vntfFree(&f);
 }
+
+TEST(VectorAlloc, FloatCountsWhoseByteSizeOverflowAreRefusedAtEveryLevel)
+{
+    for (int cap : {0, 3, 6})
+    {
+        vntfInitVectorOps(cap);
+        EXPECT_THROW(vntfAllocate(-1), std::bad_alloc) << "cap " << cap;
+        EXPECT_THROW(vntfAllocate((1 << 29) + 1), std::bad_alloc) << "cap " << cap; // 4 * n wraps an int
+    }
+}

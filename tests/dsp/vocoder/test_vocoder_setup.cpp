@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "VocoderTestRig.h"
+#include "support/AllocationProbe.h"
 #include "support/AudioMeasures.h"
 #include "support/TestSignals.h"
 #include "vector/VectorOps.h"
@@ -70,13 +71,6 @@ TEST(VocoderCreate, InitZeroesEveryArray)
     vntSetAllocationHooks(previous);
 }
 
-int allocations = 0;
-void* CountingAllocate(std::size_t bytes, std::size_t alignment)
-{
-    ++allocations;
-    return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-}
-
 // Steps, hop changes, freeze and sync calls run on the memory Init made.
 TEST(VocoderCreate, ProcessingAllocatesNothing)
 {
@@ -97,11 +91,12 @@ TEST(VocoderCreate, ProcessingAllocatesNothing)
         if (hop == 30)
             voc.SetSyncPosition(700, true);
     };
-    const vntAllocationHooks_t previous = vntSetAllocationHooks({CountingAllocate, nullptr, std::free});
-    allocations = 0;
-    const Channels out = Stream(*v, in, opt);
-    vntSetAllocationHooks(previous);
-    EXPECT_EQ(allocations, 0);
+    Channels out;
+    {
+        AllocationProbe probe(AllocationProbe::Reallocation::Pass);
+        out = Stream(*v, in, opt);
+        EXPECT_EQ(probe.Allocations(), 0);
+    }
     EXPECT_GT(Rms(out[1].data(), static_cast<int>(out[1].size())), 0.01);
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// The create and destroy steps the library's objects share.
+
+#include <new>
+#include <type_traits>
+
+#include "vntResult.h"
+
+// Prepares an object built with new (std::nothrow) (null when that failed). init(object)
+// returns a result code, or nothing when it reports failure only by std::bad_alloc. On
+// failure the object is deleted and *out is left alone; std::bad_alloc gives 1000001.
+// 0 with *out set to the object, else the failure's code.
+template <typename Out, typename T, typename Init>
+[[nodiscard]] int vntCreate(Out** out, T* object, Init&& init)
+{
+    if (!object)
+        return kVntOutOfMemory;
+    int result = kVntOutOfMemory;
+    try
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Init&, T&>>)
+        {
+            init(*object);
+            result = kVntOk;
+        }
+        else
+        {
+            result = init(*object);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        result = kVntOutOfMemory;
+    }
+    if (result != kVntOk)
+    {
+        delete object;
+        return result;
+    }
+    *out = object;
+    return kVntOk;
+}
+
+// Deletes *p and nulls it. 0; 5000003 when p or *p is null.
+template <typename T>
+int vntDestroy(T** p) noexcept
+{
+    if (!p || !*p)
+        return kVntInvalidArgument;
+    delete *p;
+    *p = nullptr;
+    return kVntOk;
+}
