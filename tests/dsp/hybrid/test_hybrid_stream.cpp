@@ -305,3 +305,39 @@ TEST(HybridStream, PreRollStartLandsOnTheShiftedTone)
     }
 }
 } // namespace
+
+namespace
+{
+// Stretch without pitch change, up to a cascade of stages (7 = 2 x 3.5, 8 = 3 x 2.66): each
+// further input frame adds stretch output frames, and the tone's frequencies stay, low band
+// and high band.
+TEST(HybridStream, StretchKeepsThePitchAndScalesTheDuration)
+{
+    for (float requested : {0.5f, 2.5f, 7.0f, 8.0f})
+    {
+        float stretch = requested;
+        auto run = [&](int frames) {
+            Hybrid e(1);
+            EXPECT_EQ(e.result, kVntOk);
+            EXPECT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
+            std::vector<float> x = vnttest::MakeSine(330.0, kRate, frames, 0.3);
+            const std::vector<float> high = vnttest::MakeSine(2310.0, kRate, frames, 0.1);
+            for (int i = 0; i < frames; ++i)
+                x[i] += high[i];
+            HybridStreamOptions o;
+            o.outputPerInput = stretch;
+            return HybridStream(*e.engine, HybridChannels(x, 1), o);
+        };
+        const int shorter = 2560 + 40 * 512, longer = 2560 + 70 * 512; // whole cycles after the start
+        const HybridStreamResult a = run(shorter);
+        const HybridStreamResult r = run(longer);
+        const std::vector<float>& y = r.output[0];
+        const double added = static_cast<double>(y.size()) - static_cast<double>(a.output[0].size());
+        EXPECT_NEAR(added / (longer - shorter), stretch, 0.03 * stretch) << requested;
+        ASSERT_TRUE(HybridAllFinite(r.output));
+        const int mid = static_cast<int>(y.size() / 2);
+        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 330.0, 20.0, kRate), 330.0, 0.5) << requested;
+        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 2310.0, 40.0, kRate), 2310.0, 3.0) << requested;
+    }
+}
+} // namespace
