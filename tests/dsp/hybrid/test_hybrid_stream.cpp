@@ -56,7 +56,7 @@ std::vector<float> HarmonicTone(double f0, int frames, double gain = 0.2)
 }
 
 // Clicks every quarter second at pitch 1.5: each comes out where the latency puts it, to
-// within a few frames at the end of the minute as at its start, and stays a click.
+// within two frames at the end of the minute as at its start, and stays a click.
 TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
 {
     Hybrid e(1);
@@ -89,9 +89,11 @@ TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
         worstShare = std::min(worstShare, share);
         ++measured;
     }
+    RecordProperty("worst_offset", worstOffset);
+    RecordProperty("worst_share_permille", static_cast<int>(1000.0 * worstShare));
     EXPECT_GE(measured, static_cast<int>(kClickSeconds * 4) - 2);
-    EXPECT_LE(worstOffset, 4) << "no drift: every click within 4 frames of its place";
-    EXPECT_GT(worstShare, 0.6) << "clicks stay sharp";
+    EXPECT_LE(worstOffset, 2) << "no drift: every click within 2 frames of its place";
+    EXPECT_GT(worstShare, 0.9) << "clicks stay sharp";
     EXPECT_TRUE(HybridAllFinite(r.output));
 }
 
