@@ -56,7 +56,7 @@ std::vector<float> HarmonicTone(double f0, int frames, double gain = 0.2)
 }
 
 // Clicks every quarter second at pitch 1.5: each comes out where the latency puts it, to
-// within a few frames at the end of the minute as at its start, and stays a click.
+// within two frames at the end of the minute as at its start, and stays a click.
 TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
 {
     Hybrid e(1);
@@ -89,9 +89,11 @@ TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
         worstShare = std::min(worstShare, share);
         ++measured;
     }
+    RecordProperty("worst_offset", worstOffset);
+    RecordProperty("worst_share_permille", static_cast<int>(1000.0 * worstShare));
     EXPECT_GE(measured, static_cast<int>(kClickSeconds * 4) - 2);
-    EXPECT_LE(worstOffset, 4) << "no drift: every click within 4 frames of its place";
-    EXPECT_GT(worstShare, 0.6) << "clicks stay sharp";
+    EXPECT_LE(worstOffset, 2) << "no drift: every click within 2 frames of its place";
+    EXPECT_GT(worstShare, 0.9) << "clicks stay sharp";
     EXPECT_TRUE(HybridAllFinite(r.output));
 }
 
@@ -302,6 +304,42 @@ TEST(HybridStream, PreRollStartLandsOnTheShiftedTone)
         EXPECT_LT(peak, 0.75) << pitch;
         const double f = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * stretch * pitch, 30.0, kRate);
         EXPECT_NEAR(hybridtest::Cents(f, 440.0 * pitch), 0.0, 2.0) << pitch;
+    }
+}
+} // namespace
+
+namespace
+{
+// Stretch without pitch change, up to a cascade of stages (7 = 2 x 3.5, 8 = 3 x 2.66): each
+// further input frame adds stretch output frames, and the tone's frequencies stay, low band
+// and high band.
+TEST(HybridStream, StretchKeepsThePitchAndScalesTheDuration)
+{
+    for (float requested : {0.5f, 2.5f, 7.0f, 8.0f})
+    {
+        float stretch = requested;
+        auto run = [&](int frames) {
+            Hybrid e(1);
+            EXPECT_EQ(e.result, kVntOk);
+            EXPECT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
+            std::vector<float> x = vnttest::MakeSine(330.0, kRate, frames, 0.3);
+            const std::vector<float> high = vnttest::MakeSine(2310.0, kRate, frames, 0.1);
+            for (int i = 0; i < frames; ++i)
+                x[i] += high[i];
+            HybridStreamOptions o;
+            o.outputPerInput = stretch;
+            return HybridStream(*e.engine, HybridChannels(x, 1), o);
+        };
+        const int shorter = 2560 + 40 * 512, longer = 2560 + 70 * 512; // whole cycles after the start
+        const HybridStreamResult a = run(shorter);
+        const HybridStreamResult r = run(longer);
+        const std::vector<float>& y = r.output[0];
+        const double added = static_cast<double>(y.size()) - static_cast<double>(a.output[0].size());
+        EXPECT_NEAR(added / (longer - shorter), stretch, 0.03 * stretch) << requested;
+        ASSERT_TRUE(HybridAllFinite(r.output));
+        const int mid = static_cast<int>(y.size() / 2);
+        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 330.0, 20.0, kRate), 330.0, 0.5) << requested;
+        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 2310.0, 40.0, kRate), 2310.0, 3.0) << requested;
     }
 }
 } // namespace

@@ -89,9 +89,9 @@ HybridStreamResult HybridStream(CTessalineProV3DirectIf& engine, const HybridSig
                 engine.ProcessStep();
             Append(result.output, scratch, engine.GetOutput(out.data()));
             ++result.cycles;
-            // A cycle that needs no input (a freeze) runs once per host block, as a host's
-            // output demand would pace it.
-            if (need == 0)
+            // Cycles that need no input (a freeze, later stages of a cascade) run only while
+            // the output is behind the host's demand, as a host's output would pace them.
+            if (need == 0 && static_cast<double>(result.output[0].size()) >= arrived * options.outputPerInput)
                 break;
         }
     }

@@ -16,6 +16,8 @@ struct HybridStreamOptions
 {
     std::function<int(int remaining)> nextBlock; // host block sizes; null: 512
     std::function<void(int cycle)> beforeCycle;  // before every cycle after the start
+    // Output frames the host wants per input frame: paces cycles that take no input.
+    double outputPerInput = 1.0;
     bool bulk = false;
     bool flush = false;
 };
