@@ -124,6 +124,7 @@ private:
     // Grain writers (one channel each).
     void SetFade(int n) noexcept;
     float Fade(int j) const noexcept;
+    int RisingLength(const Grain& g) const noexcept;
     void WritePlain(int c, const Grain& g) noexcept;
     void WriteResampled(int c, const Grain& g) noexcept;
     void WriteTransient(int c, const Grain& g) noexcept;

@@ -34,11 +34,17 @@ float CPSOLASynthesis::InAt(int c, double index) const noexcept
     return interpolator->Sample(history[c], -kHeadroom, historyCapacity, index);
 }
 
+// Length of a grain's rising half: its fade, scaled by a pitch factor below 1.
+int CPSOLASynthesis::RisingLength(const Grain& g) const noexcept
+{
+    if (pitchFactor < 1.0f)
+        return std::min(static_cast<int>(std::floor(g.fade * pitchFactor + 0.5f)), g.fade);
+    return g.fade;
+}
+
 void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
 {
-    int a = g.fade;
-    if (pitchFactor < 1.0f)
-        a = std::min(static_cast<int>(std::floor(a * pitchFactor + 0.5f)), a);
+    const int a = RisingLength(g);
     int wp = state.outputEnd - a;
     const int hc = HistoryIndex(g.position);
     float* acc = accumulator[c];
@@ -78,9 +84,7 @@ void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
 
 void CPSOLASynthesis::WriteResampled(int c, const Grain& g) noexcept
 {
-    int a = g.fade;
-    if (pitchFactor < 1.0f)
-        a = std::min(static_cast<int>(std::floor(a * pitchFactor + 0.5f)), a);
+    const int a = RisingLength(g);
     int wp = state.outputEnd - a;
     const int hc = HistoryIndex(g.position);
     float* acc = accumulator[c];

@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "buffers/CFastResample.h"
+#include "support/TestSeed.h"
 #include "vntResult.h"
 
 namespace
 {
-// Random seed, printed; VNT_SEED repeats a run.
-unsigned TestSeed()
-{
-    const char* fixed = std::getenv("VNT_SEED");
-    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("SEED=%u\n", seed);
-    return seed;
-}
-
 constexpr float kCanary = 7777.0f;
 const int kModes[] = {0, 1};
 

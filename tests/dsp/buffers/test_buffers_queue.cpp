@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "buffers/CBuffSrc.h"
+#include "support/TestSeed.h"
 
 namespace
 {
-// Random seed, printed; VNT_SEED repeats a run.
-unsigned TestSeed()
-{
-    const char* fixed = std::getenv("VNT_SEED");
-    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("SEED=%u\n", seed);
-    return seed;
-}
-
 // Channel c of frame number v holds v + c / 4 (exact in float for the counts used here), so a
 // frame read from the wrong channel or position shows.
 float Value(int frame, int channel)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "buffers/CRingBuffer.h"
+#include "support/TestSeed.h"
 #include "vntResult.h"
 
 namespace
@@ -17,15 +18,6 @@ struct RingDeleter
     void operator()(CRingBuffer* r) const { CRingBuffer::DestroyInstance(r); }
 };
 using RingPtr = std::unique_ptr<CRingBuffer, RingDeleter>;
-
-// Random seed, printed; VNT_SEED repeats a run.
-unsigned TestSeed()
-{
-    const char* fixed = std::getenv("VNT_SEED");
-    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("SEED=%u\n", seed);
-    return seed;
-}
 
 RingPtr MakeRing(int minSize)
 {

@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "fft/CvntfCcf_If.h"
+#include "support/TestSignals.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
 namespace
 {
-std::vector<float> RandomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& s : v)
-        s = d(rng);
-    return v;
-}
-
 // r[m] = sum_k x[k+m] y[k]
 double BruteLag(const std::vector<float>& x, const std::vector<float>& y, int m)
 {
@@ -78,8 +69,8 @@ TEST(FftCcf, MatchesBruteForceForEqualAndUnequalLengths)
         Ccf ccf(c.maxLength, c.normalise);
         ASSERT_EQ(ccf.result, kVntOk);
         ASSERT_GE(ccf.p->GetFFTSize(), std::max(4, 2 * c.maxLength));
-        const std::vector<float> x = RandomSignal(c.lx, c.lx * 7 + 1);
-        const std::vector<float> y = RandomSignal(c.ly, c.ly * 3 + 2);
+        const std::vector<float> x = vnttest::MakeNoise(c.lx * 7 + 1, c.lx);
+        const std::vector<float> y = vnttest::MakeNoise(c.ly * 3 + 2, c.ly);
         const int lengths[2] = {c.lx, c.ly};
         const int count = c.lx + c.ly - 1;
         std::vector<float> out(count + 1, 1234.0f);
@@ -106,7 +97,7 @@ TEST(FftCcf, SelfCorrelationPeaksAtLagZeroWithTheEnergy)
     {
         Ccf ccf(L, false);
         ASSERT_EQ(ccf.result, kVntOk);
-        const std::vector<float> x = RandomSignal(L, L);
+        const std::vector<float> x = vnttest::MakeNoise(L, L);
         const int lengths[2] = {L, L};
         std::vector<float> out(2 * L - 1);
         ASSERT_EQ(ccf.p->Process(out.data(), x.data(), x.data(), lengths), kVntOk);
@@ -155,7 +146,7 @@ TEST(FftCcf, NormalisedConstantSignalGivesZerosNotInfinities)
 {
     Ccf ccf(8, true);
     ASSERT_EQ(ccf.result, kVntOk);
-    const std::vector<float> x(8, 0.5f), y = RandomSignal(8, 5);
+    const std::vector<float> x(8, 0.5f), y = vnttest::MakeNoise(5, 8);
     std::vector<float> out(15, 7.0f);
     const int lengths[2] = {8, 8};
     ASSERT_EQ(ccf.p->Process(out.data(), x.data(), y.data(), lengths), kVntOk);
@@ -172,7 +163,7 @@ TEST(FftCcf, SurvivesALevelChangeDuringItsLife)
     Ccf ccf(64, false); // made at the best level
     ASSERT_EQ(ccf.result, kVntOk);
     vntfInitVectorOps(0);
-    const std::vector<float> x = RandomSignal(64, 9);
+    const std::vector<float> x = vnttest::MakeNoise(9, 64);
     const int lengths[2] = {64, 64};
     std::vector<float> out(127);
     ASSERT_EQ(ccf.p->Process(out.data(), x.data(), x.data(), lengths), kVntOk);

@@ -18,6 +18,8 @@
 #include "fft/CvntfFFTSSE3.h"
 #include "fft/CvntfFFTSSE4.h"
 #include "fft/FftwPlanner.h"
+#include "support/ScopedFft.h"
+#include "support/TestSignals.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -41,19 +43,7 @@ bool Install(int level)
     return vntfGetCpuLevel() == level;
 }
 
-// Creates at the installed level and destroys through the same level on scope exit.
-struct Fft
-{
-    CvntfFFT_If* p = nullptr;
-    int result = -1;
-    Fft(int frameSize, int zeroPad, int window) { result = vntfCreateFFT(&p, frameSize, zeroPad, window); }
-    ~Fft()
-    {
-        if (p)
-            vntfDestroyFFT(&p);
-    }
-    CvntfFFT_If* operator->() const { return p; }
-};
+using Fft = vnttest::ScopedFft;
 
 // cos/sin of 2 pi j / N in double, for the reference transforms.
 struct Twiddles
@@ -90,16 +80,6 @@ double InverseSample(const std::vector<float>& X, int N, int n, const Twiddles& 
         const int j = static_cast<int>((static_cast<long long>(k) * n) % N);
         v += 2.0 * (X[2 * k] * t.c[j] - X[2 * k + 1] * t.s[j]);
     }
-    return v;
-}
-
-std::vector<float> RandomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& s : v)
-        s = d(rng);
     return v;
 }
 
@@ -147,7 +127,7 @@ TEST(FftTransform, ForwardMatchesDftAtEverySizeAndLevel)
     for (int N = 4; N <= 32768; N *= 2)
     {
         const Twiddles t(N);
-        const std::vector<float> x = RandomSignal(N, 100 + N);
+        const std::vector<float> x = vnttest::MakeNoise(100 + N, N);
         double energy = 0;
         for (float v : x)
             energy += double(v) * v;
@@ -177,7 +157,7 @@ TEST(FftTransform, InverseMatchesDftAtEverySizeAndLevel)
     for (int N = 4; N <= 32768; N *= 2)
     {
         const Twiddles t(N);
-        const std::vector<float> X = RandomSignal(N, 200 + N);
+        const std::vector<float> X = vnttest::MakeNoise(200 + N, N);
         double energy = 0;
         for (float v : X)
             energy += double(v) * v;
@@ -212,7 +192,7 @@ TEST(FftTransform, RoundTripGivesNTimesTheFrameInPlace)
         {
             Fft f(N, 1, 0);
             ASSERT_EQ(f.result, kVntOk);
-            const std::vector<float> x = RandomSignal(N, N);
+            const std::vector<float> x = vnttest::MakeNoise(N, N);
             std::vector<float> buf = x;
             f->Forward(buf.data(), buf.data());
             f->Inverse(buf.data(), buf.data());
@@ -343,7 +323,7 @@ TEST(FftTransform, AcceleratedCreateFailsWhenTheBackEndCannotPlan)
 TEST(FftTransform, ResultsDoNotDependOnTheCallersAlignment)
 {
     const int N = 256;
-    const std::vector<float> x = RandomSignal(N, 42);
+    const std::vector<float> x = vnttest::MakeNoise(42, N);
     for (const LevelCase& lc : kLevels)
     {
         ASSERT_TRUE(Install(lc.level));
@@ -397,7 +377,7 @@ TEST(FftTransform, ObjectsAreMadeAndUsedFromSeveralThreadsAtOnce)
                 ++failures;
                 continue;
             }
-            std::vector<float> x = RandomSignal(N, seed * 100 + i), buf(N);
+            std::vector<float> x = vnttest::MakeNoise(seed * 100 + i, N), buf(N);
             f->Forward(buf.data(), x.data());
             f->Inverse(buf.data(), buf.data());
             for (int k = 0; k < N; ++k)

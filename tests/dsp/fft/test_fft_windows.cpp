@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fft/CvntfFFT_If.h"
+#include "support/ScopedFft.h"
+#include "support/TestSignals.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -14,18 +16,7 @@ namespace
 {
 const int kLevels[] = {0, 3, 4, 5, 6};
 
-struct Fft
-{
-    CvntfFFT_If* p = nullptr;
-    int result = -1;
-    Fft(int frameSize, int zeroPad, int window) { result = vntfCreateFFT(&p, frameSize, zeroPad, window); }
-    ~Fft()
-    {
-        if (p)
-            vntfDestroyFFT(&p);
-    }
-    CvntfFFT_If* operator->() const { return p; }
-};
+using Fft = vnttest::ScopedFft;
 
 double Reference(int type, int i, int L)
 {
@@ -46,15 +37,6 @@ double Reference(int type, int i, int L)
     }
 }
 
-std::vector<float> RandomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& s : v)
-        s = d(rng);
-    return v;
-}
 } // namespace
 
 TEST(FftWindows, EveryTypeMatchesItsFormula)
@@ -95,7 +77,7 @@ TEST(FftWindows, TriangleOfEightAndWindowEnds)
 TEST(FftWindows, ForwardAppliesTheWindowAtEveryLevel)
 {
     const int L = 512;
-    const std::vector<float> x = RandomSignal(L, 3);
+    const std::vector<float> x = vnttest::MakeNoise(3, L);
     for (int level : kLevels)
     {
         vntfInitVectorOps(level);
@@ -126,7 +108,7 @@ TEST(FftWindows, ForwardAppliesTheWindowAtEveryLevel)
 TEST(FftWindows, ZeroPaddingReadsAndReturnsOnlyTheFrame)
 {
     const int L = 256, Z = 4, N = L * Z;
-    const std::vector<float> x = RandomSignal(L, 11);
+    const std::vector<float> x = vnttest::MakeNoise(11, L);
     for (int level : kLevels)
     {
         vntfInitVectorOps(level);

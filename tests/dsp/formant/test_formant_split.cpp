@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formant/FFTSplitV3.h"
+#include "support/TestSignals.h"
 #include "support/ToneProbe.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
@@ -67,16 +68,6 @@ Bands RunSplit(CFFTSplitV3* split, const std::vector<std::vector<float>>& x, std
     return b;
 }
 
-std::vector<float> Noise(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = u(rng);
-    return x;
-}
-
 std::vector<float> Sine(int n, double cyclesPerSample, double amplitude)
 {
     std::vector<float> x(n);
@@ -125,7 +116,7 @@ TEST(FormantSplit, UnitFactorFullBandIsTheDelayedInput)
     {
         Splitter s(c.rate, 1, c.fftSize);
         ASSERT_EQ(s.result, kVntOk);
-        const auto x = Noise(30000, 1);
+        const auto x = vnttest::MakeNoise(1, 30000, 0.5f);
         const auto b = RunSplit(s.object, {x}, c.blocks);
         const int delay = c.fftSize / 2;
         ASSERT_GE(static_cast<int>(b.full[0].size()), 30000 - c.fftSize);
@@ -197,7 +188,7 @@ TEST(FormantSplit, EnvelopeOrderMapping)
 TEST(FormantSplit, StreamEdges)
 {
     Splitter s(44100, 1, 1024), twin(44100, 1, 1024);
-    const auto x = Noise(2000, 3);
+    const auto x = vnttest::MakeNoise(3, 2000, 0.5f);
     std::vector<float> f(4096), h(4096), tf(4096), th(4096), big(40000);
     const float* in[1] = {x.data()};
     const float* bigIn[1] = {big.data()};
@@ -261,7 +252,7 @@ TEST(FormantSplit, FlushBeforeInputIsSilent)
 // Channels share the work buffers but nothing else.
 TEST(FormantSplit, ChannelsAreIndependentAndResetRestarts)
 {
-    const auto a = Noise(12000, 5), b = Noise(12000, 6);
+    const auto a = vnttest::MakeNoise(5, 12000, 0.5f), b = vnttest::MakeNoise(6, 12000, 0.5f);
     Splitter two(48000, 2, 1024), one(48000, 1, 1024);
     two->SetFormantFactor(1.3f);
     one->SetFormantFactor(1.3f);
@@ -301,7 +292,7 @@ TEST(FormantSplit, NonFiniteInputDoesNotPoisonLaterHops)
 {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
-        const auto clean = Noise(20000, 9);
+        const auto clean = vnttest::MakeNoise(9, 20000, 0.5f);
         auto dirty = clean;
         for (int k = 5000; k < 5100; ++k)
             dirty[k] = bad;
@@ -323,7 +314,7 @@ TEST(FormantSplit, NonFiniteInputDoesNotPoisonLaterHops)
 // envelope, bins with no source fall silent.
 TEST(FormantSplit, UnusableFactorsStayFinite)
 {
-    const auto x = Noise(8000, 4);
+    const auto x = vnttest::MakeNoise(4, 8000, 0.5f);
     for (float factor : {std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.0f, 1e9f, 1e-9f})
     {
         Splitter s(44100, 1, 1024);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "psola/CKKF.h"
+#include "support/TestSignals.h"
 #include "vector/VectorOps.h"
 
 using vntSPAdapter::CKKF;
@@ -56,11 +57,7 @@ TEST(PsolaCorrelator, ShiftedCopyPeaksAtTheShift)
     const int size = 512, length = 256;
     CKKF* kkf = nullptr;
     ASSERT_EQ(CKKF::CreateInstance(&kkf, size), 0);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> signal(1024);
-    for (auto& v : signal)
-        v = d(rng);
+    std::vector<float> signal = vnttest::MakeNoise(7, 1024);
     for (int shift : {-100, -1, 0, 1, 37})
     {
         // b[n] = a[n + shift]: c(k) = sum a[n + k] a[n + shift] peaks at k = shift.

@@ -11,6 +11,7 @@
 
 #include "ResampleReference.h"
 #include "resample/ResampleBase.h"
+#include "support/TestSignals.h"
 #include "vntResult.h"
 
 namespace
@@ -26,16 +27,6 @@ struct Resampler
     CResampleBase* object = nullptr;
     int result = -1;
 };
-
-std::vector<float> Noise(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = u(rng);
-    return x;
-}
 
 // One call of a stream: frames and output/input ratio.
 struct Call
@@ -107,7 +98,7 @@ TEST(ResampleStream, FirstCallSwallowsReach)
 // stream equals one fed in a single call.
 TEST(ResampleStream, ShortFirstCallsAreHeld)
 {
-    const auto x = Noise(400, 7);
+    const auto x = vnttest::MakeNoise(7, 400, 0.5f);
     for (float factor : {1.0f, 0.25f, 1.5f})
     {
         Resampler whole(3, 512, 1), pieces(3, 512, 1);
@@ -126,7 +117,7 @@ TEST(ResampleStream, CountsAgreeForEveryCountAndRatio)
     for (float factor : factors)
     {
         Resampler r(3, 300, 1);
-        const auto x = Noise(300 * 301 / 2, 3);
+        const auto x = vnttest::MakeNoise(3, 300 * 301 / 2, 0.5f);
         std::vector<Call> calls;
         for (int n = 0; n <= 300; ++n)
             calls.push_back({n, factor});
@@ -162,7 +153,7 @@ TEST(ResampleStream, MatchesDirectEvaluationWithChangingRatios)
             calls.push_back({frames(rng), f});
             total += calls.back().frames;
         }
-        const auto x = Noise(total, 5);
+        const auto x = vnttest::MakeNoise(5, total, 0.5f);
         Resampler r(zeroCrossings, 700, 1);
         std::vector<int> counts;
         const auto out = RunStream(r.object, x, calls, &counts);
@@ -198,7 +189,7 @@ TEST(ResampleStream, MatchesDirectEvaluationWithChangingRatios)
 
 TEST(ResampleStream, BlockSizeDoesNotChangeTheOutput)
 {
-    const auto x = Noise(20000, 9);
+    const auto x = vnttest::MakeNoise(9, 20000, 0.5f);
     for (float factor : {1.0f, 0.25f, 1.088435f, 0.3333f})
     {
         Resampler whole(3, 20000, 1), blocks(3, 20000, 1);
@@ -216,7 +207,7 @@ TEST(ResampleStream, BlockSizeDoesNotChangeTheOutput)
 
 TEST(ResampleStream, RefusedCallsLeaveTheStreamUntouched)
 {
-    const auto x = Noise(2000, 4);
+    const auto x = vnttest::MakeNoise(4, 2000, 0.5f);
     Resampler plain(3, 256, 2), refused(3, 256, 2);
     std::vector<float> a(4096), b(4096), big(4 * 300);
     int na = 0, nb = 0;
@@ -239,7 +230,7 @@ TEST(ResampleStream, RefusedCallsLeaveTheStreamUntouched)
 
 TEST(ResampleStream, ResetRestartsTheStream)
 {
-    const auto x = Noise(3000, 8);
+    const auto x = vnttest::MakeNoise(8, 3000, 0.5f);
     for (int type : {0, 1})
     {
         Resampler r(5, 3000, 1, type);
@@ -260,7 +251,7 @@ TEST(ResampleStream, ResetRestartsTheStream)
 
 TEST(ResampleStream, InputFramesNeededYieldTheOutput)
 {
-    const auto x = Noise(40000, 2);
+    const auto x = vnttest::MakeNoise(2, 40000, 0.5f);
     for (float factor : {0.25f, 1.0f, 1.6f, 0.07f})
     {
         Resampler r(3, 16384, 1);
@@ -286,7 +277,7 @@ TEST(ResampleStream, InputFramesNeededYieldTheOutput)
 TEST(ResampleStream, LowestRatioStaysInsideItsHistory)
 {
     const int channels = 3;
-    const auto x = Noise(200 * channels * 40, 12);
+    const auto x = vnttest::MakeNoise(12, 200 * channels * 40, 0.5f);
     for (int type : {0, 1})
     {
         Resampler r(4, 200, channels, type);
@@ -309,7 +300,7 @@ TEST(ResampleStream, LowestRatioStaysInsideItsHistory)
 // end, computed with the real history instead of zeros.
 TEST(ResampleStream, InitialInputPrimesTheHistory)
 {
-    const auto x = Noise(1000, 21);
+    const auto x = vnttest::MakeNoise(21, 1000, 0.5f);
     const ResampleReference reference(3);
     Resampler r(3, 1000, 1);
     std::vector<float> y(1000);
