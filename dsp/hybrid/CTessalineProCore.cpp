@@ -346,6 +346,7 @@ int CTessalineProCore::GetCurrentStage() noexcept { return nestedCore->GetCurren
 int CTessalineProCore::GetNumOfStages() noexcept { return nestedCore->GetNumOfStages(); }
 bool CTessalineProCore::IsFreezeAnalysing() noexcept { return nestedCore->IsFreezeAnalysing(); }
 bool CTessalineProCore::IsFrozen() noexcept { return nestedCore->IsFrozen(); }
+int CTessalineProCore::GetMarkCount() const noexcept { return pitchMarks != nullptr ? pitchMarks->GetCount() : 0; }
 bool CTessalineProCore::IsSecondInputEnabled() const noexcept { return nestedCore->IsSecondInputEnabled(); }
 
 int CTessalineProCore::GetLatency() noexcept

@@ -85,6 +85,8 @@ public:
     float GetCutOffFrequency() const noexcept { return cutOffFrequency; }
     bool IsSecondInputEnabled() const noexcept;
     int GetNestedHopsPerCycle() const noexcept;
+    // Marks in the list (bounded: the synthesis' past is trimmed from the front).
+    int GetMarkCount() const noexcept;
     // Cycles whose high band was silenced because no pitch mark could be found.
     int GetMissingMarkCycles() const noexcept { return missingMarkCycles; }
     CTessalineEffV3Core* GetNestedCore() noexcept { return nestedCore; }

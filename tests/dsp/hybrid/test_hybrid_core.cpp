@@ -12,6 +12,7 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
+#include "support/HybridMeasures.h"
 #include "support/HybridStreaming.h"
 #include "vntResult.h"
 
@@ -204,6 +205,33 @@ TEST(HybridCore, PitchOneIsTheInputDelayedByTheLatency)
             EXPECT_LT(EngineMaxDifference(r.output[c].data() + latency, input[c].data(), total), 2e-6f)
                 << channels << " channels, channel " << c;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// Other rates scale the frame, the splitter and the hops: the shift still lands.
+TEST(HybridCore, ShiftsAtOtherSampleRates)
+{
+    for (float rate : {22050.0f, 48000.0f, 96000.0f})
+    {
+        Hybrid e(2, rate);
+        ASSERT_EQ(e.result, kVntOk) << rate;
+        float pitch = 1.5f;
+        ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
+        const int frames = static_cast<int>(1.5 * rate);
+        std::vector<float> x(static_cast<size_t>(frames), 0.0f);
+        for (int h = 1; h * 200.0 < 0.2 * rate; ++h)
+            for (int i = 0; i < frames; ++i)
+                x[i] += static_cast<float>(0.2 / h * std::sin(2.0 * M_PI * 200.0 * h * i / rate));
+        const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(x, 2), {});
+        ASSERT_TRUE(HybridAllFinite(r.output));
+        const std::vector<float>& y = r.output[1];
+        const int n = static_cast<int>(0.5 * rate);
+        ASSERT_GT(static_cast<int>(y.size()), 2 * n) << rate;
+        const double f = hybridtest::ToneFrequency(y.data() + y.size() - n, n, 200.0 * pitch, 10.0, rate);
+        EXPECT_NEAR(hybridtest::Cents(f, 200.0 * pitch), 0.0, 2.0) << rate;
     }
 }
 } // namespace

@@ -68,8 +68,12 @@ TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
     const int first = 5000;
     const int frames = static_cast<int>(kClickSeconds * kRate);
     const std::vector<float> clicks = vnttest::MakeClickTrain(period, first, frames, 0.8f);
-    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(clicks, 1), {});
+    HybridStreamOptions o;
+    int mostMarks = 0;
+    o.beforeCycle = [&](int) { mostMarks = std::max(mostMarks, e.Core().GetMarkCount()); };
+    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(clicks, 1), o);
     const std::vector<float>& y = r.output[0];
+    EXPECT_LE(mostMarks, 2048) << "the mark list stays within its reserve (no growth while streaming)";
 
     int measured = 0;
     int worstOffset = 0;
