@@ -184,7 +184,9 @@ int CPhaseVocoderV3::AcceptHighBandPeaks(const int* cand, int numCandidates, int
 }
 
 // Every bin below B is locked to the nearer of the two peaks around its frequency; ties go to
-// the lower peak. Only entries 0 .. numPeaks-1 of the list are read.
+// the lower peak. Only entries 0 .. numPeaks-1 of the list are read. A bin's frequency bin
+// lies within M/(2 Ha) bins of the bin itself, so the search for the next bin can restart
+// three list positions back instead of at the start.
 void CPhaseVocoderV3::LockBinsToPeaks() noexcept
 {
     const int* list = Row(peakList, 0);

@@ -410,3 +410,26 @@ TEST(VocoderFreeze, HoldsTheLastToneSteady)
     for (size_t b = 0; b < env.size(); ++b)
         EXPECT_NEAR(Db(env[b], amplitude / std::sqrt(2.0)), 0.0, 0.5) << "block " << b;
 }
+
+// Non-finite input may spoil the output until a reset, but never the memory: every index
+// derived from the spectrum stays in range. After Reset the output is clean again.
+TEST(VocoderRobustness, NonFiniteInputThenReset)
+{
+    const int N = 2048, ha = 256, hs = 384;
+    auto v = MakeVocoder(N, ha, hs, 2);
+    auto x = MakeNoise(8u, 40 * ha, 0.5f);
+    x[5000] = std::nanf("");
+    x[6000] = INFINITY;
+    x[7000] = -INFINITY;
+    StreamOptions opt;
+    opt.numHops = 40;
+    Stream(*v, Channels{x, x}, opt);
+
+    v->Reset();
+    v->SetHopSizes(N, ha, hs, 1.5f);
+    const Channels out = Stream(*v, Channels{MakeNoise(9u, 40 * ha, 0.5f), MakeNoise(10u, 40 * ha, 0.5f)}, opt);
+    for (const auto& channel : out)
+        for (float s : channel)
+            ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(Rms(out[0].data(), static_cast<int>(out[0].size())), 0.05);
+}
