@@ -11,7 +11,7 @@ namespace
 {
 constexpr float kTwoPi = 6.2831855f;
 
-bool WasOnset(VntTransientState_t s) { return s == kVntOnset || s == kVntPostOnset; }
+bool WasOnset(VntTransientState_t s) { return (s == kVntOnset) | (s == kVntPostOnset); }
 } // namespace
 
 int CPhaseVocoderV3::PickPeaks() noexcept
@@ -40,14 +40,17 @@ void CPhaseVocoderV3::FindFrequencyBins() noexcept
     const float scale = static_cast<float>(M) / (kTwoPi * static_cast<float>(analysisHopSize));
     const float* advance = Row(phaseAdvance, 0);
     int* targets = Row(binTargets, 0);
-    const float top = static_cast<float>(M / 2 - 1);
+    const int top = M / 2 - 1;
+    const float topF = static_cast<float>(top);
     for (int i = 0; i < numBins; ++i)
     {
-        const float e = std::floor(scale * advance[i] + 0.5f);
-        if (!(e > 0.0f)) // also catches NaN from a broken input
+        // floor(y) without the library call: floor(y) <= 0 exactly when y < 1, and for
+        // 1 <= y < top truncation is the floor.
+        const float y = scale * advance[i] + 0.5f;
+        if (!(y >= 1.0f)) // also catches NaN from a broken input
             targets[i] = i;
         else
-            targets[i] = e >= top ? M / 2 - 1 : static_cast<int>(e);
+            targets[i] = y >= topF ? top : static_cast<int>(y);
     }
 }
 
@@ -62,15 +65,21 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
     int* candidates = Row(peakList, 0);
     auto d = [targets](int i) { return targets[i] - i; };
 
+    // Branch-free appends: the entry is written always and kept when the test holds (the
+    // list has room for every bin below B).
     int n = 0;
     for (int i = 1; i < std::min(L, B); ++i)
         candidates[n++] = i;
     for (int i = L; i < std::min(2 * L, B); ++i)
-        if ((d(i) <= 0 && d(i - 1) >= 0) || WasOnset(previous[i]))
-            candidates[n++] = i;
+    {
+        candidates[n] = i;
+        n += static_cast<int>(((d(i) <= 0) & (d(i - 1) >= 0)) | WasOnset(previous[i]));
+    }
     for (int i = 2 * L; i < B; ++i)
-        if ((d(i) <= 0 && d(i - 1) > 0) || WasOnset(previous[i]))
-            candidates[n++] = i;
+    {
+        candidates[n] = i;
+        n += static_cast<int>(((d(i) <= 0) & (d(i - 1) > 0)) | WasOnset(previous[i]));
+    }
     return n;
 }
 
