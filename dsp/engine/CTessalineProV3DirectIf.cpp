@@ -8,6 +8,7 @@
 #include "engine/CTessalineCoreBase.h"
 #include "engine/CTessalineEffV3Core.h"
 #include "engine/CTessalineProV3Direct.h"
+#include "mobile/CTessalineEffV3mobileCore.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -24,7 +25,8 @@ int CreateCore(int mode, int channels, float sampleRate, float minFactor, CTessa
         *core = new CTessalineEffV3Core(channels, sampleRate, minFactor);
         return kVntOk;
     case kVntEngineMobile:
-        return kVntNotPossibleYet;
+        *core = new CTessalineEffV3mobileCore(channels, sampleRate, minFactor);
+        return kVntOk;
     default: // the hybrid core serves mode 0 and every unknown mode
         return kVntNotPossibleYet;
     }

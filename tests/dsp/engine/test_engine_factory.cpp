@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{2, 384000.0f, 1, 0.1f, kOk, Out::Engine, 16384},
         // Modes whose cores this build does not have: a clear refusal, never a stand-in.
         FactoryCase{2, 44100.0f, 0, 0.1f, kVntNotPossibleYet, Out::Null, 0},
-        FactoryCase{2, 44100.0f, 2, 0.1f, kVntNotPossibleYet, Out::Null, 0},
+        FactoryCase{2, 44100.0f, 2, 0.1f, kOk, Out::Engine, 2048},
         FactoryCase{2, 44100.0f, 7, 0.1f, kVntNotPossibleYet, Out::Null, 0},
         FactoryCase{2, 44100.0f, -1, 0.1f, kVntNotPossibleYet, Out::Null, 0}));
 
