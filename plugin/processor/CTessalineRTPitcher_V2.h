@@ -1,0 +1,130 @@
+#pragma once
+// The processor's block adapter around one pitch-shifting engine. The host chooses its block
+// lengths, the engine its cycle lengths: the pitcher queues the input in per-channel rings,
+// runs as many whole engine cycles as a block needs, and returns the block's output from
+// per-channel output rings.
+//
+// Latency: getLatency() = the engine's latency + twice its initial frame need. The output is
+// silent for that many frames, then it is the input delayed by exactly that much; a fixed
+// extra delay (the second half of that sum) keeps the output rings from running dry, so the
+// output does not depend on how the host cuts its blocks.
+//
+// Settings: the pitch and formant factors, envelope order and freeze flag come from a
+// PitcherRequests (the processor's, shared, or the pitcher's own), read once at the start of
+// each block. They reach the engine only once its output has passed its latency; the engine's
+// first cycle always runs unshifted. A factor the engine refuses stays pending and is offered
+// again at every block.
+//
+// Threads: init and destruction on a host thread; process on the audio thread (no
+// allocation, no locks, any block length: long blocks run as sub-blocks); the setters on any
+// thread.
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/CTessalineProV3DirectIf.h"
+#include "processor/PitcherRequests.h"
+
+class CRingBuffer;
+
+namespace TessalinePitchV2
+{
+
+// How the pitcher makes and releases its engine; tests inject their own engines or modes.
+struct EngineFactory
+{
+    std::function<int(CTessalineProV3DirectIf** out, int channels, float sampleRate, int mode, float minFactor)> create =
+        &CTessalineProV3DirectIf::CreateInstance;
+    std::function<int(CTessalineProV3DirectIf* engine)> destroy = &CTessalineProV3DirectIf::DestroyInstance;
+    int mode = kVntEngineHybrid;
+};
+
+class CTessalineRTPitcher_V2
+{
+public:
+    static constexpr int maxChannels = 48;
+    static constexpr int minimumSampleRate = 11025;
+    static constexpr float minimumFactor = 0.1f;
+
+    // Results of init.
+    static constexpr int kReady = 0;
+    static constexpr int kSampleRateTooLow = 1;
+    static constexpr int kNoChannels = 2;
+    static constexpr int kNoEngine = 3;
+
+    // requests: the processor's shared requests, or null for the pitcher's own. Makes no
+    // engine and allocates nothing yet.
+    explicit CTessalineRTPitcher_V2(PitcherRequests* requests = nullptr, EngineFactory factory = {});
+    virtual ~CTessalineRTPitcher_V2();
+
+    CTessalineRTPitcher_V2(const CTessalineRTPitcher_V2&) = delete;
+    CTessalineRTPitcher_V2& operator=(const CTessalineRTPitcher_V2&) = delete;
+
+    // Host thread; allocates. Creates the engine, the rings and the scratch arrays. Returns
+    // kReady, kSampleRateTooLow (below 11025 Hz), kNoChannels (none) or kNoEngine (the engine
+    // or its memory could not be made); after a failure there is no engine and process only
+    // writes silence.
+    int init(int sampleRate, int channels);
+
+    // Audio thread. in and out hold one array per channel and may be the same arrays. Null in
+    // or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done. Else 0.
+    int process(float** in, int numFrames, float** out) noexcept;
+
+    // Frames from input to output.
+    int getLatency() const noexcept { return engineLatency + bufferSize; }
+
+    // Any thread: store the request; the engine takes it at the start of a later block.
+    void setPitchFactor(float factor) noexcept { requests->setPitchFactor(factor); }
+    void setFormantFactor(float factor) noexcept { requests->setFormantFactor(factor); }
+    void setVoicing(int order) noexcept { requests->setEnvelopeOrder(order); }
+    void setFreeze(bool on) noexcept { requests->setFreeze(on); }
+
+    bool hasEngine() const noexcept { return engine != nullptr; }
+    int getNumChannels() const noexcept { return numChannels; }
+    int getBufferSize() const noexcept { return bufferSize; }
+    int getEngineLatency() const noexcept { return engineLatency; }
+    std::int64_t getFramesProduced() const noexcept { return framesProduced; }
+    float getAppliedPitchFactor() const noexcept { return appliedPitchFactor; }
+    float getAppliedFormantFactor() const noexcept { return appliedFormantFactor; }
+    int getAppliedOrder() const noexcept { return appliedOrder; }
+    bool getAppliedFreeze() const noexcept { return appliedFreeze; }
+
+private:
+    void resetAppliedSettings() noexcept;
+    int allocateChannels();
+    void release() noexcept;
+
+    void handOverSettings(const PitcherRequests::Snapshot& requested) noexcept;
+    void processChunk(float** in, float** out, int offset, int n, const PitcherRequests::Snapshot& requested) noexcept;
+    void queueInput(float** in, int offset, int n) noexcept;
+    void writeStartUpSilence(int n) noexcept;
+    void runCycles(int n, const PitcherRequests::Snapshot& requested) noexcept;
+    int runOneCycle(int m, const PitcherRequests::Snapshot& requested) noexcept;
+    void deliverOutput(float** out, int offset, int n) noexcept;
+
+    PitcherRequests ownRequests;
+    PitcherRequests* requests;
+    EngineFactory factory;
+
+    float sampleRate = 0.0f;
+    float appliedPitchFactor = 1.0f;
+    float appliedFormantFactor = 1.0f;
+    int numChannels = 0;
+    std::int64_t framesProduced = 0;
+    int bufferSize = 0;
+    int engineLatency = 0;
+    int appliedOrder = PitcherRequests::defaultEnvelopeOrder;
+    int scratchSize = 0;
+    // Host blocks longer than this run as several sub-blocks, so the rings never overflow.
+    int maxChunk = 0;
+    bool started = false;
+    bool appliedFreeze = false;
+    bool appliedKeepAnalysing = true;
+
+    float* scratch[maxChannels] = {};
+    CTessalineProV3DirectIf* engine = nullptr;
+    CRingBuffer* inputRings[maxChannels] = {};
+    CRingBuffer* outputRings[maxChannels] = {};
+};
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,220 @@
+#include "processor/ParameterFeedbackDelayTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TessalinePitchV2
+{
+
+namespace
+{
+int toRow(int v) noexcept
+{
+    return std::clamp(v, 0, numNoteValues - 1);
+}
+} // namespace
+
+ParameterFeedbackDelayTime::ParameterFeedbackDelayTime(ParameterHost& owner)
+    : TessalineParameters(feedbackDelayDefinition, owner)
+{
+}
+
+bool ParameterFeedbackDelayTime::isSynced() const
+{
+    if (syncedParameter == nullptr)
+        return lastSynced.load(std::memory_order_relaxed);
+    return syncedParameter->getValue() > 0.5f;
+}
+
+float ParameterFeedbackDelayTime::noteLengthInSamples(int row) const
+{
+    return std::trunc(noteValues[size_t(toRow(row))].wholeNotes * 60.0f * 4.0f / getTempo()
+                      * noteSampleRate.load(std::memory_order_relaxed));
+}
+
+int ParameterFeedbackDelayTime::noteLengthInMilliseconds(int row) const
+{
+    return roundToNearest(60.0 / double(getTempo()) * (double(noteValues[size_t(toRow(row))].wholeNotes) * 4.0) * 1000.0);
+}
+
+int ParameterFeedbackDelayTime::millisecondsToSamples(int ms) const
+{
+    return roundToNearest(double(ms) * host.getCurrentSampleRate() / 1000.0);
+}
+
+float ParameterFeedbackDelayTime::ringDelayFor(int v) const
+{
+    const double latency = host.getSharedValues().latencySamples.load(std::memory_order_relaxed);
+    double samples;
+    if (v < firstMillisecondValue)
+        samples = double(noteValues[size_t(toRow(v))].wholeNotes) * 4.0 * 60.0 * host.getCurrentSampleRate()
+                  / double(getTempo());
+    else
+        samples = millisecondsToSamples(v);
+    return float(std::max(0.0, samples - latency));
+}
+
+int ParameterFeedbackDelayTime::computeMinValue() const
+{
+    const int latency = host.getSharedValues().latencySamples.load(std::memory_order_relaxed);
+    if (isSynced())
+    {
+        for (int row = 0; row < numNoteValues; ++row)
+            if (noteLengthInSamples(row) >= float(latency))
+                return row;
+        return numNoteValues - 1;
+    }
+    // Below 14 the integer value would read as a note row.
+    const int latencyMs = int(double(latency) * 1000.0 / host.getCurrentSampleRate());
+    return std::max(firstMillisecondValue, latencyMs);
+}
+
+int ParameterFeedbackDelayTime::computeMaxValue() const
+{
+    if (isSynced())
+    {
+        const auto longest = std::trunc(2.0 * host.getCurrentSampleRate());
+        for (int row = numNoteValues - 1; row >= 0; --row)
+            if (double(noteLengthInSamples(row)) <= longest)
+                return row;
+        return 0;
+    }
+    return maxMilliseconds;
+}
+
+void ParameterFeedbackDelayTime::updateRange()
+{
+    minValue.store(computeMinValue(), std::memory_order_relaxed);
+    maxValue.store(computeMaxValue(), std::memory_order_relaxed);
+}
+
+ParameterFeedbackDelayTime::IntegerRange ParameterFeedbackDelayTime::getRange()
+{
+    updateRange();
+    return { getMinValue(), getMaxValue(), 1 };
+}
+
+int ParameterFeedbackDelayTime::fromNormalised(float x) const
+{
+    const int lo = getMinValue();
+    const int hi = getMaxValue();
+    if (hi <= lo)
+        return lo;
+    return lo + roundToNearest(double(hi - lo) * double(limitToUnit(x)));
+}
+
+float ParameterFeedbackDelayTime::toNormalised(int v) const
+{
+    const int lo = getMinValue();
+    const int hi = getMaxValue();
+    if (hi <= lo)
+        return 0.0f;
+    return limitToUnit(float(v - lo) / float(hi - lo));
+}
+
+void ParameterFeedbackDelayTime::applyIntegerValue(int v)
+{
+    integerValue.store(v, std::memory_order_relaxed);
+    storeProcessingValue(ringDelayFor(v));
+}
+
+void ParameterFeedbackDelayTime::placeReadPositions()
+{
+    host.setFeedbackReadPositions(getProcessingValue());
+}
+
+void ParameterFeedbackDelayTime::setValue(float x)
+{
+    const auto v = limitToUnit(x);
+    if (v == getValue())
+        return;
+    storeValue(v);
+    applyIntegerValue(fromNormalised(v));
+    placeReadPositions();
+    host.postChangeMessage();
+    sendChangeMessage();
+}
+
+void ParameterFeedbackDelayTime::setIntegerValue(int v)
+{
+    applyIntegerValue(v);
+    storeValue(toNormalised(v));
+    sendValueChangedMessageToListeners(getValue());
+    placeReadPositions();
+    host.postChangeMessage();
+}
+
+int ParameterFeedbackDelayTime::getIntegerValue() const
+{
+    return integerValue.load(std::memory_order_relaxed);
+}
+
+void ParameterFeedbackDelayTime::updateTempo()
+{
+    const auto bpm = host.getSharedValues().bpm.load(std::memory_order_relaxed);
+    if (std::isfinite(bpm) && bpm > 0.0f)
+        tempo.store(bpm, std::memory_order_relaxed);
+    noteSampleRate.store(float(host.getCurrentSampleRate()), std::memory_order_relaxed);
+    updateRange();
+    const int lo = getMinValue();
+    const int hi = std::max(lo, getMaxValue());
+    const int v = std::clamp(getIntegerValue(), lo, hi);
+    applyIntegerValue(v);
+    storeValue(toNormalised(v));
+    placeReadPositions();
+    host.postChangeMessage();
+}
+
+int ParameterFeedbackDelayTime::noteIndexToMilliseconds(int v) const
+{
+    return v >= firstMillisecondValue ? v : noteLengthInMilliseconds(v);
+}
+
+int ParameterFeedbackDelayTime::millisecondsToNoteIndex(int v) const
+{
+    if (v < firstMillisecondValue)
+        return v;
+    const auto samples = float(millisecondsToSamples(v));
+    for (int row = 0; row < numNoteValues; ++row)
+        if (noteLengthInSamples(row) + 100.0f >= samples)
+            return row;
+    return numNoteValues - 1;
+}
+
+float ParameterFeedbackDelayTime::noteLengthInBeats(float x)
+{
+    const int row = toRow(fromNormalised(x));
+    integerValue.store(row, std::memory_order_relaxed);
+    return noteValues[size_t(row)].wholeNotes * 4.0f;
+}
+
+void ParameterFeedbackDelayTime::syncChanged(bool synced)
+{
+    if (lastSynced.exchange(synced, std::memory_order_relaxed) == synced)
+        return;
+    const int v = getIntegerValue();
+    if (synced && v >= firstMillisecondValue)
+        integerValue.store(millisecondsToNoteIndex(v), std::memory_order_relaxed);
+    else if (!synced && v < firstMillisecondValue)
+        integerValue.store(noteIndexToMilliseconds(v), std::memory_order_relaxed);
+    updateRange();
+    sendChangeMessage();
+}
+
+ParameterIsDelaySynced::ParameterIsDelaySynced(ParameterHost& owner, ParameterFeedbackDelayTime& delayParameter)
+    : TessalineParametersNonAutomatableBool(delaySyncDefinition, owner), delay(delayParameter)
+{
+}
+
+void ParameterIsDelaySynced::setValue(float x)
+{
+    TessalineParameters::setValue(x);
+    delay.syncChanged(getValue() > 0.5f);
+}
+
+void ParameterIsDelaySynced::setSynced(bool on)
+{
+    setValue(on ? 1.0f : 0.0f);
+}
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,110 @@
+#pragma once
+// The feedback loop's delay: milliseconds (up to 2000) or, while "IsDelaySynced" is on, a note
+// value at the host tempo. The integer value says its unit by itself: 0..13 are rows of
+// noteValues, 14 and above milliseconds. The processing value is the feedback ring's own
+// delay in samples: the chosen delay minus the plug-in latency (the processed signal already
+// arrives that late), never below 0; so the shortest loop delay is the latency.
+//
+// Normalised values map linearly onto the integer range of the current unit (minValue..
+// maxValue) in both directions, so automation the host recorded from setIntegerValue replays
+// the same delay through setValue.
+//
+// Threads: updateTempo runs on the audio thread and in prepareToPlay; the setters on host and
+// message threads. Every field is a relaxed atomic; the rings take a new delay at the start
+// of a block. Besides the processor's change message it posts a change message of its own,
+// which the delay controls listen to.
+
+#include <atomic>
+
+#include <juce_events/juce_events.h>
+
+#include "processor/TessalineParameters.h"
+
+namespace TessalinePitchV2
+{
+
+class ParameterIsDelaySynced;
+
+class ParameterFeedbackDelayTime : public TessalineParameters, public juce::ChangeBroadcaster
+{
+public:
+    struct IntegerRange
+    {
+        int minimum;
+        int maximum;
+        int step;
+    };
+
+    static constexpr int maxMilliseconds = 2000;
+
+    explicit ParameterFeedbackDelayTime(ParameterHost& host);
+
+    void setSyncedParameter(ParameterIsDelaySynced* synced) noexcept { syncedParameter = synced; }
+
+    // Host and automation path: picks the integer value at x within the current range.
+    void setValue(float x) override;
+    // State and editor path; notifies the host of the matching normalised value.
+    void setIntegerValue(int v) override;
+    int getIntegerValue() const override;
+
+    // The usable integer range of the current unit.
+    void updateRange();
+    int computeMinValue() const;
+    int computeMaxValue() const;
+    IntegerRange getRange();
+    int getMinValue() const noexcept { return minValue.load(std::memory_order_relaxed); }
+    int getMaxValue() const noexcept { return maxValue.load(std::memory_order_relaxed); }
+
+    // Stores v and its ring delay; the unit follows from the encoding.
+    void applyIntegerValue(int v);
+
+    // Takes the processor's tempo and sample rate, recomputes the range, limits the value to
+    // it and places the feedback read positions. A non-finite or non-positive tempo is kept
+    // out.
+    void updateTempo();
+
+    // Called when the sync switch changes, whatever changed it: converts the value to the new
+    // unit so that the delay stays about the same.
+    void syncChanged(bool synced);
+
+    // Conversions for the editor's controls.
+    float toNormalised(int v) const;
+    int noteIndexToMilliseconds(int v) const;
+    int millisecondsToNoteIndex(int v) const;
+    float noteLengthInBeats(float x);
+
+    bool isSynced() const;
+    float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
+
+private:
+    int fromNormalised(float x) const;
+    float noteLengthInSamples(int row) const;
+    int noteLengthInMilliseconds(int row) const;
+    int millisecondsToSamples(int ms) const;
+    float ringDelayFor(int v) const;
+    void placeReadPositions();
+
+    ParameterIsDelaySynced* syncedParameter = nullptr;
+    std::atomic<int> minValue{ 0 };
+    std::atomic<int> maxValue{ 0 };
+    std::atomic<int> integerValue{ 6 };
+    std::atomic<float> tempo{ 120.0f };
+    std::atomic<float> noteSampleRate{ 44100.0f };
+    std::atomic<bool> lastSynced{ delaySyncDefinition.defaultValue > 0.5f };
+};
+
+class ParameterIsDelaySynced : public TessalineParametersNonAutomatableBool
+{
+public:
+    ParameterIsDelaySynced(ParameterHost& host, ParameterFeedbackDelayTime& delay);
+
+    // Any path that changes the switch converts the delay's value to the new unit.
+    void setValue(float x) override;
+    // The editor's unit switch.
+    void setSynced(bool on);
+
+private:
+    ParameterFeedbackDelayTime& delay;
+};
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,91 @@
+#include "processor/TessalineParameters.h"
+
+#include <cmath>
+
+namespace TessalinePitchV2
+{
+
+int roundToNearest(double x) noexcept
+{
+    return int(std::lround(x + 1.5e-8));
+}
+
+float limitToUnit(float x) noexcept
+{
+    if (!(x > 0.0f))
+        return 0.0f;
+    return x < 1.0f ? x : 1.0f;
+}
+
+TessalineParameters::TessalineParameters(const ParameterDefinition& definition, ParameterHost& owner)
+    : definitionIndex(definition.index),
+      id(definition.id),
+      defaultValue(definition.defaultValue),
+      host(owner),
+      value(definition.defaultValue),
+      processingValue(definition.defaultValue)
+{
+    host.getAudioProcessor().addParameter(this);
+}
+
+float TessalineParameters::getValue() const
+{
+    return value.load(std::memory_order_relaxed);
+}
+
+void TessalineParameters::setValue(float x)
+{
+    const auto v = limitToUnit(x);
+    storeValue(v);
+    setProcessingValue(v);
+    host.postChangeMessage();
+}
+
+float TessalineParameters::getDefaultValue() const
+{
+    return defaultValue;
+}
+
+juce::String TessalineParameters::getName(int maximumStringLength) const
+{
+    return id.substring(0, maximumStringLength);
+}
+
+juce::String TessalineParameters::getLabel() const
+{
+    return {};
+}
+
+float TessalineParameters::getValueForText(const juce::String& text) const
+{
+    return text.getFloatValue();
+}
+
+void TessalineParameters::setIntegerValue(int) {}
+
+void TessalineParameters::setValueAndNotify(float) {}
+
+int TessalineParameters::getIntegerValue() const
+{
+    return roundToNearest(getValue());
+}
+
+void TessalineParameters::setProcessingValue(float x)
+{
+    storeProcessingValue(x);
+}
+
+bool TessalineParametersNonAutomatable::isAutomatable() const
+{
+    return false;
+}
+
+TessalineParameters* findParameterByIndex(juce::AudioProcessor& processor, int definitionIndex)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* t = dynamic_cast<TessalineParameters*>(p); t != nullptr && t->getDefinitionIndex() == definitionIndex)
+            return t;
+    return nullptr;
+}
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,80 @@
+#pragma once
+// Base of the plug-in's ten host parameters. Each keeps a normalised value (0..1 in the
+// host's view) and a value in processing units, and hands the processing value to where it
+// acts. Registering with the processor in the constructor makes creation order host order;
+// plug-in code finds a parameter by its definition index instead (findParameterByIndex).
+//
+// Threads: setters run on the message thread, host threads and (pitch, for MIDI) the audio
+// thread; both values are relaxed atomics, readable anywhere.
+
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/ParameterHost.h"
+#include "processor/TessalinePitchConstants.h"
+
+namespace TessalinePitchV2
+{
+
+// The nearest integer, halves upward (the small bias keeps x.5 from rounding to even).
+int roundToNearest(double x) noexcept;
+
+// x limited to 0..1; NaN becomes 0.
+float limitToUnit(float x) noexcept;
+
+class TessalineParameters : public juce::AudioProcessorParameter
+{
+public:
+    TessalineParameters(const ParameterDefinition& definition, ParameterHost& host);
+
+    float getValue() const override;
+    // Stores x limited to 0..1 and derives the processing value; posts the change message.
+    void setValue(float x) override;
+    float getDefaultValue() const override;
+    juce::String getName(int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    float getValueForText(const juce::String& text) const override;
+
+    virtual void setIntegerValue(int v);
+    virtual void setValueAndNotify(float x);
+    // The nearest integer to the normalised value (0.5 gives 1).
+    virtual int getIntegerValue() const;
+    virtual void setProcessingValue(float x);
+
+    float getProcessingValue() const noexcept { return processingValue.load(std::memory_order_relaxed); }
+    int getDefinitionIndex() const noexcept { return definitionIndex; }
+    const juce::String& getId() const noexcept { return id; }
+
+protected:
+    void storeValue(float x) noexcept { value.store(x, std::memory_order_relaxed); }
+    void storeProcessingValue(float x) noexcept { processingValue.store(x, std::memory_order_relaxed); }
+
+    const int definitionIndex;
+    const juce::String id;
+    const float defaultValue;
+    ParameterHost& host;
+
+private:
+    std::atomic<float> value;
+    std::atomic<float> processingValue;
+};
+
+// Parameters the host may not automate (the link offset and the two switches).
+class TessalineParametersNonAutomatable : public TessalineParameters
+{
+public:
+    using TessalineParameters::TessalineParameters;
+    bool isAutomatable() const override;
+};
+
+class TessalineParametersNonAutomatableBool : public TessalineParametersNonAutomatable
+{
+public:
+    using TessalineParametersNonAutomatable::TessalineParametersNonAutomatable;
+};
+
+// The first parameter of the processor's list with this definition index, or null.
+TessalineParameters* findParameterByIndex(juce::AudioProcessor& processor, int definitionIndex);
+
+} // namespace TessalinePitchV2

@@ -1,0 +1,55 @@
+#pragma once
+// A bare framework processor that hosts the plug-in's parameters for tests: it counts change
+// messages and records where the feedback read positions were placed.
+
+#include <vector>
+
+#include "processor/ParameterHost.h"
+#include "processor/TessalineParameterSet.h"
+
+namespace TessalinePitchV2::test
+{
+
+class TestParameterHost : public juce::AudioProcessor, public ParameterHost
+{
+public:
+    TestParameterHost();
+
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    void postChangeMessage() override { ++changeMessages; }
+    ProcessorSharedValues& getSharedValues() noexcept override { return shared; }
+    void setFeedbackReadPositions(float delaySamples) noexcept override { readPositions.push_back(delaySamples); }
+
+    // Sets the sample rate the framework reports.
+    void setSampleRate(double sampleRate) { setRateAndBufferSizeDetails(sampleRate, 512); }
+
+    const juce::String getName() const override { return "Test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    ProcessorSharedValues shared;
+    int changeMessages = 0;
+    std::vector<float> readPositions;
+};
+
+// A host with the ten parameters, built as the processor builds them.
+struct HostWithParameters
+{
+    TestParameterHost host;
+    TessalineParameterSet params{ host };
+};
+
+} // namespace TessalinePitchV2::test

@@ -1,0 +1,267 @@
+// The feedback delay time: ranges, ring delays, units and the host's normalised mapping.
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "support/TestParameterHost.h"
+
+using namespace TessalinePitchV2;
+using TessalinePitchV2::test::HostWithParameters;
+
+namespace
+{
+
+// A host prepared at 44100 Hz with latency 7170 and the given tempo, re-timed like
+// prepareToPlay does.
+struct DelayFixture
+{
+    explicit DelayFixture(float bpm = 120.0f, double sampleRate = 44100.0)
+    {
+        h.host.setSampleRate(sampleRate);
+        h.host.shared.bpm = bpm;
+        delay().updateTempo();
+    }
+    ParameterFeedbackDelayTime& delay() { return *h.params.feedbackDelay; }
+    ParameterIsDelaySynced& synced() { return *h.params.delaySynced; }
+    HostWithParameters h;
+};
+
+} // namespace
+
+TEST(PluginDelayTime, RangeAfterConstructionIsSyncedAt120Bpm)
+{
+    HostWithParameters h;
+    EXPECT_EQ(h.params.feedbackDelay->getMinValue(), 3);
+    EXPECT_EQ(h.params.feedbackDelay->getMaxValue(), 10);
+    EXPECT_EQ(h.params.feedbackDelay->getIntegerValue(), 6);
+}
+
+TEST(PluginDelayTime, SyncedRangesAndLimits)
+{
+    const struct
+    {
+        float bpm;
+        int minValue, maxValue;
+        int startValue, limitedValue;
+    } cases[] = {
+        { 120.0f, 3, 10, 6, 6 },
+        { 60.0f, 1, 8, 10, 8 },
+        { 60.0f, 1, 8, 0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, value " << c.startValue);
+        DelayFixture f;
+        f.delay().setIntegerValue(c.startValue);
+        f.h.host.shared.bpm = c.bpm;
+        f.delay().updateTempo();
+        EXPECT_EQ(f.delay().getMinValue(), c.minValue);
+        EXPECT_EQ(f.delay().getMaxValue(), c.maxValue);
+        EXPECT_EQ(f.delay().getIntegerValue(), c.limitedValue);
+        EXPECT_FLOAT_EQ(f.h.host.readPositions.back(), f.delay().getProcessingValue());
+    }
+}
+
+TEST(PluginDelayTime, SyncedValuesAndRingDelays)
+{
+    DelayFixture f;
+    f.delay().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 3); // "1/16."
+    f.delay().setValue(1.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 10); // "1"
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 88200.0f - 7170.0f);
+    f.delay().setIntegerValue(6); // "1/4"
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 22050.0f - 7170.0f);
+    EXPECT_FLOAT_EQ(f.h.host.readPositions.back(), 14880.0f);
+    EXPECT_FLOAT_EQ(f.delay().getValue(), 3.0f / 7.0f);
+}
+
+TEST(PluginDelayTime, SyncedDelayAt60Bpm)
+{
+    DelayFixture f(60.0f);
+    f.delay().setIntegerValue(6); // a quarter at 60 bpm is one second
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 44100.0f - 7170.0f);
+}
+
+TEST(PluginDelayTime, MillisecondMode)
+{
+    DelayFixture f;
+    f.synced().setSynced(false);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+    EXPECT_EQ(f.delay().getMinValue(), 162); // the latency in milliseconds
+    EXPECT_EQ(f.delay().getMaxValue(), 2000);
+
+    f.delay().setIntegerValue(500);
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 14880.0f);
+    EXPECT_FLOAT_EQ(f.h.host.readPositions.back(), 14880.0f);
+
+    // The shortest delay is the latency: the ring itself then does not delay.
+    f.delay().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 162);
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 0.0f);
+    f.delay().setValue(1.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 2000);
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 88200.0f - 7170.0f);
+}
+
+TEST(PluginDelayTime, AutomationReplaysWhatWasRecorded)
+{
+    // The host records the normalised values setIntegerValue reports and plays them back
+    // through setValue; both units must land on the same integer value again.
+    for (const bool synced : { true, false })
+    {
+        SCOPED_TRACE(synced ? "synced" : "milliseconds");
+        DelayFixture f;
+        f.synced().setSynced(synced);
+        struct Recorder : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged(int, float v) override { last = v; }
+            void parameterGestureChanged(int, bool) override {}
+            float last = -1.0f;
+        } recorder;
+        f.delay().addListener(&recorder);
+        for (int v = f.delay().getMinValue(); v <= f.delay().getMaxValue(); ++v)
+        {
+            f.delay().setIntegerValue(v);
+            const auto recorded = recorder.last;
+            const auto ringDelay = f.delay().getProcessingValue();
+            f.delay().setIntegerValue(f.delay().getMinValue() == v ? v + 1 : f.delay().getMinValue());
+            f.delay().setValue(recorded);
+            ASSERT_EQ(f.delay().getIntegerValue(), v);
+            ASSERT_FLOAT_EQ(f.delay().getProcessingValue(), ringDelay);
+            ASSERT_FLOAT_EQ(f.delay().toNormalised(v), recorded);
+        }
+        f.delay().removeListener(&recorder);
+    }
+}
+
+TEST(PluginDelayTime, SwitchingUnitsKeepsTheDelay)
+{
+    DelayFixture f;
+    f.synced().setSynced(false);
+    f.delay().setIntegerValue(500);
+    f.synced().setSynced(true);
+    EXPECT_EQ(f.delay().getIntegerValue(), 6); // "1/4" is 500 ms at 120 bpm
+    EXPECT_EQ(f.delay().getMinValue(), 3);
+    f.synced().setSynced(false);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+    EXPECT_EQ(f.delay().getMinValue(), 162);
+
+    // Switching to the unit already in use converts nothing.
+    f.synced().setSynced(false);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+}
+
+TEST(PluginDelayTime, SwitchThroughTheHostAlsoConverts)
+{
+    // The last sync state follows the switch whatever sets it, so the editor's switch that
+    // comes after a host change still converts correctly.
+    DelayFixture f;
+    f.synced().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+    f.synced().setSynced(false);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+    f.synced().setSynced(true);
+    EXPECT_EQ(f.delay().getIntegerValue(), 6);
+}
+
+TEST(PluginDelayTime, TheUnitFollowsTheEncoding)
+{
+    DelayFixture f;
+    f.h.host.shared.latencySamples = 0;
+    // While synced, 14 is still 14 ms, never a note row.
+    f.delay().setIntegerValue(14);
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 617.0f);
+    f.delay().setIntegerValue(13); // "3" at 120 bpm
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 264600.0f);
+    // A state chunk restores milliseconds before it restores the switch.
+    f.delay().setIntegerValue(500);
+    EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 22050.0f);
+    f.synced().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+    f.delay().updateTempo();
+    EXPECT_EQ(f.delay().getIntegerValue(), 500);
+}
+
+TEST(PluginDelayTime, ZeroSampleRateFallsBackToTheDefault)
+{
+    HostWithParameters h; // the framework reports 0 Hz before the host prepares
+    h.params.feedbackDelay->updateTempo();
+    EXPECT_EQ(h.params.feedbackDelay->getMinValue(), 3);
+    EXPECT_EQ(h.params.feedbackDelay->getMaxValue(), 10);
+    h.params.feedbackDelay->setIntegerValue(6);
+    EXPECT_FLOAT_EQ(h.params.feedbackDelay->getProcessingValue(), 14880.0f);
+    h.params.delaySynced->setSynced(false);
+    EXPECT_EQ(h.params.feedbackDelay->getMinValue(), 162);
+}
+
+TEST(PluginDelayTime, UnusableTempoIsIgnored)
+{
+    for (const float bpm : { 0.0f, -60.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE(bpm);
+        DelayFixture f;
+        f.h.host.shared.bpm = bpm;
+        f.delay().updateTempo();
+        EXPECT_FLOAT_EQ(f.delay().getTempo(), 120.0f);
+        EXPECT_EQ(f.delay().getMinValue(), 3);
+        EXPECT_EQ(f.delay().getMaxValue(), 10);
+        EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 14880.0f);
+    }
+}
+
+TEST(PluginDelayTime, DegenerateRangesStayFinite)
+{
+    // A latency beyond two seconds leaves no usable value in either unit.
+    for (const bool synced : { true, false })
+    {
+        SCOPED_TRACE(synced ? "synced" : "milliseconds");
+        DelayFixture f;
+        f.synced().setSynced(synced);
+        f.h.host.shared.latencySamples = 100000;
+        f.delay().updateTempo();
+        EXPECT_GE(f.delay().getMinValue(), f.delay().getMaxValue());
+        for (const float x : { 0.0f, 0.5f, 1.0f })
+        {
+            f.delay().setValue(x);
+            EXPECT_TRUE(std::isfinite(f.delay().getProcessingValue()));
+            EXPECT_GE(f.delay().getProcessingValue(), 0.0f);
+        }
+        f.delay().setIntegerValue(f.delay().getMinValue());
+        EXPECT_TRUE(std::isfinite(f.delay().getValue()));
+        EXPECT_TRUE(std::isfinite(f.delay().toNormalised(12)));
+    }
+}
+
+TEST(PluginDelayTime, ConversionsForTheControls)
+{
+    DelayFixture f;
+    EXPECT_EQ(f.delay().noteIndexToMilliseconds(6), 500);
+    EXPECT_EQ(f.delay().noteIndexToMilliseconds(0), 63); // 62.5 ms rounds up
+    EXPECT_EQ(f.delay().noteIndexToMilliseconds(700), 700);
+    EXPECT_EQ(f.delay().millisecondsToNoteIndex(5), 5);
+    EXPECT_EQ(f.delay().millisecondsToNoteIndex(500), 6);
+    EXPECT_EQ(f.delay().millisecondsToNoteIndex(100000), 13);
+    const auto range = f.delay().getRange();
+    EXPECT_EQ(range.minimum, 3);
+    EXPECT_EQ(range.maximum, 10);
+    EXPECT_EQ(range.step, 1);
+    EXPECT_FLOAT_EQ(f.delay().noteLengthInBeats(0.0f), 0.375f);
+    EXPECT_FLOAT_EQ(f.delay().noteLengthInBeats(1.0f), 4.0f);
+}
+
+TEST(PluginDelayTime, EverySetterPlacesTheReadPositionsAndPostsChanges)
+{
+    DelayFixture f;
+    const auto positions = f.h.host.readPositions.size();
+    const auto messages = f.h.host.changeMessages;
+    f.delay().setValue(0.9f);
+    f.delay().setIntegerValue(4);
+    EXPECT_EQ(f.h.host.readPositions.size(), positions + 2);
+    EXPECT_EQ(f.h.host.changeMessages, messages + 2);
+    // The same value again changes nothing.
+    f.delay().setValue(f.delay().getValue());
+    EXPECT_EQ(f.h.host.readPositions.size(), positions + 2);
+}
