@@ -9,6 +9,7 @@
 #include "engine/CTessalineEffV3Core.h"
 #include "engine/CTessalineProV3Direct.h"
 #include "hybrid/CTessalineProCore.h"
+#include "mobile/CTessalineEffV3mobileCore.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -25,7 +26,8 @@ int CreateCore(int mode, int channels, float sampleRate, float minFactor, CTessa
         *core = new CTessalineEffV3Core(channels, sampleRate, minFactor);
         return kVntOk;
     case kVntEngineMobile:
-        return kVntNotPossibleYet;
+        *core = new CTessalineEffV3mobileCore(channels, sampleRate, minFactor);
+        return kVntOk;
     default: // the hybrid core serves mode 0 and every unknown mode
         *core = new CTessalineProCore(channels, sampleRate, minFactor);
         return kVntOk;

@@ -66,7 +66,7 @@ public:
     int GetAnalysisHopSize() const noexcept { return analysisHopSize; }
     int GetSynthesisHopSize() const noexcept { return synthesisHopSize; }
 
-private:
+protected: // the light-weight vocoder derives from this one and shares its stages
     friend struct CPhaseVocoderV3Inspector;
 
     static constexpr int kStepsPerChannel = 5;
@@ -85,7 +85,7 @@ private:
     void RunStep(float** in, float** secondIn, float** out, int kind, int channel) noexcept;
     void ShiftInput(int channel, const float* in) noexcept;
     void Analyse(int channel) noexcept;
-    void AnalyseReassignment() noexcept;
+    virtual void AnalyseReassignment() noexcept;
     void MeasureMagnitudesAndPhases(int channel) noexcept;
     void TrackPhaseAdvance() noexcept;
     void AnalyseSecondInput(int channel, const float* secondIn) noexcept;
@@ -105,14 +105,14 @@ private:
     // Step 2 (PhaseVocoderV3Peaks.cpp)
     int PickPeaks() noexcept;
     void FindFrequencyBins() noexcept;
-    int CollectCandidates() noexcept;
+    virtual int CollectCandidates() noexcept;
     int AcceptPeaks(int numCandidates) noexcept;
     int AcceptLowBandPeaks(const int* cand, int numCandidates, int* accepted) noexcept;
     int AcceptMidBandPeaks(const int* cand, int numCandidates, int& pos, int* accepted,
                            int numAccepted) noexcept;
-    int AcceptHighBandPeaks(const int* cand, int numCandidates, int pos, int* accepted,
-                            int numAccepted) noexcept;
-    void LockBinsToPeaks() noexcept;
+    virtual int AcceptHighBandPeaks(const int* cand, int numCandidates, int pos, int* accepted,
+                                    int numAccepted) noexcept;
+    virtual void LockBinsToPeaks() noexcept;
 
     // Step 3, transients (PhaseVocoderV3Transients.cpp)
     struct TransientSums;

@@ -95,9 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{2, 32000.0f, 1, 0.1f, kOk, Out::Engine, 2048},
         FactoryCase{48, 48000.0f, 1, 0.5f, kOk, Out::Engine, 2048},
         FactoryCase{2, 384000.0f, 1, 0.1f, kOk, Out::Engine, 16384},
-        // A mode whose core this build does not have: a clear refusal, never a stand-in.
-        // Mode 0 and unknown modes build the hybrid core (tested with it).
-        FactoryCase{2, 44100.0f, 2, 0.1f, kVntNotPossibleYet, Out::Null, 0}));
+        // The mobile core; mode 0 and unknown modes build the hybrid core (tested with it).
+        FactoryCase{2, 44100.0f, 2, 0.1f, kOk, Out::Engine, 2048}));
 
 TEST(EngineFactory, NullArguments)
 {

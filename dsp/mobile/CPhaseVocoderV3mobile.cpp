@@ -1,0 +1,201 @@
+#include "mobile/CPhaseVocoderV3mobile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vector/VectorOps.h"
+#include "vntResult.h"
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Moves p[by .. length-1] to the front and zeroes the freed tail.
+void ShiftLeft(float* p, int length, int by) noexcept
+{
+    by = std::clamp(by, 0, length);
+    std::memmove(p, p + by, sizeof(float) * static_cast<size_t>(length - by));
+    std::memset(p + length - by, 0, sizeof(float) * static_cast<size_t>(by));
+}
+} // namespace
+
+int CPhaseVocoderV3mobile::Init(int frameSize_, int analysisHop, int synthesisHop, float factor_,
+                                int channels)
+{
+    if (!IsPowerOfTwo(frameSize_) || frameSize_ < 16 || channels < 1)
+        return kVntInvalidArgument;
+
+    CFFT* transform = nullptr;
+    const int result = CFFT::Create(&transform, frameSize_);
+    if (result != kVntOk)
+        return result;
+    fft.reset(transform);
+
+    const int N = frameSize_;
+    frameSize = N;
+    halfFrameSize = N / 2;
+    fftSize = N; // the transform is never zero-padded
+    numChannels = channels;
+    analysisHopSize = std::clamp(analysisHop, 0, N);
+    synthesisHopSize = outputHopSize = std::clamp(synthesisHop, 0, N);
+    numBins = N / 2;
+    factor = requestedFactor = factor_;
+    factorHop = inputSpacing = analysisHopSize;
+    hopCount = numPeaks = stepKind = previousStepKind = 0;
+    historyNewest = 0;
+    freezeMode = false;
+    windowsBuilt = false;
+
+    try
+    {
+        CreateBuffers();
+    }
+    catch (...)
+    {
+        fft.reset(nullptr); // half-sized buffers: every later call becomes a no-op
+        throw;
+    }
+    float* cosine = Row(cosineTable, 0);
+    const float step = kTwoPi / static_cast<float>(N - 1);
+    for (int i = 0; i < N; ++i)
+        cosine[i] = std::cos(static_cast<float>(i) * step);
+    return kVntOk;
+}
+
+// Only the buffers this vocoder reads; the rest of the shared set stays empty.
+void CPhaseVocoderV3mobile::CreateBuffers()
+{
+    const int N = frameSize;
+    const int C = numChannels;
+    const int bins = N / 2 + 1;
+    inputFrames.Create(C, 2 * N, true);
+    spectra.Create(C, N + 1, true);
+    outputAccumulators.Create(C, 2 * N, true);
+    analysisPhases.Create(C, bins, true);
+    synthesisPhases.Create(C, bins, true);
+    magnitudes.Create(C, bins, true);
+    magnitudeHistory.Create(kHistoryRows, bins, true);
+    synthesisFrame.Create(1, N, true);
+    transientStates.Create(1, N / 2, true);
+    referenceAnalysisPhases.Create(1, bins, true);
+    referenceSynthesisPhases.Create(1, bins, true);
+    currentPhase.Create(1, bins, true);
+    for (CTBuffer<float>* b : {&regionFlux, &peakIncrements, &peakCos, &peakSin, &phaseAdvance, &peakPhases})
+        b->Create(1, N / 2, true);
+    workFrames.Create(2, N, true);
+    for (CTBuffer<float>* b : {&expectedAdvance, &analysisWindow, &synthesisWindow, &outputGain, &cosineTable})
+        b->Create(1, N, true);
+    sinCosScratch.Create(3, N / 2, true);
+    peakList.Create(1, N / 2, true);
+    binTargets.Create(1, N / 2, true);
+    peakScratch.Create(1, N / 2, true);
+}
+
+void CPhaseVocoderV3mobile::Reset() noexcept
+{
+    if (!fft)
+        return;
+    halfFrameSize = frameSize / 2;
+    numBins = fftSize / 2;
+    analysisHopSize = synthesisHopSize = outputHopSize = 0; // next SetHopSizes always applies
+    hopCount = numPeaks = stepKind = previousStepKind = 0;
+    factorHop = inputSpacing = 0;
+    historyNewest = 0;
+    syncPosition = 0;
+    freezeMode = false;
+
+    for (CTBuffer<float>* b :
+         {&inputFrames, &spectra, &outputAccumulators, &analysisPhases, &synthesisPhases, &magnitudes,
+          &magnitudeHistory, &synthesisFrame, &referenceAnalysisPhases, &referenceSynthesisPhases,
+          &currentPhase, &regionFlux, &peakIncrements, &peakCos, &peakSin, &phaseAdvance, &workFrames,
+          &sinCosScratch, &peakPhases})
+        b->Clear();
+    transientStates.Clear();
+    peakList.Clear();
+    binTargets.Clear();
+    peakScratch.Clear();
+}
+
+int CPhaseVocoderV3mobile::ProcessStep(float** in, float** out, int step) noexcept
+{
+    if (!fft)
+        return outputHopSize;
+    if (step < -511)
+    {
+        stepKind = kEmptyStepKind;
+        previousStepKind = kAfterInputOnly;
+        return outputHopSize;
+    }
+    if (step < 0)
+    {
+        const int channel = -1 - step;
+        if (channel >= numChannels)
+            return outputHopSize;
+        stepKind = 0;
+        ShiftInput(channel, in ? in[channel] : nullptr);
+        previousStepKind = kAfterInputOnly;
+        return outputHopSize;
+    }
+    const unsigned s = static_cast<unsigned>(step);
+    const int kind = static_cast<int>(s % kStepsPerChannel);
+    const int channel = static_cast<int>(s / kStepsPerChannel);
+    if (channel >= numChannels)
+        return outputHopSize;
+    stepKind = kind;
+    RunStep(in, out, kind, channel);
+    previousStepKind = stepKind;
+    return outputHopSize;
+}
+
+void CPhaseVocoderV3mobile::RunStep(float** in, float** out, int kind, int channel) noexcept
+{
+    switch (kind)
+    {
+    case 0:
+        ShiftInput(channel, in ? in[channel] : nullptr);
+        Analyse(channel); // without the reassignment transform (overridden away)
+        break;
+    case 1:
+        MeasureMagnitudesAndPhases(channel);
+        break;
+    case 2:
+        if (channel == 0)
+        {
+            numPeaks = PickPeaks();
+            ++hopCount;
+        }
+        break;
+    case 3:
+        PropagatePhases(channel);
+        break;
+    default:
+        Synthesise(channel, out ? out[channel] : nullptr);
+        break;
+    }
+}
+
+// At a factor of exactly 1 the analysis spectrum goes back unchanged, so that the gain's
+// normalisation makes the output the input delayed.
+void CPhaseVocoderV3mobile::Synthesise(int channel, float* out) noexcept
+{
+    const int N = frameSize;
+    const int h = N / 2;
+    float* frame = Row(synthesisFrame, 0);
+    const bool unchanged = factor == 1.0f && !freezeMode;
+    fft->Inverse(frame, unchanged ? Row(spectra, channel) : frame);
+
+    // Undo the zero-phase rotation while windowing and overlap-adding.
+    float* acc = Row(outputAccumulators, channel);
+    const float* window = Row(synthesisWindow, 0);
+    vntfMulAdd(acc, frame + h, window, h);
+    vntfMulAdd(acc + h, frame, window + h, h);
+    vntfMul(acc, Row(outputGain, 0), std::min(synthesisHopSize, N));
+
+    const int hop = outputHopSize;
+    if (out != nullptr)
+        std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
+    ShiftLeft(acc, N, hop);
+}
