@@ -12,7 +12,6 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
-#include "support/HybridMeasures.h"
 #include "support/HybridStreaming.h"
 #include "vntResult.h"
 
@@ -230,8 +229,8 @@ TEST(HybridCore, ShiftsAtOtherSampleRates)
         const std::vector<float>& y = r.output[1];
         const int n = static_cast<int>(0.5 * rate);
         ASSERT_GT(static_cast<int>(y.size()), 2 * n) << rate;
-        const double f = hybridtest::ToneFrequency(y.data() + y.size() - n, n, 200.0 * pitch, 10.0, rate);
-        EXPECT_NEAR(hybridtest::Cents(f, 200.0 * pitch), 0.0, 2.0) << rate;
+        const double f = vnttest::ToneFrequency(y.data() + y.size() - n, n, 200.0 * pitch, 10.0, rate);
+        EXPECT_NEAR(vnttest::Cents(f, 200.0 * pitch), 0.0, 2.0) << rate;
     }
 }
 } // namespace

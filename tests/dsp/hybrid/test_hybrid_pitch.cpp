@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/CTessalineProV3DirectIf.h"
-#include "support/HybridMeasures.h"
+#include "support/AudioMeasures.h"
 #include "support/HybridStreaming.h"
 #include "vntResult.h"
 
@@ -85,18 +85,18 @@ TEST_P(HybridPitch, ToneMovesByTheQuantisedFactor)
         ASSERT_GT(static_cast<int>(r.output[ch].size()), from + n);
         const float* y = r.output[ch].data() + from;
         const double target = c.f0 * expected;
-        const double f = hybridtest::ToneFrequency(y, n, target, 0.03 * target, kRate);
-        EXPECT_NEAR(hybridtest::Cents(f, target), 0.0, 2.0) << "fundamental, channel " << ch << ": " << f << " Hz";
+        const double f = vnttest::ToneFrequency(y, n, target, 0.03 * target, kRate);
+        EXPECT_NEAR(vnttest::Cents(f, target), 0.0, 2.0) << "fundamental, channel " << ch << ": " << f << " Hz";
         const double upperTarget = target * upper;
-        const double fu = hybridtest::ToneFrequency(y, n, upperTarget, 0.5 * c.f0 * expected, kRate);
+        const double fu = vnttest::ToneFrequency(y, n, upperTarget, 0.5 * c.f0 * expected, kRate);
         // The pitch-synchronous grains are whole periods of whole samples, so a period that
         // is not a whole number of samples (220 Hz: 200.45) leaves the harmonic a few cents
         // off where the grains carry it.
-        EXPECT_NEAR(hybridtest::Cents(fu, upperTarget), 0.0, 5.0) << "harmonic " << upper << ", channel " << ch;
+        EXPECT_NEAR(vnttest::Cents(fu, upperTarget), 0.0, 5.0) << "harmonic " << upper << ", channel " << ch;
         // Levels: the fundamental and the upper harmonic keep theirs within 3 dB.
         const double gain = ch == 0 ? 1.0 : 0.7;
-        const double a1 = hybridtest::ToneAmplitude(y, n, f, kRate);
-        const double au = hybridtest::ToneAmplitude(y, n, fu, kRate);
+        const double a1 = vnttest::ToneAmplitude(y, n, f, kRate);
+        const double au = vnttest::ToneAmplitude(y, n, fu, kRate);
         EXPECT_NEAR(20.0 * std::log10(a1 / (0.2 * gain)), 0.0, 3.0) << "channel " << ch;
         EXPECT_NEAR(20.0 * std::log10(au / (0.2 * gain / std::sqrt(upper))), 0.0, 3.0)
             << "upper harmonic level, channel " << ch;

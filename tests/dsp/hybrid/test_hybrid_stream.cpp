@@ -13,7 +13,6 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
-#include "support/HybridMeasures.h"
 #include "support/HybridStreaming.h"
 #include "support/TestSignals.h"
 #include "vntResult.h"
@@ -156,17 +155,17 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
     const std::vector<double> env = vnttest::BlockEnvelope(frozen.data() + 8192, static_cast<int>(frozen.size()) - 8192, 4096);
     for (size_t b = 0; b < env.size(); ++b)
         EXPECT_NEAR(vnttest::Db(env[b], level), 0.0, 2.0) << "block " << b;
-    const double f = hybridtest::ToneFrequency(frozen.data() + frozen.size() - 16384, 16384, 300.0 * pitch, 20.0, kRate);
-    EXPECT_NEAR(hybridtest::Cents(f, 300.0 * pitch), 0.0, 5.0);
+    const double f = vnttest::ToneFrequency(frozen.data() + frozen.size() - 16384, 16384, 300.0 * pitch, 20.0, kRate);
+    EXPECT_NEAR(vnttest::Cents(f, 300.0 * pitch), 0.0, 5.0);
 
     ASSERT_EQ(e->SetFreeze(false, false), kVntOk);
     const std::vector<float> after = HarmonicTone(440.0, static_cast<int>(1.5 * kRate));
     r = HybridStream(*e.engine, HybridChannels(after, 2), {});
     const std::vector<float>& y = r.output[0];
     ASSERT_GT(y.size(), 32768u);
-    const double g = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * pitch, 30.0, kRate);
-    EXPECT_NEAR(hybridtest::Cents(g, 440.0 * pitch), 0.0, 5.0) << "released: follows the new input";
-    EXPECT_LT(hybridtest::ToneAmplitude(y.data() + y.size() - 16384, 16384, 300.0 * pitch, kRate), 0.01)
+    const double g = vnttest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * pitch, 30.0, kRate);
+    EXPECT_NEAR(vnttest::Cents(g, 440.0 * pitch), 0.0, 5.0) << "released: follows the new input";
+    EXPECT_LT(vnttest::ToneAmplitude(y.data() + y.size() - 16384, 16384, 300.0 * pitch, kRate), 0.01)
         << "the frozen tone is gone";
 }
 
@@ -306,8 +305,8 @@ TEST(HybridStream, PreRollStartLandsOnTheShiftedTone)
         }
         EXPECT_TRUE(finite);
         EXPECT_LT(peak, 0.75) << pitch;
-        const double f = hybridtest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * stretch * pitch, 30.0, kRate);
-        EXPECT_NEAR(hybridtest::Cents(f, 440.0 * pitch), 0.0, 2.0) << pitch;
+        const double f = vnttest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * stretch * pitch, 30.0, kRate);
+        EXPECT_NEAR(vnttest::Cents(f, 440.0 * pitch), 0.0, 2.0) << pitch;
     }
 }
 } // namespace
@@ -342,8 +341,8 @@ TEST(HybridStream, StretchKeepsThePitchAndScalesTheDuration)
         EXPECT_NEAR(added / (longer - shorter), stretch, 0.03 * stretch) << requested;
         ASSERT_TRUE(HybridAllFinite(r.output));
         const int mid = static_cast<int>(y.size() / 2);
-        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 330.0, 20.0, kRate), 330.0, 0.5) << requested;
-        EXPECT_NEAR(hybridtest::ToneFrequency(y.data() + mid, 16384, 2310.0, 40.0, kRate), 2310.0, 3.0) << requested;
+        EXPECT_NEAR(vnttest::ToneFrequency(y.data() + mid, 16384, 330.0, 20.0, kRate), 330.0, 0.5) << requested;
+        EXPECT_NEAR(vnttest::ToneFrequency(y.data() + mid, 16384, 2310.0, 40.0, kRate), 2310.0, 3.0) << requested;
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace vnttest
 {
@@ -32,16 +33,32 @@ double PeakAbs(const float* x, int n, int* index)
 
 double ToneAmplitude(const float* x, int n, double frequency, double sampleRate)
 {
+    // Hann-weighted projection; rotating phasors instead of per-sample sines keep long
+    // engine outputs cheap to measure.
+    if (n <= 0)
+        return 0.0;
     const double w = 2.0 * M_PI * frequency / sampleRate;
-    double re = 0.0, im = 0.0, norm = 0.0;
+    const std::complex<double> step(std::cos(w), std::sin(w));
+    const std::complex<double> hannStep(std::cos(2.0 * M_PI / n), std::sin(2.0 * M_PI / n));
+    std::complex<double> phasor(1.0, 0.0);
+    std::complex<double> hann(std::cos(M_PI / n), std::sin(M_PI / n)); // at i + 0.5
+    std::complex<double> sum(0.0, 0.0);
+    double norm = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / n);
-        re += hann * x[i] * std::cos(w * i);
-        im += hann * x[i] * std::sin(w * i);
-        norm += hann;
+        const double weight = 0.5 - 0.5 * hann.real();
+        sum += weight * static_cast<double>(x[i]) * phasor;
+        norm += weight;
+        phasor *= step;
+        hann *= hannStep;
+        if ((i & 1023) == 1023)
+        {
+            // Keep both phasors on the unit circle.
+            phasor /= std::abs(phasor);
+            hann /= std::abs(hann);
+        }
     }
-    return 2.0 * std::sqrt(re * re + im * im) / norm;
+    return 2.0 * std::abs(sum) / norm;
 }
 
 double ToneFrequency(const float* x, int n, double guess, double searchHz, double sampleRate)
@@ -123,5 +140,9 @@ int BestLag(const float* x, const float* y, int n, int minLag, int maxLag)
 double Db(double a, double b)
 {
     return 20.0 * std::log10(std::max(a, 1e-30) / std::max(b, 1e-30));
+}
+double Cents(double a, double b)
+{
+    return 1200.0 * std::log2(a / b);
 }
 } // namespace vnttest

@@ -25,4 +25,6 @@ std::vector<double> BlockEnvelope(const float* x, int n, int block);
 int BestLag(const float* x, const float* y, int n, int minLag, int maxLag);
 // 20 log10(a / b), with both floored at 1e-30.
 double Db(double a, double b);
+// Difference in cents of a against b.
+double Cents(double a, double b);
 } // namespace vnttest
