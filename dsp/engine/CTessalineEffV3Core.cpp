@@ -16,21 +16,9 @@ constexpr int kMaxSimulatedCycles = 1 << 20;
 } // namespace
 
 CTessalineEffV3Core::CTessalineEffV3Core(int channels, float rate, float minimumFactor)
-    : CTessalineCoreBase(channels, rate, minimumFactor), outputResampler(channels, 4096, 1)
+    : CTessalineEffV3CoreBase(channels, rate, minimumFactor)
 {
     vocoder.EnableSecondInput(false);
-}
-
-int CTessalineEffV3Core::Init()
-{
-    if (CTessalineCoreBase::Init() != 0)
-        return 1;
-    if (outputResampler.Init(fftSize) != 0)
-        return 1;
-    outputResampler.Reset();
-    cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
-    return 0;
 }
 
 int CTessalineEffV3Core::InitAlgorithm()
@@ -49,15 +37,6 @@ int CTessalineEffV3Core::ResetAlgorithm(int) noexcept
     vocoder.SetHopSizes(fftSize, analysisHopSize, synthesisHopSize, 1.0f);
     vocoder.EnableSecondInput(false);
     return 0;
-}
-
-int CTessalineEffV3Core::Reset() noexcept
-{
-    CTessalineCoreBase::Reset();
-    outputResampler.Reset();
-    cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
-    return stepsPerCycle;
 }
 
 int CTessalineEffV3Core::ProcessStep(float** in, float** in2, float** out, int step) noexcept
@@ -109,11 +88,6 @@ int CTessalineEffV3Core::ProcessStep(float** in, float** out, int step) noexcept
     return ProcessStep(in, nullptr, out, step);
 }
 
-int CTessalineEffV3Core::ResampleOutput(float** in, int frames, float** out, float factor) noexcept
-{
-    return outputResampler.Process(in, frames, out, factor);
-}
-
 void CTessalineEffV3Core::PreAnalyse(float** in) noexcept
 {
     MixChannels(in, analysisHopSize);
@@ -144,13 +118,6 @@ int CTessalineEffV3Core::GetNumOfProcessSteps(int frames) noexcept
     }
     maxPositionError = savedMaxError;
     return steps;
-}
-
-void CTessalineEffV3Core::RestartCycle() noexcept
-{
-    currentStage = 0;
-    currentStep = 0;
-    stepsPerCycle = kStepsPerChannel * numChannels;
 }
 
 int CTessalineEffV3Core::SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch,
@@ -266,12 +233,6 @@ void CTessalineEffV3Core::SetCutOffFrequency(float hz, bool temporary) noexcept
     vocoder.SetNumBins(FrequencyToBin(hz));
 }
 
-int CTessalineEffV3Core::FrequencyToBin(float hz) const noexcept
-{
-    const float ratio = std::clamp(hz / sampleRate, 0.0f, 1.0f);
-    return static_cast<int>(std::floor(ratio * static_cast<float>(fftSize)));
-}
-
 int CTessalineEffV3Core::SetFreeze(bool freeze, bool keepAnalysing) noexcept
 {
     if (freeze != frozen)
@@ -307,37 +268,12 @@ void CTessalineEffV3Core::SetHopSizeFactor(float factor) noexcept
     vocoder.SetHopSizes(fftSize, analysisHopSize, synthesisHopSize, internalStretchFactor);
 }
 
-int CTessalineEffV3Core::GetLatency() noexcept
-{
-    const int resamplerDelay = bypassResampler ? 0 : 2;
-    if (correctedPosition != nominalPosition)
-        return resamplerDelay + fftSize / 2;
-    return resamplerDelay + static_cast<int>(std::floor(static_cast<float>(fftSize / 2) * inversePitchFactor));
-}
-
 int CTessalineEffV3Core::GetMaxFramesNeeded() noexcept
 {
     // Computed from the current block sizes alone: a query must not move the hops.
     const double block = GetInputBlockSize();
     const double cycles = (fftSize / 2 + outputBlockSize) / (block * minFactor) + 1.0;
     return static_cast<int>(std::min(std::floor(block * cycles), static_cast<double>(INT_MAX / 8)));
-}
-
-int CTessalineEffV3Core::GetNumOfStepsCascadeStage(int) noexcept
-{
-    return (kStepsPerChannel - laterStageSkip) * numChannels;
-}
-
-int CTessalineEffV3Core::GetNumOfStepsFirstStage() noexcept
-{
-    return kStepsPerChannel * numChannels;
-}
-
-bool CTessalineEffV3Core::IsInputNeeded(int stepOffset) noexcept
-{
-    if ((stepOffset + currentStage) % numStages == 0)
-        return true;
-    return freezeAnalysing;
 }
 
 int CTessalineEffV3Core::SetSyncPosition(int position, bool enabled) noexcept

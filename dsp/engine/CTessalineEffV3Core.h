@@ -12,42 +12,27 @@
 //
 // Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
 
-#include "buffers/CFastResample.h"
-#include "engine/CTessalineCoreBase.h"
+#include "engine/CTessalineEffV3CoreBase.h"
 #include "vocoder/PhaseVocoderV3.h"
 
-class CTessalineEffV3Core final : public CTessalineCoreBase
+class CTessalineEffV3Core final : public CTessalineEffV3CoreBase
 {
 public:
     CTessalineEffV3Core(int channels, float sampleRate, float minFactor);
     ~CTessalineEffV3Core() override = default;
 
-    void FreeMemory() noexcept override {}
-    int Init() override;
     int InitAlgorithm() override;
     int ResetAlgorithm(int startPosition) noexcept override;
     int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
     int ProcessStep(float** in, float** out, int step) noexcept override;
-    int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;
     void PreAnalyse(float** in) noexcept override;
     int GetNumOfProcessSteps(int frames) noexcept override;
-    int GetCurrentStep() noexcept override { return currentStep; }
     int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
     void SetCutOffFrequency(float hz, bool temporary) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
-    int Reset() noexcept override;
-    int SetFormantFactor(float) noexcept override { return 0; }
-    float GetFormantFactor() noexcept override { return 0.0f; }
-    int SetEnvelopeOrder(int) noexcept override { return 0; }
-    int GetEnvelopeOrder() noexcept override { return 0; }
     void SetHopSizeFactor(float factor) noexcept override;
-    int GetInitialFramesNeeded() noexcept override { return fftSize / 2; }
-    int GetLatency() noexcept override;
     int GetMaxFramesNeeded() noexcept override;
     int SetHopSizes(float* factor) noexcept override;
-    int GetNumOfStepsCascadeStage(int stage) noexcept override;
-    int GetNumOfStepsFirstStage() noexcept override;
-    bool IsInputNeeded(int stepOffset) noexcept override;
     int SetSyncPosition(int position, bool enabled) noexcept override;
     bool IsSyncPositionReached() noexcept override;
 
@@ -57,14 +42,8 @@ public:
     void SetSecondInputFrequency(float hz) noexcept;
 
 private:
-    static constexpr int kStepsPerChannel = 5;
-
-    void RestartCycle() noexcept;
     int FinishCycle(float** out) noexcept;
     void AnchorPositions(bool smooth) noexcept;
-    int FrequencyToBin(float hz) const noexcept;
 
     CPhaseVocoderV3 vocoder;
-    CFastResample outputResampler;
-    int laterStageSkip = 3;
 };

@@ -16,20 +16,8 @@ constexpr int kMaxSimulatedCycles = 1 << 20;
 } // namespace
 
 CTessalineEffV3mobileCore::CTessalineEffV3mobileCore(int channels, float rate, float minimumFactor)
-    : CTessalineCoreBase(channels, rate, minimumFactor), outputResampler(channels, 4096, 1)
+    : CTessalineEffV3CoreBase(channels, rate, minimumFactor)
 {
-}
-
-int CTessalineEffV3mobileCore::Init()
-{
-    if (CTessalineCoreBase::Init() != 0)
-        return 1;
-    if (outputResampler.Init(fftSize) != 0)
-        return 1;
-    outputResampler.Reset();
-    cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
-    return 0;
 }
 
 int CTessalineEffV3mobileCore::InitAlgorithm()
@@ -45,15 +33,6 @@ int CTessalineEffV3mobileCore::ResetAlgorithm(int) noexcept
     vocoder.Reset();
     vocoder.SetHopSizes(fftSize, analysisHopSize, synthesisHopSize, 1.0f);
     return 0;
-}
-
-int CTessalineEffV3mobileCore::Reset() noexcept
-{
-    CTessalineCoreBase::Reset();
-    outputResampler.Reset();
-    cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
-    return stepsPerCycle;
 }
 
 int CTessalineEffV3mobileCore::ProcessStep(float** in, float**, float** out, int step) noexcept
@@ -117,11 +96,6 @@ float CTessalineEffV3mobileCore::RateForError(double e) const noexcept
     return static_cast<float>(std::clamp((d + e) / d, 0.5, 2.0) * pitchFactor);
 }
 
-int CTessalineEffV3mobileCore::ResampleOutput(float** in, int frames, float** out, float factor) noexcept
-{
-    return outputResampler.Process(in, frames, out, factor);
-}
-
 void CTessalineEffV3mobileCore::PreAnalyse(float** in) noexcept
 {
     MixChannels(in, analysisHopSize);
@@ -149,13 +123,6 @@ int CTessalineEffV3mobileCore::GetNumOfProcessSteps(int frames) noexcept
         produced += perCycle;
     }
     return steps;
-}
-
-void CTessalineEffV3mobileCore::RestartCycle() noexcept
-{
-    currentStage = 0;
-    currentStep = 0;
-    stepsPerCycle = kStepsPerChannel * numChannels;
 }
 
 void CTessalineEffV3mobileCore::SelectStages(float total) noexcept
@@ -272,12 +239,6 @@ void CTessalineEffV3mobileCore::SetCutOffFrequency(float hz, bool temporary) noe
     vocoder.SetNumBins(FrequencyToBin(hz));
 }
 
-int CTessalineEffV3mobileCore::FrequencyToBin(float hz) const noexcept
-{
-    const float ratio = std::clamp(hz / sampleRate, 0.0f, 1.0f);
-    return static_cast<int>(std::floor(ratio * static_cast<float>(fftSize)));
-}
-
 int CTessalineEffV3mobileCore::SetFreeze(bool freeze, bool keepAnalysing) noexcept
 {
     if (freeze != frozen)
@@ -312,14 +273,6 @@ void CTessalineEffV3mobileCore::SetHopSizeFactor(float factor) noexcept
     vocoder.SetHopSizes(fftSize, analysisHopSize, synthesisHopSize, internalStretchFactor);
 }
 
-int CTessalineEffV3mobileCore::GetLatency() noexcept
-{
-    const int resamplerDelay = bypassResampler ? 0 : 2;
-    if (correctedPosition != nominalPosition)
-        return resamplerDelay + fftSize / 2;
-    return resamplerDelay + static_cast<int>(std::floor(static_cast<float>(fftSize / 2) * inversePitchFactor));
-}
-
 // Sized for the minimum factor's hops, worked out without moving the current ones.
 int CTessalineEffV3mobileCore::GetMaxFramesNeeded() noexcept
 {
@@ -331,19 +284,3 @@ int CTessalineEffV3mobileCore::GetMaxFramesNeeded() noexcept
     return static_cast<int>(std::min(std::floor(block * cycles), static_cast<double>(INT_MAX / 8)));
 }
 
-int CTessalineEffV3mobileCore::GetNumOfStepsCascadeStage(int) noexcept
-{
-    return (kStepsPerChannel - laterStageSkip) * numChannels;
-}
-
-int CTessalineEffV3mobileCore::GetNumOfStepsFirstStage() noexcept
-{
-    return kStepsPerChannel * numChannels;
-}
-
-bool CTessalineEffV3mobileCore::IsInputNeeded(int stepOffset) noexcept
-{
-    if ((stepOffset + currentStage) % numStages == 0)
-        return true;
-    return freezeAnalysing;
-}

@@ -15,49 +15,31 @@
 //
 // Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
 
-#include "buffers/CFastResample.h"
-#include "engine/CTessalineCoreBase.h"
+#include "engine/CTessalineEffV3CoreBase.h"
 #include "mobile/CPhaseVocoderV3mobile.h"
 
-class CTessalineEffV3mobileCore final : public CTessalineCoreBase
+class CTessalineEffV3mobileCore final : public CTessalineEffV3CoreBase
 {
 public:
     CTessalineEffV3mobileCore(int channels, float sampleRate, float minFactor);
     ~CTessalineEffV3mobileCore() override = default;
 
-    void FreeMemory() noexcept override {}
-    int Init() override;
     int InitAlgorithm() override;
     int ResetAlgorithm(int startPosition) noexcept override;
     int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
     int ProcessStep(float** in, float** out, int step) noexcept override;
-    int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;
     void PreAnalyse(float** in) noexcept override;
     int GetNumOfProcessSteps(int frames) noexcept override;
-    int GetCurrentStep() noexcept override { return currentStep; }
     int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
     void SetCutOffFrequency(float hz, bool temporary) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
-    int Reset() noexcept override;
-    int SetFormantFactor(float) noexcept override { return 0; }
-    float GetFormantFactor() noexcept override { return 0.0f; }
-    int SetEnvelopeOrder(int) noexcept override { return 0; }
-    int GetEnvelopeOrder() noexcept override { return 0; }
     void SetHopSizeFactor(float factor) noexcept override;
-    int GetInitialFramesNeeded() noexcept override { return fftSize / 2; }
-    int GetLatency() noexcept override;
     int GetMaxFramesNeeded() noexcept override;
     int SetHopSizes(float* factor) noexcept override;
-    int GetNumOfStepsCascadeStage(int stage) noexcept override;
-    int GetNumOfStepsFirstStage() noexcept override;
-    bool IsInputNeeded(int stepOffset) noexcept override;
     int SetSyncPosition(int, bool) noexcept override { return 0; }
     bool IsSyncPositionReached() noexcept override { return true; }
 
 private:
-    static constexpr int kStepsPerChannel = 5;
-
-    void RestartCycle() noexcept;
     void SelectStages(float total) noexcept;
     int FinishCycle(float** out) noexcept;
     // Resampling factor that works a position error (frames) off: the pitch while the error
@@ -68,9 +50,6 @@ private:
     void AnchorPositions(bool smooth) noexcept;
     // Analysis and synthesis hop for an internal factor (no side effects).
     void QuantiseHops(float factor, int& analysisHop, int& synthesisHop) const noexcept;
-    int FrequencyToBin(float hz) const noexcept;
 
     CPhaseVocoderV3mobile vocoder;
-    CFastResample outputResampler;
-    int laterStageSkip = 3;
 };

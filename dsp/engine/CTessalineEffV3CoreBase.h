@@ -1,0 +1,42 @@
+#pragma once
+// What the phase-vocoder core and the mobile core share beyond CTessalineCoreBase: the
+// output resampler, the cycle layout (5 steps per channel, later cascade stages skipping the
+// first 3), and the queries that depend on neither core's vocoder. Holds no vocoder; each
+// core owns its own by value.
+//
+// Latency: FFT size / 2 / p + 2 frames (the resampler's two) while no position correction
+// runs. Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
+
+#include "buffers/CFastResample.h"
+#include "engine/CTessalineCoreBase.h"
+
+class CTessalineEffV3CoreBase : public CTessalineCoreBase
+{
+public:
+    CTessalineEffV3CoreBase(int channels, float sampleRate, float minFactor);
+    ~CTessalineEffV3CoreBase() override = default;
+
+    void FreeMemory() noexcept override {}
+    int Init() override;
+    int Reset() noexcept override;
+    int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;
+    int GetCurrentStep() noexcept override { return currentStep; }
+    int SetFormantFactor(float) noexcept override { return 0; }
+    float GetFormantFactor() noexcept override { return 0.0f; }
+    int SetEnvelopeOrder(int) noexcept override { return 0; }
+    int GetEnvelopeOrder() noexcept override { return 0; }
+    int GetInitialFramesNeeded() noexcept override { return fftSize / 2; }
+    int GetLatency() noexcept override;
+    int GetNumOfStepsCascadeStage(int stage) noexcept override;
+    int GetNumOfStepsFirstStage() noexcept override;
+    bool IsInputNeeded(int stepOffset) noexcept override;
+
+protected:
+    static constexpr int kStepsPerChannel = 5;
+
+    void RestartCycle() noexcept;
+    int FrequencyToBin(float hz) const noexcept;
+
+    CFastResample outputResampler;
+    int laterStageSkip = 3;
+};
