@@ -11,8 +11,6 @@ namespace
 {
 constexpr float kTwoPi = 6.2831855f;
 
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
 // Moves p[by .. length-1] to the front and zeroes the freed tail.
 void ShiftLeft(float* p, int length, int by) noexcept
 {
@@ -25,14 +23,9 @@ void ShiftLeft(float* p, int length, int by) noexcept
 int CPhaseVocoderV3mobile::Init(int frameSize_, int analysisHop, int synthesisHop, float factor_,
                                 int channels)
 {
-    if (!IsPowerOfTwo(frameSize_) || frameSize_ < 16 || channels < 1)
-        return kVntInvalidArgument;
-
-    CFFT* transform = nullptr;
-    const int result = CFFT::Create(&transform, frameSize_);
+    const int result = CreateTransform(frameSize_, channels);
     if (result != kVntOk)
         return result;
-    fft.reset(transform);
 
     const int N = frameSize_;
     frameSize = N;
@@ -121,32 +114,13 @@ void CPhaseVocoderV3mobile::Reset() noexcept
 
 int CPhaseVocoderV3mobile::ProcessStep(float** in, float** out, int step) noexcept
 {
-    if (!fft)
-        return outputHopSize;
-    if (step < -511)
+    int kind = 0;
+    int channel = 0;
+    if (BeginStep(in, step, kind, channel))
     {
-        stepKind = kEmptyStepKind;
-        previousStepKind = kAfterInputOnly;
-        return outputHopSize;
+        RunStep(in, out, kind, channel);
+        previousStepKind = stepKind;
     }
-    if (step < 0)
-    {
-        const int channel = -1 - step;
-        if (channel >= numChannels)
-            return outputHopSize;
-        stepKind = 0;
-        ShiftInput(channel, in ? in[channel] : nullptr);
-        previousStepKind = kAfterInputOnly;
-        return outputHopSize;
-    }
-    const unsigned s = static_cast<unsigned>(step);
-    const int kind = static_cast<int>(s % kStepsPerChannel);
-    const int channel = static_cast<int>(s / kStepsPerChannel);
-    if (channel >= numChannels)
-        return outputHopSize;
-    stepKind = kind;
-    RunStep(in, out, kind, channel);
-    previousStepKind = stepKind;
     return outputHopSize;
 }
 

@@ -40,18 +40,7 @@ int CPhaseVocoderV3mobile::CollectCandidates() noexcept
 int CPhaseVocoderV3mobile::AcceptHighBandPeaks(const int* cand, int numCandidates, int pos,
                                                int* accepted, int n) noexcept
 {
-    const float* mag = Row(magnitudes, 0);
-    for (; pos < numCandidates; ++pos)
-    {
-        const int v = cand[pos];
-        if (v >= numBins)
-            continue;
-        const bool notBelowLower = pos == 0 || mag[v] >= mag[cand[pos - 1]];
-        const bool notBelowUpper = pos + 1 >= numCandidates || mag[v] >= mag[cand[pos + 1]];
-        if (notBelowLower && notBelowUpper)
-            accepted[n++] = v;
-    }
-    return n;
+    return AcceptLocalMaxima(cand, numCandidates, pos, accepted, n, nullptr);
 }
 
 // As the full vocoder's locking, with the search restarting one peak back instead of three: a
@@ -59,23 +48,5 @@ int CPhaseVocoderV3mobile::AcceptHighBandPeaks(const int* cand, int numCandidate
 // being locked to a peak above it.
 void CPhaseVocoderV3mobile::LockBinsToPeaks() noexcept
 {
-    const int* list = Row(peakList, 0);
-    int* targets = Row(binTargets, 0);
-    int p = 1;
-    for (int l = 0; l < numBins; ++l)
-    {
-        const int t = targets[l];
-        for (int q = p; q <= numPeaks; ++q)
-        {
-            const int lowerPeak = list[q - 1];
-            const bool last = q == numPeaks;
-            const int upperPeak = last ? lowerPeak : list[q];
-            if (last || upperPeak == 0 || std::abs(t - lowerPeak) <= std::abs(t - upperPeak))
-            {
-                targets[l] = lowerPeak;
-                p = std::max(q - 1, 1);
-                break;
-            }
-        }
-    }
+    LockBinsWithin(1);
 }

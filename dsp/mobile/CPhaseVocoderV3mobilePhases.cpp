@@ -104,21 +104,9 @@ void CPhaseVocoderV3mobile::FollowReferenceIncrements() noexcept
     const float* analysis = Row(referenceAnalysisPhases, 0);
     const float* synthesis = Row(referenceSynthesisPhases, 0);
     float* increments = Row(sinCosScratch, 0);
-    float* sines = Row(sinCosScratch, 1);
-    float* cosines = Row(sinCosScratch, 2);
     for (int j = 0; j < numPeaks; ++j)
         increments[j] = synthesis[list[j]] - analysis[list[j]];
-    vntfSinCos(sines, cosines, increments, numPeaks);
-    float* peakInc = Row(peakIncrements, 0);
-    float* peakC = Row(peakCos, 0);
-    float* peakS = Row(peakSin, 0);
-    for (int j = 0; j < numPeaks; ++j)
-    {
-        const int k = list[j];
-        peakInc[k] = increments[j];
-        peakC[k] = cosines[j];
-        peakS[k] = sines[j];
-    }
+    StorePeakIncrements();
 }
 
 // Bins 1 .. numBins-1: every bin turns with its peak's increment (identity phase locking).

@@ -75,15 +75,7 @@ void CPhaseVocoderV3mobile::BuildWindows(float newFactor) noexcept
     if (!KeepsAnalysisWindow(newFactor))
     {
         const int exponent = newFactor < kSideOfFactor ? 2 : 3;
-        const float* cosine = Row(cosineTable, 0);
-        for (int i = 0; i < N; ++i)
-        {
-            const float w = 0.53836f - 0.46164f * cosine[i];
-            float p = w;
-            for (int k = 1; k < exponent; ++k)
-                p *= w;
-            window[i] = p;
-        }
+        FillPowerWindow(window, exponent);
         windowsBuilt = true;
     }
     std::memcpy(Row(synthesisWindow, 0), window, sizeof(float) * static_cast<size_t>(N));

@@ -56,14 +56,9 @@ CPhaseVocoderV3::CPhaseVocoderV3()
 int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, float factor_,
                           int channels)
 {
-    if (!IsPowerOfTwo(frameSize_) || frameSize_ < 16 || channels < 1)
-        return kVntInvalidArgument;
-
-    CFFT* transform = nullptr;
-    const int result = CFFT::Create(&transform, frameSize_);
+    const int result = CreateTransform(frameSize_, channels);
     if (result != kVntOk)
         return result;
-    fft.reset(transform);
 
     const int N = frameSize_;
     const int M = N; // the transform is never zero-padded
@@ -94,6 +89,20 @@ int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, flo
     BuildTables();
     BuildSecondInputHalf(synthesisHopSize, true);
     BuildSecondInputHalf(synthesisHopSize, false);
+    return kVntOk;
+}
+
+// Checks the sizes and replaces the transform; the rest of the state is the caller's.
+int CPhaseVocoderV3::CreateTransform(int frameSize_, int channels)
+{
+    if (!IsPowerOfTwo(frameSize_) || frameSize_ < 16 || channels < 1)
+        return kVntInvalidArgument;
+
+    CFFT* transform = nullptr;
+    const int result = CFFT::Create(&transform, frameSize_);
+    if (result != kVntOk)
+        return result;
+    fft.reset(transform);
     return kVntOk;
 }
 
@@ -189,33 +198,46 @@ void CPhaseVocoderV3::SetSyncPosition(int position, bool enabled) noexcept
 
 int CPhaseVocoderV3::ProcessStep(float** in, float** secondIn, float** out, int step) noexcept
 {
+    int kind = 0;
+    int channel = 0;
+    if (BeginStep(in, step, kind, channel))
+    {
+        RunStep(in, secondIn, out, kind, channel);
+        previousStepKind = stepKind;
+    }
+    return outputHopSize;
+}
+
+// Decodes a step number and handles the steps that need no stage: empty steps, input-only
+// steps and steps for a channel that does not exist. Returns true when the caller must run
+// stage `kind` on `channel` and then record stepKind as the previous kind.
+bool CPhaseVocoderV3::BeginStep(float** in, int step, int& kind, int& channel) noexcept
+{
     if (!fft)
-        return outputHopSize;
+        return false;
     if (step < -511)
     {
         stepKind = kEmptyStepKind;
         previousStepKind = kAfterInputOnly;
-        return outputHopSize;
+        return false;
     }
     if (step < 0)
     {
-        const int channel = -1 - step;
-        if (channel >= numChannels)
-            return outputHopSize;
+        const int inputChannel = -1 - step;
+        if (inputChannel >= numChannels)
+            return false;
         stepKind = 0;
-        ShiftInput(channel, in ? in[channel] : nullptr);
+        ShiftInput(inputChannel, in ? in[inputChannel] : nullptr);
         previousStepKind = kAfterInputOnly;
-        return outputHopSize;
+        return false;
     }
     const unsigned s = static_cast<unsigned>(step);
-    const int kind = static_cast<int>(s % kStepsPerChannel);
-    const int channel = static_cast<int>(s / kStepsPerChannel);
+    kind = static_cast<int>(s % kStepsPerChannel);
+    channel = static_cast<int>(s / kStepsPerChannel);
     if (channel >= numChannels)
-        return outputHopSize;
+        return false;
     stepKind = kind;
-    RunStep(in, secondIn, out, kind, channel);
-    previousStepKind = stepKind;
-    return outputHopSize;
+    return true;
 }
 
 void CPhaseVocoderV3::RunStep(float** in, float** secondIn, float** out, int kind,

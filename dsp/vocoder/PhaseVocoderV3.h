@@ -80,8 +80,10 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     static const T* Row(const CTBuffer<T>& buffer, int row) noexcept;
 
     void CreateBuffers();
+    int CreateTransform(int frameSize_, int channels);
 
     // Step stages (PhaseVocoderV3.cpp)
+    bool BeginStep(float** in, int step, int& kind, int& channel) noexcept;
     void RunStep(float** in, float** secondIn, float** out, int kind, int channel) noexcept;
     void ShiftInput(int channel, const float* in) noexcept;
     void Analyse(int channel) noexcept;
@@ -97,6 +99,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     // Hop change and windows (PhaseVocoderV3Windows.cpp)
     void BuildTables() noexcept;
     void BuildAnalysisWindow(int analysisHop, float newFactor) noexcept;
+    void FillPowerWindow(float* window, int exponent) const noexcept;
     void BuildSynthesisWindow(float newFactor) noexcept;
     void BuildSecondInputHalf(int hop, bool upperHalf) noexcept;
     void UpdateOnsetGain(int synthesisHop) noexcept;
@@ -112,7 +115,10 @@ protected: // the light-weight vocoder derives from this one and shares its stag
                            int numAccepted) noexcept;
     virtual int AcceptHighBandPeaks(const int* cand, int numCandidates, int pos, int* accepted,
                                     int numAccepted) noexcept;
+    int AcceptLocalMaxima(const int* cand, int numCandidates, int pos, int* accepted,
+                          int numAccepted, const VntTransientState_t* previous) noexcept;
     virtual void LockBinsToPeaks() noexcept;
+    void LockBinsWithin(int restartBack) noexcept;
 
     // Step 3, transients (PhaseVocoderV3Transients.cpp)
     struct TransientSums;
@@ -129,6 +135,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     void PropagatePhases(int channel, bool markSecondInput) noexcept;
     void ComputePeakIncrements() noexcept;
     float AdvanceScale() const noexcept;
+    void StorePeakIncrements() noexcept;
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
     void MarkSecondInputBin(int bin) noexcept;
 

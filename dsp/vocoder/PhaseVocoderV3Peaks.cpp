@@ -177,8 +177,16 @@ int CPhaseVocoderV3::AcceptMidBandPeaks(const int* cand, int numCandidates, int&
 int CPhaseVocoderV3::AcceptHighBandPeaks(const int* cand, int numCandidates, int pos,
                                          int* accepted, int n) noexcept
 {
+    return AcceptLocalMaxima(cand, numCandidates, pos, accepted, n, Row(previousStates, 0));
+}
+
+// Candidates from `pos` on that are local maxima among their neighbours; with `previous`, also
+// those that were onsets (null: local maxima alone).
+int CPhaseVocoderV3::AcceptLocalMaxima(const int* cand, int numCandidates, int pos,
+                                       int* accepted, int n,
+                                       const VntTransientState_t* previous) noexcept
+{
     const float* mag = Row(magnitudes, 0);
-    const VntTransientState_t* previous = Row(previousStates, 0);
     for (; pos < numCandidates; ++pos)
     {
         const int v = cand[pos];
@@ -186,7 +194,7 @@ int CPhaseVocoderV3::AcceptHighBandPeaks(const int* cand, int numCandidates, int
             continue;
         const bool notBelowLower = pos == 0 || mag[v] >= mag[cand[pos - 1]];
         const bool notBelowUpper = pos + 1 >= numCandidates || mag[v] >= mag[cand[pos + 1]];
-        if ((notBelowLower && notBelowUpper) || WasOnset(previous[v]))
+        if ((notBelowLower && notBelowUpper) || (previous != nullptr && WasOnset(previous[v])))
             accepted[n++] = v;
     }
     return n;
@@ -197,6 +205,13 @@ int CPhaseVocoderV3::AcceptHighBandPeaks(const int* cand, int numCandidates, int
 // lies within M/(2 Ha) bins of the bin itself, so the search for the next bin can restart
 // three list positions back instead of at the start.
 void CPhaseVocoderV3::LockBinsToPeaks() noexcept
+{
+    LockBinsWithin(3);
+}
+
+// The locking loop; each bin's search restarts `restartBack` list positions before the peak
+// the previous bin was locked to.
+void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
 {
     const int* list = Row(peakList, 0);
     int* targets = Row(binTargets, 0);
@@ -212,7 +227,7 @@ void CPhaseVocoderV3::LockBinsToPeaks() noexcept
             if (last || upperPeak == 0 || std::abs(t - lowerPeak) <= std::abs(t - upperPeak))
             {
                 targets[l] = lowerPeak;
-                p = std::max(q - 3, 1);
+                p = std::max(q - restartBack, 1);
                 break;
             }
         }

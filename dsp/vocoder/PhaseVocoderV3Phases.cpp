@@ -98,10 +98,19 @@ void CPhaseVocoderV3::ComputePeakIncrements() noexcept
     vntfWrapPhase(phases, phases, numPeaks);
 
     float* increments = Row(sinCosScratch, 0);
-    float* sines = Row(sinCosScratch, 1);
-    float* cosines = Row(sinCosScratch, 2);
     for (int j = 0; j < numPeaks; ++j)
         increments[j] = phases[j] - analysis[list[j]];
+    StorePeakIncrements();
+}
+
+// Spreads the per-peak increments in row 0 of sinCosScratch, with their sines and cosines,
+// onto the peaks' bins of peakIncrements, peakCos and peakSin.
+void CPhaseVocoderV3::StorePeakIncrements() noexcept
+{
+    const int* list = Row(peakList, 0);
+    float* increments = Row(sinCosScratch, 0);
+    float* sines = Row(sinCosScratch, 1);
+    float* cosines = Row(sinCosScratch, 2);
     vntfSinCos(sines, cosines, increments, numPeaks);
     float* peakInc = Row(peakIncrements, 0);
     float* peakC = Row(peakCos, 0);

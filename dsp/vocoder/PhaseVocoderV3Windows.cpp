@@ -84,7 +84,13 @@ void CPhaseVocoderV3::BuildAnalysisWindow(int analysisHop, float newFactor) noex
                           (newFactor >= 1.5f && factor >= 1.5f);
     if (smallHop && analysisHopSize < N / 4 && sameSide)
         return;
-    float* window = Row(analysisWindow, 0);
+    FillPowerWindow(Row(analysisWindow, 0), exponent);
+}
+
+// Hamming-shaped window raised to `exponent` (at least 1), from the cosine table.
+void CPhaseVocoderV3::FillPowerWindow(float* window, int exponent) const noexcept
+{
+    const int N = frameSize;
     const float* cosine = Row(cosineTable, 0);
     for (int i = 0; i < N; ++i)
     {
