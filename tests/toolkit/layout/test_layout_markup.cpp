@@ -242,3 +242,30 @@ TEST (LayoutExpansion, ConstantValueDiagnosticsAreWritten)
     EXPECT_EQ (captured.lines(), (std::vector<std::string> { "Section markup (1): warning: missing closing ']'",
                                                              "Section markup (1): error: one or more closing parentheses were missing" }));
 }
+
+// Malformed markup of every kind: the builder must neither crash nor leave the start Section,
+// and everything it reports is a markup diagnostic.
+TEST (LayoutMarkupTree, RandomMarkupStaysBelowTheStart)
+{
+    const juce::int64 seed = 20261214;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    juce::Random random (seed);
+    const char* pieces[] = { "A", "B", "margin", "size", "x", "=", "[", "]", "{", "}", "<", ">", ",", "1", "2*k", "k", "loop", " ", "\n" };
+    const Constants constants { { "k", "<k2+1>" }, { "k2", "3" }, { "loop", "[1 loop]" } };
+
+    CapturedLines captured;
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string markup;
+        for (int n = 1 + random.nextInt (24); --n >= 0;)
+            markup += std::string (pieces[random.nextInt ((int) std::size (pieces))]) + (random.nextBool() ? " " : "");
+
+        Section outer ("outer");
+        auto* start = outer.addChild ("start");
+        start->applyMarkup (markup, constants);
+        ASSERT_EQ (outer.getChildren().size(), 1u) << markup;
+        for (const auto& line : captured.lines())
+            ASSERT_EQ (line.rfind ("Section markup (", 0), 0u) << line << "\nfrom: " << markup;
+        captured.clear();
+    }
+}
