@@ -125,66 +125,21 @@ int targetSize (int available, SizeRange combined)
 {
     return available < combined.min ? combined.min : std::min (available, combined.max);
 }
-} // namespace
 
-void BasicArranger::arrange (std::vector<Section*> children, juce::Rectangle<int> area)
+// Packs the items from the start of the main axis; each item's justification aligns it on the
+// cross axis within the area (along the main axis its extent is itself, so nothing moves).
+void place (const std::vector<Item>& items, juce::Rectangle<int> area, int targetCross, bool vertical)
 {
-    if (children.empty())
-        return;
-
-    auto list = children;
-    const auto spacers = insertSpacers (list);
-    auto isSpacer = [&] (const Section* s) {
-        return std::any_of (spacers.begin(), spacers.end(), [s] (const auto& p) { return p.get() == s; });
-    };
-    const bool v = isVertical();
-
-    auto reference = area;
-    if (settings.relativeSizeMode == 1)
-    {
-        int mainSize = lengthOn (reference, v);
-        for (auto* item : list)
-        {
-            const auto& rel = item->getLimits().relativeRange (v);
-            if (rel.min == noRelativeLimit && rel.max == noRelativeLimit)
-                mainSize -= std::min (item->getSizeLimits().effectiveRange (v).min, mainSize);
-        }
-        reference = v ? reference.withHeight (mainSize) : reference.withWidth (mainSize);
-    }
-
-    for (auto* item : list)
-        item->getLimits().applyRelative (reference);
-
-    const auto combined = getSizeLimits (children);
-    const int targetWidth = targetSize (area.getWidth(), combined.effectiveRange (false));
-    const int targetHeight = targetSize (area.getHeight(), combined.effectiveRange (true));
-    const int targetMain = v ? targetHeight : targetWidth;
-    const int targetCross = v ? targetWidth : targetHeight;
-
-    std::vector<Item> items;
-    int sum = 0;
-    for (auto* section : list)
-    {
-        const auto limits = section->getSizeLimits();
-        Item item { section, isSpacer (section), limits.effectiveRange (v), limits.effectiveRange (! v) };
-        item.size = item.main.min;
-        sum += item.main.min;
-        items.push_back (item);
-    }
-
-    distribute (items, sum, targetMain);
-
     int offset = 0;
     for (const auto& item : items)
     {
         const int crossSize = std::min (item.cross.max, targetCross);
-        juce::Rectangle<int> r = v ? juce::Rectangle<int> (area.getX(), area.getY() + offset, crossSize, item.size)
-                                   : juce::Rectangle<int> (area.getX() + offset, area.getY(), item.size, crossSize);
+        auto r = vertical ? juce::Rectangle<int> (area.getX(), area.getY() + offset, crossSize, item.size)
+                          : juce::Rectangle<int> (area.getX() + offset, area.getY(), item.size, crossSize);
 
-        // Aligns on the cross axis only: along the main axis the extent is the item itself.
         const int justification = item.section->getJustification();
-        const int extentWidth = v ? area.getWidth() : r.getWidth();
-        const int extentHeight = v ? r.getHeight() : area.getHeight();
+        const int extentWidth = vertical ? area.getWidth() : r.getWidth();
+        const int extentHeight = vertical ? r.getHeight() : area.getHeight();
         if ((justification & juce::Justification::horizontallyCentred) != 0)
             r.translate ((extentWidth - r.getWidth()) / 2, 0);
         else if ((justification & juce::Justification::right) != 0)
@@ -198,6 +153,57 @@ void BasicArranger::arrange (std::vector<Section*> children, juce::Rectangle<int
         if (! item.isSpacer)
             item.section->setBounds (r);
     }
+}
+} // namespace
+
+// The area that relative sizes refer to: in mode 1, less the minimum main sizes of the items
+// that have no relative size on the main axis.
+juce::Rectangle<int> BasicArranger::relativeReference (const std::vector<Section*>& items, juce::Rectangle<int> area) const
+{
+    if (settings.relativeSizeMode != 1)
+        return area;
+    const bool v = isVertical();
+    int mainSize = lengthOn (area, v);
+    for (auto* item : items)
+    {
+        const auto& rel = item->getLimits().relativeRange (v);
+        if (rel.min == noRelativeLimit && rel.max == noRelativeLimit)
+            mainSize -= std::min (item->getSizeLimits().effectiveRange (v).min, mainSize);
+    }
+    return v ? area.withHeight (mainSize) : area.withWidth (mainSize);
+}
+
+void BasicArranger::arrange (std::vector<Section*> children, juce::Rectangle<int> area)
+{
+    if (children.empty())
+        return;
+
+    auto list = children;
+    const auto spacers = insertSpacers (list);
+    const bool v = isVertical();
+
+    const auto reference = relativeReference (list, area);
+    for (auto* item : list)
+        item->getLimits().applyRelative (reference);
+
+    const auto combined = getSizeLimits (children);
+    const int targetWidth = targetSize (area.getWidth(), combined.effectiveRange (false));
+    const int targetHeight = targetSize (area.getHeight(), combined.effectiveRange (true));
+
+    std::vector<Item> items;
+    int sum = 0;
+    for (auto* section : list)
+    {
+        const auto limits = section->getSizeLimits();
+        const bool isSpacer = std::any_of (spacers.begin(), spacers.end(), [section] (const auto& p) { return p.get() == section; });
+        Item item { section, isSpacer, limits.effectiveRange (v), limits.effectiveRange (! v) };
+        item.size = item.main.min;
+        sum += item.main.min;
+        items.push_back (item);
+    }
+
+    distribute (items, sum, v ? targetHeight : targetWidth);
+    place (items, area, v ? targetWidth : targetHeight, v);
 
     for (auto* child : children)
         child->getLimits().resetRelative();

@@ -81,6 +81,7 @@ private:
     // Inserts spacers into the list; the returned owners keep them alive for the call.
     std::vector<std::unique_ptr<Section>> insertSpacers (std::vector<Section*>& items) const;
     std::unique_ptr<Section> makeSpacer() const;
+    juce::Rectangle<int> relativeReference (const std::vector<Section*>& items, juce::Rectangle<int> area) const;
 
     Settings settings;
 };
