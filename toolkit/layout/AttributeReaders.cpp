@@ -24,6 +24,8 @@ Number parseNumber (const Token& token, const char* typeName)
         return 0;
     }
 
+    // Any text that does not read back the same is warned about, so "16.5" for an int, but
+    // also a harmless "1.0" for a float; the number read is used either way.
     const auto written = std::is_integral_v<Number> ? std::to_string (value) : formatNumber (value);
     if (written != token.text)
         logMarkupDiagnostic ("value '" + token.text + "'" + chainPart (token) + " may be parsed incorrectly to (" + typeName + ")" + written, token.line, false);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/Section.h"
+#include "toolkit/layout/Section.h"
 
 using namespace vantor::Layout;
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/AttributeReaders.h"
-#include "layout/Attributes.h"
+#include "toolkit/layout/AttributeReaders.h"
+#include "toolkit/layout/Attributes.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace vantor::Layout;

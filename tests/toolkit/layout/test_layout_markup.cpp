@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/Markup.h"
+#include "toolkit/layout/Markup.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace vantor::Layout;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/ColoredBox.h"
-#include "layout/LayoutDebugOverlay.h"
-#include "layout/LayoutRoot.h"
-#include "layout/PlacementArea.h"
+#include "toolkit/layout/ColoredBox.h"
+#include "toolkit/layout/LayoutDebugOverlay.h"
+#include "toolkit/layout/LayoutRoot.h"
+#include "toolkit/layout/PlacementArea.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace vantor::Layout;

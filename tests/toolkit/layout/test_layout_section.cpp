@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "layout/Section.h"
+#include "toolkit/layout/Section.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace vantor::Layout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/LayoutDiagnostics.h"
+#include "toolkit/layout/LayoutDiagnostics.h"
 
 #include <string>
 #include <vector>
