@@ -1,0 +1,223 @@
+// Button painters, the colour lookup, and the hover/disabled fading.
+#include "ButtonPainters.h"
+#include "HoverEffects.h"
+#include "PainterProperties.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+template <typename Paint>
+juce::Image render (int w, int h, Paint&& paint)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    paint (g);
+    return image;
+}
+
+/** Opaque pixels (alpha above half) in the columns [x0, x1) and rows [y0, y1). */
+int countOpaque (const juce::Image& image, int x0, int x1, int y0 = 0, int y1 = -1)
+{
+    int n = 0;
+
+    for (int y = y0; y < (y1 < 0 ? image.getHeight() : y1); ++y)
+        for (int x = x0; x < x1; ++x)
+            n += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+
+    return n;
+}
+
+juce::Colour brightest (const juce::Image& image)
+{
+    juce::Colour best = juce::Colours::transparentBlack;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() * image.getPixelAt (x, y).getFloatAlpha()
+                > best.getBrightness() * best.getFloatAlpha())
+                best = image.getPixelAt (x, y);
+
+    return best;
+}
+} // namespace
+
+TEST (PainterColours, ListOrderWinsOverSourceAndComponentWinsPerId)
+{
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::TextButton button;
+    button.setLookAndFeel (&lookAndFeel);
+    button.setColour (vantor::buttonFillColourId, juce::Colour (0xff112233));
+    const juce::Array<int> offFill { vantor::buttonFillOffColourId, vantor::buttonFillColourId, vantor::fillColourId };
+    const juce::WeakReference<juce::Component> ref (&button);
+
+    EXPECT_EQ (vantor::lookUpColour (ref, offFill, juce::Colours::red).getARGB(), 0xff112233u);
+
+    lookAndFeel.setColour (vantor::buttonFillOffColourId, juce::Colour (0xff445566));
+    EXPECT_EQ (vantor::lookUpColour (ref, offFill, juce::Colours::red).getARGB(), 0xff445566u);
+
+    // For one id the component's own setting beats its look-and-feel's.
+    lookAndFeel.setColour (vantor::buttonFillColourId, juce::Colour (0xff778899));
+    EXPECT_EQ (vantor::lookUpColour (ref, { vantor::buttonFillColourId }, juce::Colours::red).getARGB(), 0xff112233u);
+    EXPECT_EQ (vantor::lookUpColour (ref, { vantor::textColourId }, juce::Colours::red), juce::Colours::red);
+
+    button.setLookAndFeel (nullptr);
+}
+
+TEST (PainterTextButton, DefaultsAreTransparentFillGreyOutlineWhiteCaption)
+{
+    juce::TextButton button;
+    button.setSize (80, 30);
+    button.getProperties().set (vantor::painterOffTextId(), "Go");
+
+    const auto image = render (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
+
+    EXPECT_EQ (image.getPixelAt (0, 15).getARGB(), 0xff9c9c9cu);
+    EXPECT_EQ (image.getPixelAt (40, 0).getARGB(), 0xff9c9c9cu);
+    EXPECT_EQ (image.getPixelAt (5, 15).getAlpha(), 0);
+    EXPECT_EQ (brightest (image).getARGB(), 0xffffffffu);
+    EXPECT_GT (countOpaque (image, 20, 60), 10);
+
+    // The on caption is empty: only the box.
+    button.setToggleState (true, juce::dontSendNotification);
+    const auto on = render (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
+    EXPECT_EQ (countOpaque (on, 2, 78, 2, 28), 0);
+}
+
+TEST (PainterSwitch, DisabledSwitchIsDrawnAtHalfBrightness)
+{
+    juce::Component parent;
+    juce::ToggleButton button;
+    parent.addAndMakeVisible (button);
+    button.setBounds (0, 0, 40, 40);
+    button.setColour (vantor::buttonFillOffColourId, juce::Colour (0xff4080c0));
+    button.getProperties().set (vantor::painterShadowWidthId(), 0);
+
+    const auto paint = [&] { return render (40, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); }); };
+    const auto enabled = paint();
+    parent.setEnabled (false); // disabled through its parent
+    const auto disabled = paint();
+
+    // Track 16 wide; off knob at the bottom (2, 24, 12, 14).
+    struct Probe
+    {
+        int x, y;
+        const char* what;
+    };
+    for (const auto& p : { Probe { 8, 30, "knob" }, Probe { 8, 10, "fill" }, Probe { 0, 20, "outline" } })
+    {
+        const auto a = enabled.getPixelAt (p.x, p.y);
+        const auto b = disabled.getPixelAt (p.x, p.y);
+        EXPECT_NEAR (b.getBrightness(), a.getBrightness() * 0.5f, 0.01f) << p.what;
+        EXPECT_NEAR (b.getHue(), a.getHue(), 0.01f) << p.what;
+        EXPECT_EQ (b.getAlpha(), a.getAlpha()) << p.what;
+    }
+    EXPECT_EQ (enabled.getPixelAt (8, 30).getARGB(), 0xffffffffu);
+    EXPECT_EQ (enabled.getPixelAt (8, 10).getARGB(), 0xff4080c0u);
+}
+
+TEST (PainterSwitch, KnobFollowsStateAndLabelsNeedRoom)
+{
+    juce::ToggleButton button;
+    button.getProperties().set (vantor::painterOnTextId(), "On");
+    button.getProperties().set (vantor::painterOffTextId(), "Off");
+
+    struct Case
+    {
+        int width;
+        bool labels;
+    };
+    for (const auto& c : { Case { 100, true }, Case { 50, false } })
+    {
+        button.setSize (c.width, 40);
+
+        for (bool on : { true, false })
+        {
+            button.setToggleState (on, juce::dontSendNotification);
+            const auto image = render (c.width, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); });
+
+            // The track is 0.4 x 40 = 16 wide; nothing is drawn right of it without labels.
+            EXPECT_EQ (countOpaque (image, 17, c.width) > 0, c.labels) << c.width;
+            EXPECT_EQ (image.getPixelAt (8, on ? 8 : 30).getARGB(), 0xffffffffu) << on;
+            EXPECT_NE (image.getPixelAt (8, on ? 30 : 8).getARGB(), 0xffffffffu) << on;
+        }
+    }
+}
+
+TEST (PainterRoundedBox, EmptyAreaDrawsNothing)
+{
+    const auto image = render (10, 10, [] (juce::Graphics& g)
+                               {
+                                   vantor::paintRoundedBox (g, { 2, 2, 0, 6 }, 2, 1, juce::Colours::white,
+                                                            juce::Colours::red, 3, juce::Colours::black);
+                               });
+    EXPECT_EQ (countOpaque (image, 0, 10), 0);
+}
+
+TEST (HoverEffect, SecondInstallKeepsTheFirstSetterAndFadesOnEnablement)
+{
+    juce::Component parent;
+    juce::Component component;
+    parent.addAndMakeVisible (component);
+    component.setBounds (0, 0, 10, 10);
+
+    vantor::installHoverAndDisableStateEffect (component, 0.25f);
+    auto* first = component.getProperties()["_Ormida_HoverAndDisableStateEffectSetter"].getObject();
+    vantor::installHoverAndDisableStateEffect (component, 0.9f);
+
+    auto* setter = dynamic_cast<vantor::HoverAndDisableStateEffectSetter*> (
+        component.getProperties()["_Ormida_HoverAndDisableStateEffectSetter"].getObject());
+    ASSERT_NE (setter, nullptr);
+    EXPECT_EQ (setter, first);
+    EXPECT_EQ (setter->alpha, 0.25f);
+    EXPECT_EQ (component.getComponentEffect(), nullptr);
+
+    component.setEnabled (false);
+    auto* effect = dynamic_cast<vantor::HoverImageEffect*> (component.getComponentEffect());
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->alpha, 0.25f);
+
+    component.setEnabled (true);
+    EXPECT_EQ (component.getComponentEffect(), nullptr);
+}
+
+TEST (HoverEffect, SetterOnADisabledComponentWaitsForTheNextEvent)
+{
+    juce::Component component;
+    component.setEnabled (false);
+    vantor::installHoverAndDisableStateEffect (component, 0.5f);
+    EXPECT_EQ (component.getComponentEffect(), nullptr);
+
+    component.setEnabled (true);
+    component.setEnabled (false);
+    EXPECT_NE (component.getComponentEffect(), nullptr);
+}
+
+TEST (HoverEffect, FadesTheWholeImageAndAnExistingEffectKeepsItsFactor)
+{
+    struct Solid : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); }
+    };
+    Solid component;
+    component.setSize (8, 8);
+
+    vantor::applyHoverImageEffect (component, 0.5f);
+    vantor::applyHoverImageEffect (component, 0.1f);
+    auto* effect = dynamic_cast<vantor::HoverImageEffect*> (component.getComponentEffect());
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->alpha, 0.5f);
+
+    const auto image = render (8, 8, [&] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
+    EXPECT_NEAR (image.getPixelAt (4, 4).getAlpha(), 128, 1);
+
+    // The setter is gone with its component and does nothing afterwards.
+    auto component2 = std::make_unique<juce::Component>();
+    vantor::installHoverAndDisableStateEffect (*component2, 0.5f);
+    juce::ReferenceCountedObjectPtr<vantor::HoverAndDisableStateEffectSetter> kept (
+        dynamic_cast<vantor::HoverAndDisableStateEffectSetter*> (
+            component2->getProperties()["_Ormida_HoverAndDisableStateEffectSetter"].getObject()));
+    component2.reset();
+    kept->update();
+    EXPECT_EQ (kept->component.get(), nullptr);
+}

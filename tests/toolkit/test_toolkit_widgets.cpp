@@ -1,0 +1,116 @@
+// Small widgets of the toolkit: cycling text button, its host row, logo and painted toggle.
+#include "CyclingTextButton.h"
+#include "ToggleButton.h"
+#include "VantorLogo.h"
+
+#include <gtest/gtest.h>
+#include "ScratchPump.h"
+
+using vantor::Components::CyclingTextButton;
+
+namespace
+{
+struct Recorder : CyclingTextButton::Listener
+{
+    Recorder (std::vector<int>& log, int id) : calls (log), name (id) {}
+    void cyclingTextChanged (CyclingTextButton& b) override
+    {
+        calls.push_back (name);
+        index = b.getCurrentIndex();
+    }
+
+    std::vector<int>& calls;
+    int name;
+    int index = -1;
+};
+} // namespace
+
+TEST (CyclingTextButton, ListenersHearChangesNewestFirst)
+{
+    CyclingTextButton button ({ "ms", "sync", "bars" });
+    EXPECT_EQ (button.getButtonText(), "ms");
+
+    std::vector<int> calls;
+    Recorder a (calls, 1), b (calls, 2), c (calls, 3);
+    button.addListener (&a);
+    button.addListener (&b);
+    button.addListener (&c);
+
+    button.setCurrentIndex (2);
+    EXPECT_EQ (calls, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (button.getButtonText(), "bars");
+    EXPECT_EQ (a.index, 2);
+
+    // Same index, negative or past the end: nothing happens.
+    calls.clear();
+    for (int index : { 2, -1, 3 })
+        button.setCurrentIndex (index);
+    EXPECT_TRUE (calls.empty());
+
+    // A click steps on and wraps after the last text.
+    button.removeListener (&b);
+    button.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (button.getCurrentIndex(), 0);
+    EXPECT_EQ (button.getButtonText(), "ms");
+    EXPECT_EQ (calls, (std::vector<int> { 3, 1 }));
+}
+
+TEST (CyclingTextButton, RowGivesTheButtonItsFixedOrBestWidth)
+{
+    vantor::Components::TextWithCyclingButton row (std::make_unique<juce::Label>(), { "ms", "a much longer text" });
+    auto& button = row.getButton();
+
+    row.setSize (300, 24);
+    const auto best = button.getBestWidth();
+    const auto font = row.getLookAndFeel().getTextButtonFont (button, 24);
+    EXPECT_EQ (best, 16 + (int) font.getStringWidthFloat ("a much longer text"));
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (300 - best, 0, best, 24));
+    EXPECT_EQ (row.getMainComponent()->getBounds(), juce::Rectangle<int> (0, 0, 300 - best, 24));
+
+    button.fixedWidth = 40;
+    row.setSize (30, 24);
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (0, 0, 30, 24));
+    EXPECT_EQ (row.getMainComponent()->getBounds(), juce::Rectangle<int> (0, 0, 0, 24));
+
+    CyclingTextButton empty;
+    EXPECT_EQ (empty.getBestWidth(), 16);
+    empty.showNext();
+    EXPECT_EQ (empty.getCurrentIndex(), 0);
+}
+
+TEST (PaintedToggleButton, ClicksToggleAndPaintGoesThroughItsFunction)
+{
+    static int painted = 0;
+    vantor::Components::ToggleButton button ([] (juce::Graphics&, vantor::Components::ToggleButton&) { ++painted; });
+    button.setSize (20, 20);
+
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    button.paintEntireComponent (g, false);
+    EXPECT_EQ (painted, 1);
+
+    button.triggerClick();
+    pumpMessages();
+    EXPECT_TRUE (button.getToggleState());
+}
+
+TEST (VantorLogo, DrawableIsFittedCentred)
+{
+    auto rect = std::make_unique<juce::DrawableRectangle>();
+    rect->setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0, 0, 800, 400)));
+    auto* drawable = rect.get();
+    vantor::VantorLogo logo (std::move (rect));
+    EXPECT_EQ (drawable->getParentComponent(), &logo);
+
+    logo.setSize (100, 100);
+    const auto placed = drawable->getDrawableBounds().transformedBy (drawable->getTransform());
+    EXPECT_NEAR (placed.getX(), 0.0f, 0.01f);
+    EXPECT_NEAR (placed.getY(), 25.0f, 0.01f);
+    EXPECT_NEAR (placed.getWidth(), 100.0f, 0.01f);
+    EXPECT_NEAR (placed.getHeight(), 50.0f, 0.01f);
+
+    vantor::VantorLogo none (nullptr);
+    none.setSize (10, 10);
+    EXPECT_EQ (none.getNumChildComponents(), 0);
+}
