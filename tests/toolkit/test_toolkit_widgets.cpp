@@ -1,5 +1,6 @@
 // Small widgets of the toolkit: cycling text button, its host row, logo and painted toggle.
 #include "CyclingTextButton.h"
+#include "SvgButton.h"
 #include "ToggleButton.h"
 #include "VantorLogo.h"
 
@@ -113,4 +114,85 @@ TEST (VantorLogo, DrawableIsFittedCentred)
     vantor::VantorLogo none (nullptr);
     none.setSize (10, 10);
     EXPECT_EQ (none.getNumChildComponents(), 0);
+}
+
+namespace
+{
+const char* const rectSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="21" height="11" viewBox="0 0 21 11">
+<rect x="0" y="0" width="21" height="11" fill="#808080"/></svg>)";
+const char* const circleSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="21" height="11" viewBox="0 0 21 11">
+<circle cx="5" cy="5" r="5" fill="#808080"/></svg>)";
+
+juce::Colour firstPathFill (juce::Drawable* drawable)
+{
+    if (drawable == nullptr)
+        return {};
+
+    if (auto* path = dynamic_cast<juce::DrawablePath*> (drawable))
+        return path->getFill().colour;
+
+    for (auto* child : drawable->getChildren())
+        if (auto colour = firstPathFill (dynamic_cast<juce::Drawable*> (child)); ! colour.isTransparent())
+            return colour;
+
+    return {};
+}
+} // namespace
+
+TEST (SvgButton, ImageKeepsItsSizeAndIsPlacedByJustification)
+{
+    vantor::Components::SvgButton button ("svg", rectSvg);
+    button.setEdgeIndent (3);
+    button.setSize (100, 50);
+    ASSERT_NE (button.getCurrentImage(), nullptr);
+    const auto own = button.getCurrentImage()->getDrawableBounds();
+    ASSERT_EQ (own.getWidth(), 21.0f);
+    ASSERT_EQ (own.getHeight(), 11.0f);
+
+    struct Case
+    {
+        int justification;
+        float x, y;
+    };
+    // Content area (3, 3, 94, 44); centring offsets are whole pixels: (94 - 21) / 2 -> 36, (44 - 11) / 2 -> 16.
+    const Case cases[] = {
+        { 9, 3, 3 },   { 10, 76, 3 },  { 17, 3, 36 },  { 18, 76, 36 },
+        { 33, 3, 19 }, { 34, 76, 19 }, { 36, 39, 19 }, { 12, own.getX(), own.getY() },
+    };
+
+    for (const auto& c : cases)
+    {
+        button.imageJustification = c.justification;
+        EXPECT_EQ (button.getImageBounds(), juce::Rectangle<float> (c.x, c.y, 21, 11)) << c.justification;
+    }
+
+    // Scaled bounds grow about the image's centre before they are placed.
+    button.imageScale = 2.0f;
+    button.imageJustification = 9;
+    EXPECT_EQ (button.getScaledImageBounds(), juce::Rectangle<float> (3, 3, 42, 22));
+}
+
+TEST (SvgButton, ImagesAreRecolouredFromTheButtonsColours)
+{
+    constexpr int normalId = 0x7000001;
+    constexpr int onId = 0x7000002;
+    vantor::Components::SvgButton button ("svg", rectSvg, circleSvg, normalId, onId);
+    button.setColour (normalId, juce::Colour (0xff123456));
+    button.setColour (onId, juce::Colour (0xff654321));
+    button.setSize (40, 20);
+
+    EXPECT_EQ (firstPathFill (button.getCurrentImage()).getARGB(), 0xff123456u);
+
+    button.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (firstPathFill (button.getCurrentImage()).getARGB(), 0xff654321u);
+
+    // Shown while the mouse is over or down instead.
+    button.onImageForOverAndDown = true;
+    button.updateImages();
+    EXPECT_EQ (button.getOverImage() != nullptr, true);
+    EXPECT_EQ (firstPathFill (button.getOverImage()).getARGB(), 0xff654321u);
+
+    // No colour id: the SVG's own colours stay.
+    vantor::Components::SvgButton plain ("plain", rectSvg);
+    EXPECT_EQ (firstPathFill (plain.getNormalImage()).getARGB(), 0xff808080u);
 }
