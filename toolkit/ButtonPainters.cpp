@@ -1,7 +1,7 @@
-#include "ButtonPainters.h"
+#include "toolkit/ButtonPainters.h"
 
-#include "DrawHelpers.h"
-#include "PainterProperties.h"
+#include "toolkit/DrawHelpers.h"
+#include "toolkit/PropertyIds.h"
 
 namespace vantor
 {
@@ -58,12 +58,12 @@ juce::String textProperty (const juce::Component& c, const juce::Identifier& key
 /** The caption font of the component's properties; no name means the default sans-serif face. */
 juce::Font captionFont (const juce::Component& c, float height)
 {
-    auto name = textProperty (c, painterFontNameId());
+    auto name = textProperty (c, properties::fontNameId);
 
     if (name.isEmpty())
         name = juce::Font::getDefaultSansSerifFontName();
 
-    return juce::Font (name, textProperty (c, painterFontStyleId()), height);
+    return juce::Font (name, textProperty (c, properties::fontTypefaceNameId), height);
 }
 
 juce::Colour halfAlpha (juce::Colour c)
@@ -134,8 +134,8 @@ void paintSwitchButton (juce::Graphics& g, juce::Button& button)
     const bool on = button.getToggleState();
     const auto k = juce::jmin (w, 0.4f * h);
     const auto colours = lookUpButtonColours (button);
-    const auto r = intProperty (button, painterCornerRadiusId());
-    const auto s = intProperty (button, painterShadowWidthId());
+    const auto r = intProperty (button, properties::roundedOutlineCornerRadiusInPx);
+    const auto s = intProperty (button, properties::shadowWidthInPxId);
 
     paintRoundedBox (g, { 0.0f, 0.0f, k, h }, r, 1.0f, colours.fill, colours.outline, s, colours.shadow);
 
@@ -155,9 +155,9 @@ void paintSwitchButton (juce::Graphics& g, juce::Button& button)
     using J = juce::Justification;
 
     g.setColour (colours.text);
-    g.fillPath (DrawHelpers::createTextPath (textProperty (button, painterOnTextId()), font,
+    g.fillPath (DrawHelpers::createTextPath (textProperty (button, properties::onTextId), font,
                                              { k + gap, 0.0f, room - gap, labelHeight }, J::left | J::top));
-    g.fillPath (DrawHelpers::createTextPath (textProperty (button, painterOffTextId()), font,
+    g.fillPath (DrawHelpers::createTextPath (textProperty (button, properties::offTextId), font,
                                              { k + gap, 0.6f * h, room - gap, labelHeight }, J::left | J::bottom));
 }
 
@@ -166,13 +166,13 @@ void paintTextButton (juce::Graphics& g, juce::Button& button)
     const auto w = button.getWidth();
     const auto h = button.getHeight();
     const auto colours = lookUpButtonColours (button);
-    const auto r = intProperty (button, painterCornerRadiusId());
-    const auto s = intProperty (button, painterShadowWidthId());
+    const auto r = intProperty (button, properties::roundedOutlineCornerRadiusInPx);
+    const auto s = intProperty (button, properties::shadowWidthInPxId);
     const auto outline = button.isMouseOver (false) ? colours.outlineOver : colours.outline;
 
     paintRoundedBox (g, juce::Rectangle<int> (w, h).toFloat(), r, 1.0f, colours.fill, outline, s, colours.shadow);
 
-    const auto caption = textProperty (button, button.getToggleState() ? painterOnTextId() : painterOffTextId());
+    const auto caption = textProperty (button, button.getToggleState() ? properties::onTextId : properties::offTextId);
 
     if (caption.isEmpty())
         return;

@@ -1,4 +1,4 @@
-#include "CyclingTextButton.h"
+#include "toolkit/CyclingTextButton.h"
 
 namespace vantor::Components
 {

@@ -1,4 +1,4 @@
-#include "DrawHelpers.h"
+#include "toolkit/DrawHelpers.h"
 
 namespace vantor
 {

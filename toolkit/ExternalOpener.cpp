@@ -1,4 +1,4 @@
-#include "ExternalOpener.h"
+#include "toolkit/ExternalOpener.h"
 
 namespace vantor
 {

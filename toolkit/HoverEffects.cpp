@@ -1,4 +1,4 @@
-#include "HoverEffects.h"
+#include "toolkit/HoverEffects.h"
 
 namespace vantor
 {

@@ -1,4 +1,4 @@
-#include "LookAndFeelFacets.h"
+#include "toolkit/LookAndFeelFacets.h"
 
 namespace vantor
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DrawHelpers.h"
-#include "vntLookAndFeel.h"
+#include "toolkit/DrawHelpers.h"
+#include "toolkit/vntLookAndFeel.h"
 
 namespace vantor
 {

@@ -1,7 +1,7 @@
-#include "SvgButton.h"
+#include "toolkit/SvgButton.h"
 
-#include "DrawableQueries.h"
-#include "HoverEffects.h"
+#include "toolkit/DrawableQueries.h"
+#include "toolkit/HoverEffects.h"
 
 namespace vantor::Components
 {

@@ -1,6 +1,6 @@
-#include "SystemInformation.h"
+#include "toolkit/SystemInformation.h"
 
-#include "BasePeer.h"
+#include "toolkit/BasePeer.h"
 
 namespace vantor
 {

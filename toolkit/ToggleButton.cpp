@@ -1,4 +1,4 @@
-#include "ToggleButton.h"
+#include "toolkit/ToggleButton.h"
 
 namespace vantor::Components
 {

@@ -1,4 +1,4 @@
-#include "VantorLogo.h"
+#include "toolkit/VantorLogo.h"
 
 namespace vantor
 {

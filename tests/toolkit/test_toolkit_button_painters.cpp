@@ -1,20 +1,16 @@
 // Button painters, the colour lookup, and the hover/disabled fading.
-#include "ButtonPainters.h"
-#include "HoverEffects.h"
-#include "PainterProperties.h"
+#include "toolkit/ButtonPainters.h"
+#include "toolkit/HoverEffects.h"
+#include "toolkit/PropertyIds.h"
 
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
+
+using vantor::test::renderImage;
+
 namespace
 {
-template <typename Paint>
-juce::Image render (int w, int h, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    paint (g);
-    return image;
-}
 
 /** Opaque pixels (alpha above half) in the columns [x0, x1) and rows [y0, y1). */
 int countOpaque (const juce::Image& image, int x0, int x1, int y0 = 0, int y1 = -1)
@@ -68,9 +64,9 @@ TEST (PainterTextButton, DefaultsAreTransparentFillGreyOutlineWhiteCaption)
 {
     juce::TextButton button;
     button.setSize (80, 30);
-    button.getProperties().set (vantor::painterOffTextId(), "Go");
+    button.getProperties().set (vantor::properties::offTextId, "Go");
 
-    const auto image = render (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
+    const auto image = renderImage (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
 
     EXPECT_EQ (image.getPixelAt (0, 15).getARGB(), 0xff9c9c9cu);
     EXPECT_EQ (image.getPixelAt (40, 0).getARGB(), 0xff9c9c9cu);
@@ -80,7 +76,7 @@ TEST (PainterTextButton, DefaultsAreTransparentFillGreyOutlineWhiteCaption)
 
     // The on caption is empty: only the box.
     button.setToggleState (true, juce::dontSendNotification);
-    const auto on = render (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
+    const auto on = renderImage (80, 30, [&] (juce::Graphics& g) { vantor::paintTextButton (g, button); });
     EXPECT_EQ (countOpaque (on, 2, 78, 2, 28), 0);
 }
 
@@ -91,9 +87,9 @@ TEST (PainterSwitch, DisabledSwitchIsDrawnAtHalfBrightness)
     parent.addAndMakeVisible (button);
     button.setBounds (0, 0, 40, 40);
     button.setColour (vantor::buttonFillOffColourId, juce::Colour (0xff4080c0));
-    button.getProperties().set (vantor::painterShadowWidthId(), 0);
+    button.getProperties().set (vantor::properties::shadowWidthInPxId, 0);
 
-    const auto paint = [&] { return render (40, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); }); };
+    const auto paint = [&] { return renderImage (40, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); }); };
     const auto enabled = paint();
     parent.setEnabled (false); // disabled through its parent
     const auto disabled = paint();
@@ -119,8 +115,8 @@ TEST (PainterSwitch, DisabledSwitchIsDrawnAtHalfBrightness)
 TEST (PainterSwitch, KnobFollowsStateAndLabelsNeedRoom)
 {
     juce::ToggleButton button;
-    button.getProperties().set (vantor::painterOnTextId(), "On");
-    button.getProperties().set (vantor::painterOffTextId(), "Off");
+    button.getProperties().set (vantor::properties::onTextId, "On");
+    button.getProperties().set (vantor::properties::offTextId, "Off");
 
     struct Case
     {
@@ -134,7 +130,7 @@ TEST (PainterSwitch, KnobFollowsStateAndLabelsNeedRoom)
         for (bool on : { true, false })
         {
             button.setToggleState (on, juce::dontSendNotification);
-            const auto image = render (c.width, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); });
+            const auto image = renderImage (c.width, 40, [&] (juce::Graphics& g) { vantor::paintSwitchButton (g, button); });
 
             // The track is 0.4 x 40 = 16 wide; nothing is drawn right of it without labels.
             EXPECT_EQ (countOpaque (image, 17, c.width) > 0, c.labels) << c.width;
@@ -146,7 +142,7 @@ TEST (PainterSwitch, KnobFollowsStateAndLabelsNeedRoom)
 
 TEST (PainterRoundedBox, EmptyAreaDrawsNothing)
 {
-    const auto image = render (10, 10, [] (juce::Graphics& g)
+    const auto image = renderImage (10, 10, [] (juce::Graphics& g)
                                {
                                    vantor::paintRoundedBox (g, { 2, 2, 0, 6 }, 2, 1, juce::Colours::white,
                                                             juce::Colours::red, 3, juce::Colours::black);
@@ -208,7 +204,7 @@ TEST (HoverEffect, FadesTheWholeImageAndAnExistingEffectKeepsItsFactor)
     ASSERT_NE (effect, nullptr);
     EXPECT_EQ (effect->alpha, 0.5f);
 
-    const auto image = render (8, 8, [&] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
+    const auto image = renderImage (8, 8, [&] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
     EXPECT_NEAR (image.getPixelAt (4, 4).getAlpha(), 128, 1);
 
     // The setter is gone with its component and does nothing afterwards.

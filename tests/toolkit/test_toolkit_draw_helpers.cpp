@@ -1,9 +1,13 @@
 // Box drawing with a configuration stack, and the static helpers the facets and painters share.
-#include "DrawHelpers.h"
+#include "toolkit/DrawHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
+
 using vantor::DrawHelpers;
+
+using vantor::test::renderImage;
 
 namespace
 {
@@ -29,14 +33,6 @@ DrawHelpers::Configuration configuration()
     return { style (0xff0000a0, 0xff0000b0, 0xff0000c0), style (0xff0000d0, 0xff0000e0, 0xff0000f0) };
 }
 
-template <typename Paint>
-juce::Image render (int w, int h, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    paint (g);
-    return image;
-}
 
 juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 } // namespace
@@ -59,10 +55,10 @@ TEST (DrawHelpersStack, ScopedChangeIsRestoredForTheNextBox)
     {
         DrawHelpers::ScopedConfiguration scope (helpers);
         scope.getConfiguration().enabled.fillColour = juce::Colour (0xff40c040);
-        EXPECT_EQ (argb (render (40, 30, box), 20, 25), 0xff40c040u);
+        EXPECT_EQ (argb (renderImage (40, 30, box), 20, 25), 0xff40c040u);
     }
 
-    EXPECT_EQ (argb (render (40, 30, box), 20, 25), fillArgb);
+    EXPECT_EQ (argb (renderImage (40, 30, box), 20, 25), fillArgb);
 
     // A copy carries the whole stack, so it pops back to the same bottom.
     helpers.pushConfiguration();
@@ -112,14 +108,16 @@ TEST (DrawHelpersBox, ConnectedEdgesSquareCornersAndDropShades)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.edges);
-        const auto image = render (60, 40, [&] (juce::Graphics& g)
+        const auto image = renderImage (60, 40, [&] (juce::Graphics& g)
                                    { helpers.drawBox (g, { 0, 0, 60, 40 }, false, false, true, c.edges); });
 
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() == 0, c.roundTopLeft);
         EXPECT_EQ (image.getPixelAt (59, 0).getAlpha() == 0, c.roundTopRight);
         // Square corners are covered by the outline.
         if (! c.roundTopLeft)
+        {
             EXPECT_EQ (argb (image, 0, 0), 0xff0000a0u);
+        }
 
         const auto mid = image.getPixelAt (30, 2);
         EXPECT_EQ (mid.getRed() > 0x60, c.topShade) << mid.toDisplayString (true);
@@ -141,7 +139,7 @@ TEST (DrawHelpersBox, DisabledBoxUsesTheDisabledStyle)
     DrawHelpers helpers (configuration());
     helpers.getConfiguration().disabled.fillColour = juce::Colour (0xff505050);
 
-    const auto image = render (40, 30, [&] (juce::Graphics& g) { helpers.drawBox (g, { 0, 0, 40, 30 }, true, false, false, 0); });
+    const auto image = renderImage (40, 30, [&] (juce::Graphics& g) { helpers.drawBox (g, { 0, 0, 40, 30 }, true, false, false, 0); });
 
     EXPECT_EQ (argb (image, 20, 25), 0xff505050u);
     EXPECT_EQ (argb (image, 20, 29), 0xff0000f0u);
@@ -152,7 +150,7 @@ TEST (DrawHelpersOutline, StrokeLiesInsideTheBoundsAndDegenerateSizesDrawNothing
     juce::Path square;
     square.addRectangle (2.0f, 3.0f, 10.0f, 8.0f);
 
-    const auto image = render (16, 16, [&] (juce::Graphics& g)
+    const auto image = renderImage (16, 16, [&] (juce::Graphics& g)
                                { DrawHelpers::strokeInside (g, square, juce::FillType (juce::Colours::white), 1.0f); });
 
     for (int y = 3; y < 11; ++y)
@@ -172,7 +170,7 @@ TEST (DrawHelpersOutline, StrokeLiesInsideTheBoundsAndDegenerateSizesDrawNothing
     flat.lineTo (12.0f, 5.0f);
     DrawHelpers helpers (configuration());
 
-    const auto empty = render (16, 16, [&] (juce::Graphics& g)
+    const auto empty = renderImage (16, 16, [&] (juce::Graphics& g)
                                {
                                    DrawHelpers::strokeInside (g, line, juce::FillType (juce::Colours::white), 3.0f);
                                    DrawHelpers::strokeInside (g, flat, juce::FillType (juce::Colours::white), 3.0f);
@@ -190,7 +188,7 @@ TEST (DrawHelpersIcon, LargeIconsAreHalvedUntilTheyFit)
     juce::Image icon (juce::Image::ARGB, 64, 64, true);
     icon.clear (icon.getBounds(), juce::Colours::white);
 
-    const auto image = render (20, 20, [&] (juce::Graphics& g)
+    const auto image = renderImage (20, 20, [&] (juce::Graphics& g)
                                {
                                    g.setColour (juce::Colour (0xffff8000));
                                    DrawHelpers::drawIconCentred (g, icon, { 0, 0, 20, 20 });
@@ -205,7 +203,7 @@ TEST (DrawHelpersIcon, LargeIconsAreHalvedUntilTheyFit)
     EXPECT_EQ (image.getPixelAt (10, 18).getAlpha(), 0);
 
     // A null image, or an area too small for any size, draws nothing (and returns).
-    const auto nothing = render (20, 20, [&] (juce::Graphics& g)
+    const auto nothing = renderImage (20, 20, [&] (juce::Graphics& g)
                                  {
                                      g.setColour (juce::Colours::white);
                                      DrawHelpers::drawIconCentred (g, {}, { 0, 0, 20, 20 });
@@ -262,7 +260,7 @@ TEST (DrawHelpersArrow, PointsUpOrDownInsideItsArea)
 {
     for (bool down : { false, true })
     {
-        const auto image = render (40, 40, [&] (juce::Graphics& g)
+        const auto image = renderImage (40, 40, [&] (juce::Graphics& g)
                                    { DrawHelpers::drawArrow (g, { 0, 0, 40, 40 }, juce::Colours::white, 1.0f, 0.5f, down); });
 
         // Centred vertically: 40 wide, 20 high, from y = 10 to 30; the tip at the top or bottom.

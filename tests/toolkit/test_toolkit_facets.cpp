@@ -1,9 +1,13 @@
 // Look-and-feel facets: the box look of the draw helpers on buttons and text editors.
-#include "LookAndFeelFacets.h"
+#include "toolkit/LookAndFeelFacets.h"
 
 #include <gtest/gtest.h>
 
+#include "GuiTestSupport.h"
+
 using vantor::DrawHelpers;
+
+using vantor::test::renderImage;
 
 namespace
 {
@@ -28,14 +32,6 @@ DrawHelpers helpers()
                           style (0xff101010, 0xff0000d0, 0xff0000e0, 0xff0000f0) });
 }
 
-template <typename Paint>
-juce::Image render (int w, int h, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    paint (g);
-    return image;
-}
 
 juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 
@@ -55,7 +51,7 @@ TEST (ButtonFacet, ButtonColourFillIsScopedToOnePaint)
     button.setSize (40, 20);
     const auto paint = [&] (juce::Colour background)
     {
-        return render (40, 20, [&] (juce::Graphics& g)
+        return renderImage (40, 20, [&] (juce::Graphics& g)
                        { lookAndFeel.drawButtonBackground (g, button, background, false, false); });
     };
 
@@ -91,7 +87,7 @@ TEST (ButtonFacet, ToggledBeatsHoverAndDisabledUsesEnabledStyle)
     {
         button.setToggleState (c.toggled, juce::dontSendNotification);
         button.setEnabled (c.enabled);
-        const auto image = render (40, 20, [&] (juce::Graphics& g)
+        const auto image = renderImage (40, 20, [&] (juce::Graphics& g)
                                    { lookAndFeel.drawButtonBackground (g, button, {}, c.highlighted, true); });
         EXPECT_EQ (argb (image, 0, 10), c.outline) << c.toggled << c.highlighted << c.enabled;
         EXPECT_EQ (argb (image, 20, 10), 0xff202020u);
@@ -120,7 +116,7 @@ TEST (IconFacet, JoinedButtonsShowLeftIconNoneAndRightIcon)
     for (const auto& c : cases)
     {
         button.setConnectedEdges (c.flags);
-        const auto image = render (30, 21, [&] (juce::Graphics& g)
+        const auto image = renderImage (30, 21, [&] (juce::Graphics& g)
                                    { lookAndFeel.drawButtonBackground (g, button, {}, false, false); });
 
         // The icon area starts at y = 1: the 16 x 16 icon lies at (7, 3).
@@ -131,7 +127,7 @@ TEST (IconFacet, JoinedButtonsShowLeftIconNoneAndRightIcon)
     // The icon takes the outline colour of the button's state, disabled included.
     button.setConnectedEdges (0);
     button.setEnabled (false);
-    const auto disabled = render (30, 21, [&] (juce::Graphics& g)
+    const auto disabled = renderImage (30, 21, [&] (juce::Graphics& g)
                                   { lookAndFeel.drawButtonBackground (g, button, {}, true, false); });
     EXPECT_EQ (argb (disabled, 10, 10), 0xff0000e0u);
 }
@@ -149,7 +145,7 @@ TEST (TextToggleFacet, DisabledButtonUsesDisabledBoxAndThirtyPercentCaption)
 
     const auto strongestCaption = [&]
     {
-        const auto image = render (60, 30, [&] (juce::Graphics& g)
+        const auto image = renderImage (60, 30, [&] (juce::Graphics& g)
                                    {
                                        // Large enough for glyph pixels of full coverage.
                                        g.setFont (juce::Font (26.0f, juce::Font::bold));
@@ -181,9 +177,9 @@ TEST (EditorFacets, EditorBoxWithAndWithoutBackgroundText)
     editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
 
     vantor::TextEditorLookAndFeel plain (helpers(), {});
-    const auto box = render (60, 24, [&] (juce::Graphics& g) { plain.fillTextEditorBackground (g, 60, 24, editor); });
+    const auto box = renderImage (60, 24, [&] (juce::Graphics& g) { plain.fillTextEditorBackground (g, 60, 24, editor); });
     vantor::TextEditorLookAndFeel labelled (helpers(), "Search");
-    const auto text = render (60, 24, [&] (juce::Graphics& g) { labelled.fillTextEditorBackground (g, 60, 24, editor); });
+    const auto text = renderImage (60, 24, [&] (juce::Graphics& g) { labelled.fillTextEditorBackground (g, 60, 24, editor); });
 
     int plainPixels = 0;
     int textPixels = 0;
@@ -212,8 +208,8 @@ TEST (EditorFacets, FieldAndButtonJoinIntoOneBox)
     auto h = helpers();
     h.getConfiguration().enabled.cornerSize = 6.0f;
     vantor::EditorWithButtonLookAndFeel rounded (h);
-    const auto field = render (30, 20, [&] (juce::Graphics& g) { rounded.fillTextEditorBackground (g, 30, 20, editor); });
-    const auto side = render (30, 20, [&] (juce::Graphics& g) { rounded.drawButtonBackground (g, button, {}, true, false); });
+    const auto field = renderImage (30, 20, [&] (juce::Graphics& g) { rounded.fillTextEditorBackground (g, 30, 20, editor); });
+    const auto side = renderImage (30, 20, [&] (juce::Graphics& g) { rounded.drawButtonBackground (g, button, {}, true, false); });
 
     // The field's right corners and the button's left corners are square, the outer ones round.
     EXPECT_EQ (field.getPixelAt (0, 0).getAlpha(), 0);

@@ -1,6 +1,6 @@
 // The system report and its copy to the clipboard.
-#include "BasePeer.h"
-#include "SystemInformation.h"
+#include "toolkit/BasePeer.h"
+#include "toolkit/SystemInformation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // Small widgets of the toolkit: cycling text button, its host row, logo and painted toggle.
-#include "CyclingTextButton.h"
-#include "SvgButton.h"
-#include "ToggleButton.h"
-#include "VantorLogo.h"
+#include "toolkit/CyclingTextButton.h"
+#include "toolkit/SvgButton.h"
+#include "toolkit/ToggleButton.h"
+#include "toolkit/VantorLogo.h"
 
 #include <gtest/gtest.h>
-#include "ScratchPump.h"
+
+#include "GuiTestSupport.h"
 
 using vantor::Components::CyclingTextButton;
 
@@ -51,7 +52,7 @@ TEST (CyclingTextButton, ListenersHearChangesNewestFirst)
     // A click steps on and wraps after the last text.
     button.removeListener (&b);
     button.triggerClick();
-    pumpMessages();
+    vantor::test::pumpMessages (50);
     EXPECT_EQ (button.getCurrentIndex(), 0);
     EXPECT_EQ (button.getButtonText(), "ms");
     EXPECT_EQ (calls, (std::vector<int> { 3, 1 }));
@@ -92,7 +93,7 @@ TEST (PaintedToggleButton, ClicksToggleAndPaintGoesThroughItsFunction)
     EXPECT_EQ (painted, 1);
 
     button.triggerClick();
-    pumpMessages();
+    vantor::test::pumpMessages (50);
     EXPECT_TRUE (button.getToggleState());
 }
 

@@ -1,10 +1,10 @@
-#include "InformationsPanel.h"
+#include "toolkit/InformationsPanel.h"
 
-#include "BasePeer.h"
-#include "Dialog.h"
-#include "ExternalOpener.h"
-#include "SystemInformation.h"
-#include "vntLookAndFeel.h"
+#include "toolkit/BasePeer.h"
+#include "toolkit/Dialog.h"
+#include "toolkit/ExternalOpener.h"
+#include "toolkit/SystemInformation.h"
+#include "toolkit/vntLookAndFeel.h"
 
 namespace vantor
 {

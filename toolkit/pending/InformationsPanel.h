@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Panel.h"
-#include "UnityBackgroundComponent.h"
+#include "toolkit/Panel.h"
+#include "toolkit/UnityBackgroundComponent.h"
 
 namespace vantor
 {

@@ -1,6 +1,6 @@
-#include "ButtonOnClickLambdaCallback.h"
+#include "toolkit/ButtonOnClickLambdaCallback.h"
 
-#include "ComponentOwnedLookAndFeel.h"
+#include "toolkit/ComponentOwnedLookAndFeel.h"
 
 namespace vantor
 {
