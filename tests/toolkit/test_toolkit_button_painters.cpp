@@ -7,6 +7,8 @@
 
 #include "GuiTestSupport.h"
 
+#include <dlfcn.h>
+
 using vantor::test::renderImage;
 
 namespace
@@ -216,4 +218,55 @@ TEST (HoverEffect, FadesTheWholeImageAndAnExistingEffectKeepsItsFactor)
     component2.reset();
     kept->update();
     EXPECT_EQ (kept->component.get(), nullptr);
+}
+
+/** Moves the display's pointer and hands the window the motion as its X event would: the
+    pointer query of isMouseOver reads the real position, and the move is handled at once
+    instead of whenever the display connection is next read. */
+void movePointer (juce::Component& window, juce::Point<int> screenPosition)
+{
+    juce::Desktop::getInstance().setMousePosition (screenPosition);
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                        (screenPosition - window.getScreenPosition()).toFloat(), juce::ModifierKeys(),
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
+/** A plug-in's windows live in a host that handles X errors; JUCE installs no handler of its own
+    outside a stand-alone application. On a bare display without a window manager the window
+    hints JUCE sets name atoms nobody has made, and Xlib's default handler would end the test. */
+void ignoreXErrorsAsAHostDoes()
+{
+    using Handler = int (*) (void*, void*);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+TEST (HoverEffect, PointerOverAChildFadesTheWholeComponent)
+{
+    ignoreXErrorsAsAHostDoes();
+    vantor::test::TestWindow window ({ 100, 100, 200, 200 });
+    juce::Component watched;
+    juce::Component child;
+    window.addAndMakeVisible (watched);
+    watched.setBounds (20, 20, 100, 100);
+    watched.addAndMakeVisible (child);
+    child.setBounds (50, 50, 40, 40);
+    vantor::installHoverAndDisableStateEffect (watched, 0.4f);
+
+    movePointer (window, { 110, 110 }); // in the window, outside the watched component
+    EXPECT_EQ (watched.getComponentEffect(), nullptr);
+
+    movePointer (window, { 100 + 20 + 60, 100 + 20 + 60 }); // inside the child
+    ASSERT_TRUE (child.isMouseOver());
+    auto* effect = dynamic_cast<vantor::HoverImageEffect*> (watched.getComponentEffect());
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->alpha, 0.4f);
+
+    movePointer (window, { 100 + 30, 100 + 30 }); // back in the watched component itself
+    EXPECT_NE (watched.getComponentEffect(), nullptr);
+
+    movePointer (window, { 100 + 150, 100 + 150 }); // out again
+    EXPECT_EQ (watched.getComponentEffect(), nullptr);
 }
