@@ -23,6 +23,15 @@ int contentHeight (const juce::Component& c)
     return juce::jmax (0, c.getHeight() - 20);
 }
 
+// Only a display that contains the point (the framework's lookup falls back to the nearest).
+const juce::Displays::Display* findDisplayContaining (juce::Point<int> point)
+{
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.totalArea.contains (point))
+            return &display;
+    return nullptr;
+}
+
 int addWithoutOverflow (int a, int b)
 {
     return a > std::numeric_limits<int>::max() - b ? 0 : a + b;
@@ -106,17 +115,28 @@ void Dialog::buttonClicked (juce::Button* button)
     closeWithValue (button->getComponentID().getIntValue());
 }
 
-void Dialog::parentHierarchyChanged()
+juce::TextButton* Dialog::findLowestValueButton() const
 {
-    Panel::parentHierarchyChanged();
-
     juce::TextButton* lowest = nullptr;
     for (auto* b : buttons)
         if (lowest == nullptr || b->getComponentID().getIntValue() < lowest->getComponentID().getIntValue())
             lowest = b;
+    return lowest;
+}
 
-    if (lowest != nullptr)
+void Dialog::parentHierarchyChanged()
+{
+    Panel::parentHierarchyChanged();
+    if (auto* lowest = findLowestValueButton())
         lowest->toFront (true);
+}
+
+void Dialog::focusGained (FocusChangeType)
+{
+    // Showing makes the panel modal and focused after it was added: the focus still belongs
+    // to the button of the lowest value (keys it does not use reach the dialog).
+    if (auto* lowest = findLowestValueButton())
+        lowest->grabKeyboardFocus();
 }
 
 void Dialog::resized()
@@ -152,7 +172,7 @@ void Dialog::resized()
     titleLayout.createLayout (title, getDialogTitleWidth (*this), unlimitedHeight);
     const auto total = titleLayout.getHeight() + messageLayout.getHeight() + 30.0f;
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenPosition()))
+    if (const auto* display = findDisplayContaining (getScreenPosition()))
         setBounds (getX(), getY(), juce::jmin (getWidth(), display->userArea.getWidth()),
                    juce::jmin (static_cast<int> (total) + 40, display->userArea.getHeight()));
 }

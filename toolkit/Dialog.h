@@ -46,10 +46,13 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType cause) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
 private:
+    juce::TextButton* findLowestValueButton() const;
+
     juce::AttributedString title;
     juce::AttributedString message;
     juce::TextLayout messageLayout;
