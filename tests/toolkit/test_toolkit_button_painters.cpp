@@ -1,4 +1,5 @@
 // Button painters, the colour lookup, and the hover/disabled fading.
+#include "toolkit/ButtonOnClickLambdaCallback.h"
 #include "toolkit/ButtonPainters.h"
 #include "toolkit/HoverEffects.h"
 #include "toolkit/PropertyIds.h"
@@ -6,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
-
-#include <dlfcn.h>
 
 using vantor::test::renderImage;
 
@@ -232,20 +231,8 @@ void movePointer (juce::Component& window, juce::Point<int> screenPosition)
                                         juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 
-/** A plug-in's windows live in a host that handles X errors; JUCE installs no handler of its own
-    outside a stand-alone application. On a bare display without a window manager the window
-    hints JUCE sets name atoms nobody has made, and Xlib's default handler would end the test. */
-void ignoreXErrorsAsAHostDoes()
-{
-    using Handler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 TEST (HoverEffect, PointerOverAChildFadesTheWholeComponent)
 {
-    ignoreXErrorsAsAHostDoes();
     vantor::test::TestWindow window ({ 100, 100, 200, 200 });
     juce::Component watched;
     juce::Component child;
@@ -269,4 +256,34 @@ TEST (HoverEffect, PointerOverAChildFadesTheWholeComponent)
 
     movePointer (window, { 100 + 150, 100 + 150 }); // out again
     EXPECT_EQ (watched.getComponentEffect(), nullptr);
+}
+
+TEST (ClickCallback, RunsOnClicksAndDiesAfterItsButton)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    auto token = std::make_shared<int> (0);
+    const std::weak_ptr<int> alive (token);
+    juce::Button* clicked = nullptr;
+    int calls = 0;
+
+    vantor::ButtonOnClickLambdaCallback::onClick (*button, [&calls, &clicked, token] (juce::Button* b)
+                                                  {
+                                                      ++calls;
+                                                      clicked = b;
+                                                  });
+    token.reset();
+
+    button->triggerClick();
+    vantor::test::pumpMessages();
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (clicked, button.get());
+
+    // A click still queued when the button goes never arrives; the callback outlives the button
+    // until the message queue has run.
+    button->triggerClick();
+    button.reset();
+    EXPECT_FALSE (alive.expired());
+    vantor::test::pumpMessages();
+    EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (alive.expired());
 }

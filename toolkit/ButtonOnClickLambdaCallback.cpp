@@ -27,7 +27,7 @@ void ButtonOnClickLambdaCallback::onClick (juce::Button& button, std::function<v
 
     // Deleted with the button, through the message queue: the button may be deleted from
     // inside its own click.
-    button.addComponentListener (new ComponentOwnedObjectDeleteHelper<OnClick> (true, std::move (listener), nullptr));
+    button.addComponentListener (new ComponentOwnedObjectDeleteHelper<OnClick> (std::move (listener), nullptr, true));
 }
 
 } // namespace vantor

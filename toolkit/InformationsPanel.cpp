@@ -2,15 +2,16 @@
 
 #include "toolkit/BasePeer.h"
 #include "toolkit/Dialog.h"
+#include "toolkit/DrawingHelpers.h"
 #include "toolkit/ExternalOpener.h"
+#include "toolkit/ProductInfo.h"
 #include "toolkit/SystemInformation.h"
 #include "toolkit/vntLookAndFeel.h"
 
 namespace vantor
 {
 
-const char* const InformationsPanel::makerProductSiteUrl = "https://www.vantor.example/products/";
-const char* const InformationsPanel::makerWebsiteUrl = "https://www.vantor.example";
+const juce::String InformationsPanel::makerProductSiteUrl { juce::String (maker::website) + "/products/" };
 
 namespace
 {
@@ -37,7 +38,7 @@ InformationsPanel::InformationsPanel (const juce::String& name, const juce::Stri
         addAndMakeVisible (*button);
     }
 
-    closeOnDoubleClick = true;
+    setCloseOnDoubleClick (true);
 }
 
 InformationsPanel::~InformationsPanel() = default;
@@ -76,11 +77,11 @@ void InformationsPanel::buttonClicked (juce::Button* button)
     ProductInfo info;
 
     if (auto* lookAndFeel = dynamic_cast<vntLookAndFeel*> (&getLookAndFeel()))
-        info = lookAndFeel->productInfo;
+        info = lookAndFeel->getProductInfo();
 
     if (button == &websiteButton)
     {
-        if (openUrl (info.productPageUrl.isNotEmpty() ? info.productPageUrl : juce::String (makerProductSiteUrl)))
+        if (openUrl (info.productPageUrl.isNotEmpty() ? info.productPageUrl : makerProductSiteUrl))
             close();
     }
     else if (button == &userGuideButton)
@@ -110,7 +111,7 @@ void InformationsPanel::openUserGuide (const ProductInfo& info)
 
     auto* dialog = new Dialog ("Open user manual",
                                "Could not open user manual.\nPlease download the manual from our website\n"
-                                   + juce::String (makerWebsiteUrl) + ".",
+                                   + juce::String (maker::website) + ".",
                                2, this);
     dialog->addButton ("Open website", 1);
     dialog->addButton ("Cancel", 0);

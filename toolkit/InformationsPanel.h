@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/Panel.h"
+#include "toolkit/ProductInfo.h"
 #include "toolkit/UnityBackgroundComponent.h"
 
 namespace vantor
@@ -25,9 +26,7 @@ public:
     const UnityBackgroundComponent& getBackground() const noexcept { return background; }
 
     /** Where the website button goes when the product has no page of its own. */
-    static const char* const makerProductSiteUrl;
-    /** The maker's site, named in the manual dialog. */
-    static const char* const makerWebsiteUrl;
+    static const juce::String makerProductSiteUrl;
 
     juce::TextButton userGuideButton { "Open user guide" };
     juce::TextButton websiteButton { "Visit vantor online" };
