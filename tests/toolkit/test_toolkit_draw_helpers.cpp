@@ -134,6 +134,33 @@ TEST (DrawHelpersBox, ConnectedEdgesSquareCornersAndDropShades)
     }
 }
 
+// A shade of no depth has a gradient of no length, whose direction is undefined: it draws nothing.
+TEST (DrawHelpersBox, ZeroDepthShadesDrawNothing)
+{
+    auto flat = configuration();
+    flat.enabled.shadeSize = 0.0f;
+    auto clear = flat;
+    clear.enabled.topShadeColour = juce::Colours::transparentBlack;
+    clear.enabled.sideShadeColour = juce::Colours::transparentBlack;
+
+    const auto paint = [] (const DrawHelpers& helpers)
+    {
+        return renderImage (40, 30, [&] (juce::Graphics& g)
+                            {
+                                helpers.drawBox (g, { 0, 0, 40, 30 }, false, false, true, 0);
+                                helpers.drawShade (g, helpers.createBoxPath ({ 0, 0, 40, 30 }, 0, true), 4, true);
+                                DrawHelpers::drawEdgeShade (g, helpers.createBoxPath ({ 0, 0, 40, 30 }, 0, true), 8, 0.0f,
+                                                            juce::Colours::red);
+                            });
+    };
+    const auto shaded = paint (DrawHelpers (flat));
+    const auto plain = paint (DrawHelpers (clear));
+
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ (argb (shaded, x, y), argb (plain, x, y)) << x << "," << y;
+}
+
 TEST (DrawHelpersBox, DisabledBoxUsesTheDisabledStyle)
 {
     DrawHelpers helpers (configuration());
