@@ -221,6 +221,12 @@ TEST_F (DialogFixture, ShowMessageFromAnotherThreadReturnsAtOnce)
     auto* dialog = dialogsOnDesktop().front();
     EXPECT_EQ (dialog->getNumButtons(), 1);
     EXPECT_TRUE (dialog->isShowing());
+    // On the desktop, its shadow is a window of its own that ignores the mouse.
+    auto* shadow = dialog->getShadow().getShadowWindow();
+    ASSERT_NE (shadow, nullptr);
+    EXPECT_TRUE (shadow->isOnDesktop());
+    EXPECT_EQ (shadow->getBounds(), dialog->getBounds().expanded (40));
+    EXPECT_NE (shadow->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks, 0);
 
     // An owner deleted before the message thread gets to it takes its dialog with it.
     auto owner = std::make_unique<TestWindow> (juce::Rectangle<int> (50, 50, 300, 200));
