@@ -33,8 +33,13 @@ void RotarySliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y,
     g.fillPath (background);
     g.setColour (slider.findColour (juce::Slider::trackColourId));
     g.fillPath (ring (startAngle, a));
-    g.setColour (slider.findColour (juce::Slider::thumbColourId));
-    g.fillPath (ring (a, std::min (endAngle, a + 0.05f)));
+    // At the end of the travel the thumb has no length (and a zero-length pie still leaves
+    // antialiasing specks).
+    if (const auto thumbEnd = std::min (endAngle, a + 0.05f); thumbEnd > a)
+    {
+        g.setColour (slider.findColour (juce::Slider::thumbColourId));
+        g.fillPath (ring (a, thumbEnd));
+    }
 
     // Shade on the ring's inner edge.
     {
