@@ -62,9 +62,9 @@ void ConsecutiveClickAggregator::callListeners (Call call)
     }
 }
 
-ConsecutiveClickAggregator::PendingMouseDown* ConsecutiveClickAggregator::findPending (const juce::MouseEvent& e) const
+ConsecutiveClickAggregator::PendingMouseDown* ConsecutiveClickAggregator::findPending (const juce::MouseEvent& e,
+                                                                                     juce::Point<int> where) const
 {
-    const auto where = e.getScreenPosition();
     const auto limit = millimetresToPixels (maxDistance, where);
     const auto type = sourceTypeOf (e);
 
@@ -84,9 +84,17 @@ ConsecutiveClickAggregator::PendingMouseDown* ConsecutiveClickAggregator::findPe
     return best;
 }
 
+// Drags and releases belong to the press where their button went down: judged by where they
+// are now, a drag that left the click distance would lose its press, which would then linger
+// and count a later click at its place as one more.
+juce::Point<int> ConsecutiveClickAggregator::pressPositionOf (const juce::MouseEvent& e)
+{
+    return e.getMouseDownScreenPosition();
+}
+
 void ConsecutiveClickAggregator::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* p = findPending (e))
+    if (auto* p = findPending (e, e.getScreenPosition()))
     {
         p->clickCount += 1;
         p->downEvent = copyWithClicks (e, p->clickCount);
@@ -102,7 +110,7 @@ void ConsecutiveClickAggregator::mouseDown (const juce::MouseEvent& e)
 
 void ConsecutiveClickAggregator::mouseUp (const juce::MouseEvent& e)
 {
-    auto* p = findPending (e);
+    auto* p = findPending (e, pressPositionOf (e));
     if (p == nullptr)
     {
         callListeners ([&e] (Listener& l) { l.mouseUp (e); });
@@ -119,7 +127,7 @@ void ConsecutiveClickAggregator::mouseUp (const juce::MouseEvent& e)
 
 void ConsecutiveClickAggregator::mouseDrag (const juce::MouseEvent& e)
 {
-    auto* p = findPending (e);
+    auto* p = findPending (e, pressPositionOf (e));
     if (p == nullptr || ! e.mouseWasDraggedSinceMouseDown())
         return;
 

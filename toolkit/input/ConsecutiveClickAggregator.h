@@ -64,7 +64,8 @@ public:
     static std::unique_ptr<juce::MouseEvent> copyWithClicks (const juce::MouseEvent& e, int clicks);
 
 private:
-    PendingMouseDown* findPending (const juce::MouseEvent& e) const;
+    PendingMouseDown* findPending (const juce::MouseEvent& e, juce::Point<int> where) const;
+    static juce::Point<int> pressPositionOf (const juce::MouseEvent& e);
     void finish (PendingMouseDown* press);
     template <typename Call>
     void callListeners (Call call);
