@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TessalineEditorData.h"
+#include "TessalineEditorFonts.h"
 #include "processor/TessalinePitchConstants.h"
 
 namespace TessalinePitchV2
@@ -30,16 +31,16 @@ int pixelWidth(const juce::Image& image) noexcept
 
 juce::Font fontFromDescriptor(const FontSpec& spec)
 {
-    return juce::Font(spec.typefaceName, spec.typefaceStyle, spec.height);
+    return juce::Font(juce::String(spec.typefaceName), juce::String(spec.typefaceStyle), spec.height);
 }
 
 juce::Image decodeEmbeddedPng(const void* data, size_t numBytes)
 {
+    // The toolkit's reader refuses malformed data cleanly, where the framework's reader on
+    // the system's libpng does not.
     if (data == nullptr || numBytes == 0)
         return {};
-    juce::MemoryInputStream stream(data, numBytes, false);
-    juce::PNGImageFormat png;
-    return png.decodeImage(stream);
+    return vantor::loadPngImage(data, numBytes);
 }
 
 TessalineLookAndFeel::TessalineLookAndFeel()
@@ -73,20 +74,21 @@ void TessalineLookAndFeel::decodeImages()
     menuBodyImages.add(decodeEmbeddedPng(menuBodyLeft_png, menuBodyLeft_pngSize));
     menuBodyImages.add(decodeEmbeddedPng(menuBodyMiddle_png, menuBodyMiddle_pngSize));
     menuBodyImages.add(decodeEmbeddedPng(menuBodyRight_png, menuBodyRight_pngSize));
-    buttonStrips[0] = vantor::loadImageStrip(buttonLeft_png, buttonLeft_pngSize);
-    buttonStrips[1] = vantor::loadImageStrip(buttonMiddle_png, buttonMiddle_pngSize);
-    buttonStrips[2] = vantor::loadImageStrip(buttonRight_png, buttonRight_pngSize);
+    buttonStrips[0] = vantor::loadImageStrip(buttonLeft_png, size_t(buttonLeft_pngSize));
+    buttonStrips[1] = vantor::loadImageStrip(buttonMiddle_png, size_t(buttonMiddle_pngSize));
+    buttonStrips[2] = vantor::loadImageStrip(buttonRight_png, size_t(buttonRight_pngSize));
     knobImage = decodeEmbeddedPng(knob_png, knob_pngSize);
 }
 
 void TessalineLookAndFeel::makeTypefaces()
 {
-    using namespace TessalineEditorData;
+    using namespace TessalineEditorFonts;
     robotoThinTypeface = juce::Typeface::createSystemTypefaceFor(RobotoThin_ttf, size_t(RobotoThin_ttfSize));
     robotoLightTypeface = juce::Typeface::createSystemTypefaceFor(RobotoLight_ttf, size_t(RobotoLight_ttfSize));
     robotoMediumTypeface = juce::Typeface::createSystemTypefaceFor(RobotoMedium_ttf, size_t(RobotoMedium_ttfSize));
     robotoBoldTypeface = juce::Typeface::createSystemTypefaceFor(RobotoBold_ttf, size_t(RobotoBold_ttfSize));
-    juce::MemoryInputStream stream(displayFace_bin, size_t(displayFace_binSize), false);
+    juce::MemoryInputStream stream(TessalineEditorData::displayFace_bin,
+                                   size_t(TessalineEditorData::displayFace_binSize), false);
     displayTypeface = new juce::CustomTypeface(stream);
 }
 
@@ -154,7 +156,7 @@ void TessalineLookAndFeel::setUnitSwitchImages(juce::ImageButton& button)
     button.setSize(int(float(w) * 0.5f), int(float(h / 2) * 0.5f));
 }
 
-juce::Rectangle<int> TessalineLookAndFeel::getComboBoxImageBounds()
+juce::Rectangle<int> TessalineLookAndFeel::getComboBoxImageBounds() const
 {
     const int widths = pixelWidth(getComboBoxImage(0)) + pixelWidth(getComboBoxImage(1))
                        + pixelWidth(getComboBoxImage(2));

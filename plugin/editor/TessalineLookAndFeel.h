@@ -22,7 +22,7 @@
 namespace TessalinePitchV2
 {
 
-// Decodes PNG data in place (the data is not copied); a null image when it cannot.
+// Decodes PNG data; a null image when it cannot.
 juce::Image decodeEmbeddedPng(const void* data, size_t numBytes);
 
 class TessalineLookAndFeel : public vantor::vntLookAndFeel
@@ -48,7 +48,7 @@ public:
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
 
     // --- combo-box artwork and menu
-    juce::Rectangle<int> getComboBoxImageBounds() override;
+    juce::Rectangle<int> getComboBoxImageBounds() const override;
     void drawComboBoxMenuBackground(juce::Graphics& g, int width, int height, juce::ComboBox& box) override;
 
     // --- buttons

@@ -1,8 +1,13 @@
-#include "EditorArtwork.h"
+// The plug-in editor's artwork: the three-piece combo-box, menu and button images, the knob,
+// the delay unit switch and the bars' icons (double-resolution PNGs, except the knob, which is
+// drawn 1:1), and the display face, a serialised custom typeface whose outlines come from
+// DejaVu Sans Condensed Bold (Debian's fonts-dejavu-extra).
 
 #include <cmath>
 
-namespace TessalinePitchV2::artwork
+#include "AssetRegistry.h"
+
+namespace vantor::assets
 {
 
 namespace
@@ -282,31 +287,9 @@ Image drawPercentIcon()
     g.drawLine(15.0f, 6.0f, 5.0f, 24.0f, 1.8f);
     return image;
 }
-} // namespace
 
-std::vector<NamedImage> drawEditorImages()
-{
-    std::vector<NamedImage> images;
-    const auto addPieces = [&images](const char* stem, const std::vector<Image>& pieces)
-    {
-        const char* sides[] = { "Left", "Middle", "Right" };
-        for (size_t i = 0; i < pieces.size(); ++i)
-            images.push_back({ juce::String(stem) + sides[i] + ".png", pieces[i] });
-    };
-    addPieces("comboBox", drawComboBoxPieces());
-    addPieces("menuEdge", drawMenuEdgePieces());
-    addPieces("menuBody", drawMenuBodyPieces());
-    addPieces("button", drawButtonPieces());
-    images.push_back({ "knob.png", drawKnob() });
-    images.push_back({ "unitSwitch.png", drawUnitSwitch() });
-    images.push_back({ "bassClef.png", drawBassClef() });
-    images.push_back({ "trebleClef.png", drawTrebleClef() });
-    images.push_back({ "infoIcon.png", drawInfoIcon() });
-    images.push_back({ "noteIcon.png", drawNoteIcon() });
-    images.push_back({ "percentIcon.png", drawPercentIcon() });
-    return images;
-}
-
+// The characters of the display face: the control characters 0x09 to 0x0d, printable
+// ASCII, no-break space, yen, copyright, registered and middle dot (105).
 juce::Array<juce::juce_wchar> displayFaceCharacters()
 {
     juce::Array<juce::juce_wchar> chars;
@@ -319,14 +302,18 @@ juce::Array<juce::juce_wchar> displayFaceCharacters()
     return chars;
 }
 
-bool writeDisplayFace(const juce::File& sourceFont, juce::OutputStream& out)
+const char* const displayFaceSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+
+// The framework's zlib-compressed custom-typeface stream: family "Tekuteku AL", regular,
+// ascent 0.875, no kerning pairs. Empty when the source font cannot be read.
+juce::MemoryBlock drawDisplayFace()
 {
     juce::MemoryBlock data;
-    if (!sourceFont.loadFileAsData(data) || data.getSize() == 0)
-        return false;
+    if (!juce::File(displayFaceSource).loadFileAsData(data) || data.getSize() == 0)
+        return {};
     auto source = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     if (source == nullptr)
-        return false;
+        return {};
 
     juce::CustomTypeface face;
     face.setCharacteristics("Tekuteku AL", 0.875f, false, false, ' ');
@@ -334,7 +321,6 @@ bool writeDisplayFace(const juce::File& sourceFont, juce::OutputStream& out)
     juce::Array<float> offsets;
     source->getGlyphPositions(" ", glyphs, offsets);
     const float spaceWidth = offsets.size() > 1 ? offsets[1] : 0.25f;
-    int outlined = 0;
     for (auto c : displayFaceCharacters())
     {
         juce::Path outline;
@@ -346,15 +332,44 @@ bool writeDisplayFace(const juce::File& sourceFont, juce::OutputStream& out)
             offsets.clearQuick();
             source->getGlyphPositions(juce::String::charToString(c), glyphs, offsets);
             if (glyphs.isEmpty() || glyphs[0] < 0 || offsets.size() < 2)
-                return false;
+                return {};
             source->getOutlineForGlyph(glyphs[0], outline);
             width = offsets[1];
-            if (!outline.isEmpty())
-                ++outlined;
         }
         face.addGlyph(c, outline, width);
     }
-    return outlined > 90 && face.writeToStream(out);
+    juce::MemoryOutputStream out;
+    face.writeToStream(out);
+    return out.getMemoryBlock();
 }
 
-} // namespace TessalinePitchV2::artwork
+juce::MemoryBlock piece(std::vector<Image> (*draw)(), size_t index)
+{
+    return encodePng(draw()[index]);
+}
+
+const AssetRegistration registrations[] = {
+    { "comboBoxLeft.png", [] { return piece(drawComboBoxPieces, 0); } },
+    { "comboBoxMiddle.png", [] { return piece(drawComboBoxPieces, 1); } },
+    { "comboBoxRight.png", [] { return piece(drawComboBoxPieces, 2); } },
+    { "menuEdgeLeft.png", [] { return piece(drawMenuEdgePieces, 0); } },
+    { "menuEdgeMiddle.png", [] { return piece(drawMenuEdgePieces, 1); } },
+    { "menuEdgeRight.png", [] { return piece(drawMenuEdgePieces, 2); } },
+    { "menuBodyLeft.png", [] { return piece(drawMenuBodyPieces, 0); } },
+    { "menuBodyMiddle.png", [] { return piece(drawMenuBodyPieces, 1); } },
+    { "menuBodyRight.png", [] { return piece(drawMenuBodyPieces, 2); } },
+    { "buttonLeft.png", [] { return piece(drawButtonPieces, 0); } },
+    { "buttonMiddle.png", [] { return piece(drawButtonPieces, 1); } },
+    { "buttonRight.png", [] { return piece(drawButtonPieces, 2); } },
+    { "knob.png", [] { return encodePng(drawKnob()); } },
+    { "unitSwitch.png", [] { return encodePng(drawUnitSwitch()); } },
+    { "bassClef.png", [] { return encodePng(drawBassClef()); } },
+    { "trebleClef.png", [] { return encodePng(drawTrebleClef()); } },
+    { "infoIcon.png", [] { return encodePng(drawInfoIcon()); } },
+    { "noteIcon.png", [] { return encodePng(drawNoteIcon()); } },
+    { "percentIcon.png", [] { return encodePng(drawPercentIcon()); } },
+    { "displayFace.bin", drawDisplayFace },
+};
+} // namespace
+
+} // namespace vantor::assets
