@@ -53,8 +53,8 @@ TEST_F(DefaultHandoverTest, DeletingTheDefaultsOwnerHandsItToAnotherLiveInstance
     // Resolve afresh, as after any look-and-feel is built: the display face still comes
     // from a live instance.
     juce::Typeface::clearTypefaceCache();
-    const auto expected = drawDisplayText(juce::Font(
-        first->getLookAndFeel().getTypefaceForFont(juce::Font("ZezoDereRO", "teku", 22.0f))));
+    const auto expected = drawDisplayText(
+        juce::Font(first->getLookAndFeel().getTypefaceForFont(juce::Font("ZezoDereRO", "teku", 22.0f))).withHeight(22.0f));
     EXPECT_TRUE(sameImages(drawDisplayText(juce::Font("ZezoDereRO", "teku", 22.0f)), expected));
     EXPECT_EQ(juce::Font("Roboto", "Light", 14.0f).getTypefacePtr()->getStyle(), "Light");
 

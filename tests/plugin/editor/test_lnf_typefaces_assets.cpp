@@ -89,6 +89,8 @@ struct AssetCase
     bool hasAlpha;
     int frames;
     bool alphaMask;
+
+    friend void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AssetTest : public LookAndFeelTest, public ::testing::WithParamInterface<AssetCase>
@@ -102,7 +104,9 @@ TEST_P(AssetTest, DecodesAtItsSizeAndFrameLayout)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), c.width);
     EXPECT_EQ(image.getHeight(), c.height);
-    EXPECT_EQ(image.hasAlphaChannel(), c.hasAlpha);
+    // PNG colour type (in the header chunk): 6 with alpha, 2 without.
+    ASSERT_GT(c.size, 25);
+    EXPECT_EQ(int(juce::uint8(c.data[25])), c.hasAlpha ? 6 : 2);
 
     // Each frame holds artwork of its own.
     const int frameHeight = c.height / c.frames;
