@@ -5,6 +5,7 @@
 #include "LookAndFeelTestFixture.h"
 
 #include "TessalineEditorData.h"
+#include "editor/EditorHelpers.h"
 
 namespace TessalinePitchV2::test
 {
@@ -114,6 +115,12 @@ TEST_F(SnapshotTest, WidgetZoo)
         const auto bounds = lnf->getTooltipBounds(tip, { 0, 0 }, { -1000, -1000, 3000, 3000 });
         lnf->drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
     }
+    {
+        // The display face, as the field's titles and the sample-rate notice use it.
+        g.setColour(juce::Colour(0xff73e0e0));
+        g.setFont(makeDisplayFont());
+        g.drawText("TessalinePitchV2 11025Hz", 420, 10, 270, 30, juce::Justification::centredLeft, false);
+    }
     save(canvas, "editor/lnf-widget-zoo");
 
     // The artwork and the accent reached the canvas where the widgets are.
@@ -122,6 +129,7 @@ TEST_F(SnapshotTest, WidgetZoo)
     EXPECT_GT(countPixels(canvas, rotary.getBounds(), isAccent), 50);
     const auto background = juce::Colour(0xff363636);
     EXPECT_GT(countPixels(canvas, box.getBounds(), [&](juce::Colour c) { return c != background; }), 1000);
+    EXPECT_GT(countPixels(canvas, { 420, 10, 270, 30 }, isAccent), 100);
     EXPECT_GT(countPixels(canvas, { 10, 170, 190, 117 }, [](juce::Colour c) { return c == juce::Colour(0xff454445); }), 500);
 }
 
