@@ -110,6 +110,34 @@ TEST_F(DrawingTest, MenuBackgroundThroughTheToolkitBaseDrawsTheMenu)
     }
 }
 
+TEST_F(DrawingTest, LabelTextFadesWhenDisabledAndEditingShowsOnlyTheEditFill)
+{
+    juce::Label label("label", "Label");
+    label.setSize(80, 20);
+    label.setColour(juce::Label::textColourId, juce::Colours::white);
+    const auto brightest = [&]
+    {
+        const auto image = draw(80, 20, [&](juce::Graphics& g) { lnf->drawLabel(g, label); });
+        int alpha = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 80; ++x)
+                alpha = std::max(alpha, int(image.getPixelAt(x, y).getAlpha()));
+        return alpha;
+    };
+    EXPECT_EQ(brightest(), 255);
+    label.setEnabled(false);
+    EXPECT_NEAR(brightest(), 128, 2);
+
+    label.setEnabled(true);
+    label.setEditable(true);
+    label.showEditor();
+    ASSERT_TRUE(label.isBeingEdited());
+    const auto editing = draw(80, 20, [&](juce::Graphics& g) { lnf->drawLabel(g, label); });
+    EXPECT_EQ(vantor::test::countPixels(editing, { 0, 0, 80, 20 },
+                                        [](juce::Colour c) { return c != juce::Colour(0xff646363); }),
+              0);
+}
+
 class BarSliderTest : public LookAndFeelTest
 {
 protected:
