@@ -66,7 +66,7 @@ TEST (LookAndFeelTypefaces, ChosenByNameAndStyle)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("\"" + c.name.toStdString() + "\" \"" + c.style.toStdString() + "\"");
+        SCOPED_TRACE ((c.name.quoted() + " " + c.style.quoted()).toStdString());
         const juce::Font font (c.name, c.style, 14.0f);
         const auto chosen = lnf.getTypefaceForFont (font);
         if (c.expected == Face::framework)
