@@ -85,7 +85,9 @@ TEST (SliderFacetLayout, RotaryValueBoxSitsInsideTheKnob)
         EXPECT_EQ (layout.textBoxBounds.getWidth(), c.box.getWidth());
         EXPECT_EQ (layout.textBoxBounds.getHeight(), c.box.getHeight());
         if (! c.box.isEmpty())
+        {
             EXPECT_EQ (layout.textBoxBounds, c.box);
+        }
     }
 }
 
