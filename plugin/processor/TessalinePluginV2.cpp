@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "editor/TessalinePluginEditorV2.h"
 #include "processor/EditorStateOwner.h"
 #include "processor/TessalineBusLayouts.h"
 #include "processor/TessalineStateChunk.h"
@@ -81,6 +82,8 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
     releaseRings();
     preparePitcher(rate, channels);
     sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
+    // An open editor shows or hides its notice at the next change message.
+    postChangeMessage();
     prepareRings(sampleRate, channels, maxBlock);
     params.feedbackDelay->updateTempo();
     suspendProcessing(false);
@@ -150,7 +153,7 @@ void TessalinePluginV2::releaseRings() noexcept
 
 juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new TessalinePluginEditorV2(*this);
     // Each editor draws with this instance's look-and-feel, whatever the process default is.
     editor->setLookAndFeel(&lookAndFeel);
     return editor;
@@ -160,10 +163,12 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 
 void TessalinePluginV2::postChangeMessage()
 {
-    if (onAudioThread)
-        changePending.store(true, std::memory_order_relaxed);
-    else
+    // Only the message thread sends: hosts run automation on their audio thread outside
+    // blocks too, and any other thread must not lock or allocate for a message either.
+    if (!onAudioThread && juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
+    else
+        changePending.store(true, std::memory_order_relaxed);
 }
 
 void TessalinePluginV2::timerCallback()
