@@ -286,12 +286,14 @@ void CustomComboBoxMenu::mouseUp(const juce::MouseEvent& e)
 {
     if (auto* row = rowOf(e))
     {
-        setVisible(false);
+        // Leaving the modal state first: hiding a modal component ends it without a result.
         chosenId = row->getComponentID().getIntValue();
         exitModalState(chosenId);
+        setVisible(false);
     }
     else if (e.eventComponent == this)
     {
+        // Hiding ends the modal state with no choice.
         setVisible(false);
     }
 }
@@ -303,9 +305,9 @@ void CustomComboBoxMenu::inputAttemptWhenModal()
 
 void CustomComboBoxMenu::dismiss()
 {
-    setVisible(false);
     if (isCurrentlyModal(false))
         exitModalState(chosenId);
+    setVisible(false);
 }
 
 } // namespace TessalinePitchV2

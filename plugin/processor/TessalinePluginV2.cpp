@@ -43,6 +43,8 @@ TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     // Hosts ask for the latency before they prepare: report it from the start.
     setLatencySamples(initialLatencySamples);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimerHz(30);
     postChangeMessage();
@@ -164,8 +166,9 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 void TessalinePluginV2::postChangeMessage()
 {
     // Only the message thread sends: hosts run automation on their audio thread outside
-    // blocks too, and any other thread must not lock or allocate for a message either.
-    if (!onAudioThread && juce::MessageManager::existsAndIsCurrentThread())
+    // blocks too, and any other thread must not lock or allocate for a message either. The
+    // framework's own message-thread query locks, so the thread is recognised by its id.
+    if (!onAudioThread && juce::Thread::getCurrentThreadId() == messageThreadId.load(std::memory_order_relaxed))
         sendChangeMessage();
     else
         changePending.store(true, std::memory_order_relaxed);
@@ -173,6 +176,7 @@ void TessalinePluginV2::postChangeMessage()
 
 void TessalinePluginV2::timerCallback()
 {
+    messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (changePending.exchange(false, std::memory_order_relaxed))
         sendChangeMessage();
 }

@@ -156,6 +156,8 @@ private:
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
     std::atomic<bool> changePending{ false };
+    // The thread the timer runs on; change messages are sent only there.
+    std::atomic<juce::Thread::ThreadID> messageThreadId{ nullptr };
     juce::LookAndFeel_V4 lookAndFeel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
