@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig1-dev libasound2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
+  fonts-roboto-unhinted
+  fonts-dejavu-extra
   ardour
 )
 missing=()

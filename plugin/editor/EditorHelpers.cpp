@@ -7,17 +7,24 @@ namespace TessalinePitchV2
 
 namespace
 {
-void fillBand(juce::Graphics& g, const juce::Path& open, float corner, juce::ColourGradient gradient)
+// An open three-segment outline turned into a closed path with rounded corners.
+juce::Path roundedBand(juce::Point<float> a, juce::Point<float> b, juce::Point<float> c,
+                       juce::Point<float> d, float corner)
 {
+    juce::Path open;
+    open.startNewSubPath(a);
+    open.lineTo(b);
+    open.lineTo(c);
+    open.lineTo(d);
     auto band = open.createPathWithRoundedCorners(corner);
     band.closeSubPath();
-    g.setGradientFill(gradient);
-    g.fillPath(band);
+    return band;
 }
 } // namespace
 
 void drawFramedBox(juce::Graphics& g, juce::Rectangle<int> area, float corner, juce::Colour colour)
 {
+    const auto transparent = juce::Colour(0x00000000);
     const float left = float(area.getX() + 1);
     const float top = float(area.getY() + 1);
     const float w2 = float(std::max(0, area.getWidth() - 2));
@@ -25,43 +32,35 @@ void drawFramedBox(juce::Graphics& g, juce::Rectangle<int> area, float corner, j
     const float right = left + w2;
     const float y1 = float(area.getY() + 2);
     const float z = float(int(h2 - 2.0f));
-    const juce::Colour transparent(0x00000000);
 
-    juce::Path topBand;
-    topBand.startNewSubPath(left, top + 5.0f);
-    topBand.lineTo(left, top);
-    topBand.lineTo(left + w2 - 1.0f, top);
-    topBand.lineTo(left + w2 - 1.0f, top + 5.0f);
-    fillBand(g, topBand, corner,
-             juce::ColourGradient(colour.withAlpha(juce::uint8(0x99)), left, top, transparent, left, top + 5.0f, false));
+    g.setGradientFill(juce::ColourGradient(colour.withAlpha(juce::uint8(0x99)), left, top,
+                                           transparent, left, top + 5.0f, false));
+    g.fillPath(roundedBand({ left, top + 5.0f }, { left, top }, { left + w2 - 1.0f, top },
+                           { left + w2 - 1.0f, top + 5.0f }, corner));
 
-    juce::Path rightBand;
-    rightBand.startNewSubPath(right - 3.0f, y1);
-    rightBand.lineTo(right - 3.0f, y1 + z);
-    rightBand.lineTo(right, y1 + z);
-    rightBand.lineTo(right, y1);
-    fillBand(g, rightBand, corner,
-             juce::ColourGradient(transparent, right - 3.0f, y1, colour.withAlpha(juce::uint8(0x33)), right, y1, false));
+    g.setGradientFill(juce::ColourGradient(transparent, right - 3.0f, y1,
+                                           colour.withAlpha(juce::uint8(0x33)), right, y1, false));
+    g.fillPath(roundedBand({ right - 3.0f, y1 }, { right - 3.0f, y1 + z }, { right, y1 + z },
+                           { right, y1 }, corner));
 
-    juce::Path leftBand;
-    leftBand.startNewSubPath(left, y1);
-    leftBand.lineTo(left, y1 + z);
-    leftBand.lineTo(left + 3.0f, y1 + z);
-    leftBand.lineTo(left + 3.0f, y1);
-    fillBand(g, leftBand, corner,
-             juce::ColourGradient(transparent, left + 3.0f, y1, colour.withAlpha(juce::uint8(0x33)), left, y1, false));
+    g.setGradientFill(juce::ColourGradient(transparent, left + 3.0f, y1,
+                                           colour.withAlpha(juce::uint8(0x33)), left, y1, false));
+    g.fillPath(roundedBand({ left, y1 }, { left, y1 + z }, { left + 3.0f, y1 + z },
+                           { left + 3.0f, y1 }, corner));
 }
 
-void drawHalfSizeImage(juce::Graphics& g, const juce::Image& image, juce::Point<int> topLeft, juce::Colour tint,
-                       bool useTint)
+void drawHalfSizeImage(juce::Graphics& g, const juce::Image& image, juce::Point<int> topLeft,
+                       juce::Colour tint, bool useTint)
 {
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
     if (useTint)
         g.setColour(tint);
+    else
+        g.setOpacity(1.0f);
     const int w = image.getWidth();
     const int h = image.getHeight();
-    g.drawImage(image, topLeft.x, topLeft.y, int(float(w) * 0.5f), std::max(0, int(float(h) * 0.5f)), 0, 0, w, h,
-                useTint);
+    g.drawImage(image, topLeft.x, topLeft.y, int(float(w) * 0.5f), std::max(0, int(float(h) * 0.5f)),
+                0, 0, w, h, useTint);
 }
 
 void placeChildrenSideBySide(juce::Component& component)
@@ -77,9 +76,35 @@ void placeChildrenSideBySide(juce::Component& component)
     }
 }
 
+void releaseUnboundedPointer(juce::Point<int> screenPoint)
+{
+    // A source is a handle: the copy moves the real pointer.
+    for (auto source : juce::Desktop::getInstance().getMouseSources())
+    {
+        if (source.isUnboundedMouseMovementEnabled())
+        {
+            source.enableUnboundedMouseMovement(false);
+            source.setScreenPosition(screenPoint.toFloat());
+        }
+    }
+}
+
 juce::Font makeDisplayFont()
 {
     return juce::Font("ZezoDereRO", "teku", 22.0f);
+}
+
+int roundUpToPowerOfTwo(int n) noexcept
+{
+    int p = 1;
+    while (p < n && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+juce::Rectangle<int> centredRow(juce::Rectangle<int> r, int height) noexcept
+{
+    return { r.getX(), r.getHeight() / 2 - height / 2, r.getWidth(), height };
 }
 
 } // namespace TessalinePitchV2

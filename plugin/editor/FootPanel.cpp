@@ -4,6 +4,7 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
+#include "editor/TessalineFonts.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/TessalineParameters.h"
 #include "processor/TessalinePitchConstants.h"
@@ -32,7 +33,7 @@ DimensionLinkButton::DimensionLinkButton(TessalinePluginEditorV2& e)
     : editor(e),
       linkedParameter(e.findParameterByIndex(dimensionLinkDefinition.index)),
       isOn(linkedParameter != nullptr && linkedParameter->getValue() > 0.5f),
-      font("Roboto", "Medium", 14.0f)
+      font(fontFromDescriptor(FontSpec{ "Roboto", "Medium", 14.0f }))
 {
     setName("LinkButton");
     minWidth = 72;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/TessalinePluginEditorV2.h"
+#include "toolkit/vntLookAndFeel.h"
 #include "processor/TessalineParameters.h"
 #include "processor/TessalinePitchConstants.h"
 
@@ -14,11 +15,11 @@ namespace
 const juce::Colour rowColour{ 0xff9c9c9c };
 const juce::Colour rowHoverColour{ 0xffcdcdcd };
 
+// The menu is drawn by the toolkit's look-and-feel as the box opened downwards.
 void paintMenuBackground(juce::Graphics& g, int width, int height, juce::ComboBox& box)
 {
-    g.setColour(juce::Colour(0xff454445));
-    g.fillRoundedRectangle(1.0f, 1.0f, float(std::max(0, width - 2)), float(std::max(0, height - 2)), 3.0f);
-    box.getLookAndFeel().drawComboBox(g, box.getWidth(), box.getHeight(), true, 0, 0, 0, 0, box);
+    if (auto* lf = dynamic_cast<vantor::vntLookAndFeel*>(&box.getLookAndFeel()))
+        lf->drawComboBoxMenuBackground(g, width, height, box);
 }
 } // namespace
 

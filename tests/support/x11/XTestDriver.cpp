@@ -16,6 +16,20 @@
 namespace vnttest
 {
 
+void createWindowManagerAtoms(const std::string& displayName)
+{
+    Display* d = XOpenDisplay(displayName.c_str());
+    if (d == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                              "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS" })
+        XInternAtom(d, name, False);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
 PrivateXServer::PrivateXServer(int width, int height)
 {
     int fds[2];
@@ -61,18 +75,7 @@ PrivateXServer::PrivateXServer(int width, int height)
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
 
-    // No window manager runs here: the atoms a manager would create are made up front, since
-    // toolkits that look them up only if they exist then write properties with a null atom.
-    if (Display* d = XOpenDisplay(display.c_str()))
-    {
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                                  "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS" })
-            XInternAtom(d, name, False);
-        XSync(d, False);
-        XCloseDisplay(d);
-    }
+    createWindowManagerAtoms(display);
 }
 
 PrivateXServer::~PrivateXServer()

@@ -12,6 +12,11 @@
 namespace vnttest
 {
 
+// No window manager runs on a private server: the atoms one would create are made up front,
+// since toolkits that look them up only if they exist otherwise write properties with a null
+// atom (a fatal X error). Call before the toolkit opens the display.
+void createWindowManagerAtoms(const std::string& displayName);
+
 // Starts Xvfb on a free display and points DISPLAY at it for this process.
 class PrivateXServer
 {

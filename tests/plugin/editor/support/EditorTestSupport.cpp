@@ -1,52 +1,18 @@
 #include "EditorTestSupport.h"
 
+#include "GuiTestSupport.h"
+
 namespace TessalinePitchV2::test
 {
 
-namespace
-{
-// One X server and one framework set-up per test process.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        server = std::make_unique<vnttest::PrivateXServer>();
-        ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        pump(50);
-        juce.reset();
-        server.reset();
-    }
-
-private:
-    std::unique_ptr<vnttest::PrivateXServer> server;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-} // namespace
-
 void pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    vantor::test::pumpMessages(milliseconds);
 }
 
 juce::File writeSnapshot(const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder(VNT_SNAPSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    if (out.openedOk())
-        png.writeImageToStream(image, out);
-    return file;
+    return vantor::test::saveSnapshot(image, "editor/" + name);
 }
 
 juce::Image renderEditor(juce::Component& editor, float scale)
@@ -89,7 +55,7 @@ void EditorTest::closeEditor()
 void EditorTest::putOnDesktop()
 {
     editor->setTopLeftPosition(100, 100);
-    editor->addToDesktop(0);
+    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setVisible(true);
     ASSERT_TRUE(input->waitFor([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
     // The window must be mapped and painted before pointer events reach it.

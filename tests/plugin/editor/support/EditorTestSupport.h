@@ -1,7 +1,6 @@
 #pragma once
-// What the editor's tests share: a private X server and the framework set up once per test
-// process, a message pump, an editor on the desktop driven by real pointer events, and PNG
-// snapshots written into the build tree.
+// What the editor's tests share (on the GUI test main's private display): a message pump, an
+// editor on the desktop driven by real pointer events, and PNG snapshots in the build tree.
 
 #include <memory>
 
