@@ -268,5 +268,33 @@ TEST_F(EditorWindow, NoticeFollowsTheSampleRate)
     writeSnapshot(renderEditor(*editor), "editor-notice-8000Hz");
 }
 
+TEST_F(EditorWindow, SnapshotsOfEveryViewAtItsSmallestAndLargest)
+{
+    struct Case
+    {
+        SelectViewButton* button;
+        const char* name;
+    };
+    const Case cases[] = { { &selector().getSimpleButton(), "simple" },
+                           { &selector().getNormalButton(), "normal" },
+                           { &selector().getAdvancedButton(), "advanced" } };
+    for (const auto& c : cases)
+    {
+        showView(*c.button);
+        editor->getBoundsConstrainer().setBoundsForComponent(editor.get(), { 0, 0, 0, 0 }, false, false, true, true);
+        auto small = renderEditor(*editor);
+        // Every view paints its whole area in the editor's dark grey behind the panels.
+        EXPECT_EQ(small.getPixelAt(2, 2).getARGB(), darkGreyColour.getARGB()) << c.name;
+        writeSnapshot(small, juce::String("editor-") + c.name + "-100");
+        const bool scalable = editor->getCurrentView().isScalable();
+        if (scalable)
+            editor->getBoundsConstrainer().setBoundsForComponent(editor.get(), { 0, 0, 0, 9999 }, false, false, true,
+                                                                 true);
+        const auto large = renderEditor(*editor, scalable ? 1.0f : 2.0f);
+        EXPECT_EQ(large.getHeight(), scalable ? 675 : 254) << c.name;
+        writeSnapshot(large, juce::String("editor-") + c.name + (scalable ? "-675" : "-200"));
+    }
+}
+
 } // namespace
 } // namespace TessalinePitchV2::test
