@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "toolkit/DrawingHelpers.h"
 #include "toolkit/ImageStrip.h"
+#include "toolkit/UnityBackgroundComponent.h"
 
 using vantor::vntLookAndFeel;
 using namespace vantor::test;
@@ -65,7 +66,7 @@ TEST (LookAndFeelTypefaces, ChosenByNameAndStyle)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("\"" + c.name.toStdString() + "\" \"" + c.style.toStdString() + "\"");
+        SCOPED_TRACE ((c.name.quoted() + " " + c.style.quoted()).toStdString());
         const juce::Font font (c.name, c.style, 14.0f);
         const auto chosen = lnf.getTypefaceForFont (font);
         if (c.expected == Face::framework)
@@ -318,4 +319,102 @@ TEST (ImageStrips, NextFrameCyclesAndEmptyStripGivesNull)
     empty.addFrame (juce::Image (juce::Image::ARGB, 3, 7, true));
     empty.addFrame (juce::Image (juce::Image::ARGB, 5, 2, true));
     EXPECT_EQ (empty.getBounds(), juce::Rectangle<int> (0, 0, 5, 7));
+}
+
+TEST (UnityBackground, TitleCopyrightLogoVersionAndStrip)
+{
+    auto& lnf = defaultLookAndFeel();
+    vantor::UnityBackgroundComponent background (vantor::createTitleLayout ("About", "TessalinePitchV2"));
+    background.setSize (300, 300);
+
+    const auto year = juce::String (juce::Time::getCurrentTime().getYear());
+    ASSERT_GT (background.getCopyrightLayout().getNumLines(), 0);
+    EXPECT_EQ (background.getCopyrightLayout().getNumLines(), 1);
+    EXPECT_EQ (vantor::UnityBackgroundComponent::createCopyrightText (2031, lnf.lightFont, lnf.mediumFont).getText(),
+               juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2031 vantor")));
+
+    const auto paint = [&] (juce::Graphics& g, bool drawVersion)
+    {
+        vantor::drawPanelBackground (g, 300, 300);
+        lnf.drawUnityBackground (g, background, drawVersion);
+    };
+    const auto bright = [] (juce::Colour c) { return c.getBrightness() > 0.85f; };
+    const auto orange = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 200 && c.getBlue() < 60; };
+
+    const auto withVersion = renderImage (300, 300, [&] (juce::Graphics& g) { paint (g, true); });
+    const auto without = renderImage (300, 300, [&] (juce::Graphics& g) { paint (g, false); });
+    saveSnapshot (withVersion, "toolkit/unity_background");
+
+    // The title's first word in white at the top left, the logo's mark at the bottom right
+    // (raised by a line), the version text only when asked for.
+    EXPECT_GT (countPixels (withVersion, { 30, 20, 60, 22 }, bright), 20);
+    EXPECT_GT (countPixels (withVersion, { 170, 200, 100, 60 }, orange), 10);
+    const auto versionArea = juce::Rectangle<int> (30, 75, 240, 25);
+    const auto grey = [] (juce::Colour c) { return c.getBrightness() > 0.45f; };
+    EXPECT_GT (countPixels (withVersion, versionArea, grey), 20);
+    EXPECT_EQ (countPixels (without, versionArea, grey), 0);
+
+    // An image strip: its first frame at the top right, at half its pixel size.
+    juce::Image frames (juce::Image::ARGB, 40, 60, true);
+    frames.clear (frames.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (frames, png);
+    vantor::vntLookAndFeel own;
+    own.setImageSequence (vantor::loadImageStrip (png.getData(), png.getDataSize()));
+    const auto withStrip = renderImage (300, 300, [&] (juce::Graphics& g) { own.drawUnityBackground (g, background, false); });
+    EXPECT_TRUE (pixelNear (withStrip, 260, 25, juce::Colours::red));
+    EXPECT_TRUE (isTransparent (pixelAt (withStrip, 245, 25)));
+}
+
+TEST (LookAndFeelWidgets, ComboBoxTextAndButtonBackgrounds)
+{
+    auto& lnf = defaultLookAndFeel();
+    juce::ComboBox box;
+    box.setSize (100, 25);
+    juce::Label label;
+    lnf.positionComboBoxText (box, label);
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (0, 1, 81, 24));
+    EXPECT_FLOAT_EQ (label.getFont().getHeight(), 20.0f);
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xffa5d2ff));
+    EXPECT_TRUE (lnf.getComboBoxImageBounds().isEmpty());
+
+    std::unique_ptr<juce::Label> textBox (lnf.createComboBoxTextBox (box));
+    EXPECT_TRUE (textBox->getBorderSize().getTopAndBottom() == 0 && textBox->getBorderSize().getLeftAndRight() == 0);
+
+    // Buttons: the state outline and the inner shadow, never a fill.
+    juce::TextButton button ("B");
+    button.setSize (60, 24);
+    const auto image = renderImage (60, 24, [&] (juce::Graphics& g)
+                                    { lnf.drawButtonBackground (g, button, juce::Colours::red, true, false); });
+    EXPECT_TRUE (pixelNear (image, 30, 0, juce::Colour (0xffa5a5a5), 3));
+    EXPECT_TRUE (isTransparent (pixelAt (image, 30, 14)));
+    EXPECT_EQ (countPixels (image, image.getBounds(), [] (juce::Colour c) { return c.getRed() > c.getGreen() + 40; }), 0);
+}
+
+TEST (LookAndFeelWidgets, PopupItemTextBesideItsIcon)
+{
+    auto& lnf = defaultLookAndFeel();
+    juce::DrawableRectangle icon;
+    icon.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0, 0, 10, 10)));
+    icon.setFill (juce::Colours::blue);
+
+    const auto draw = [&] (int width, const juce::Drawable* withIcon)
+    {
+        return renderImage (width, 24, [&] (juce::Graphics& g)
+                            {
+                                g.setFont (14.0f);
+                                lnf.drawPopupMenuItem (g, { 0, 0, width, 24 }, false, true, false, false, false, "Wide text",
+                                                       {}, withIcon, nullptr);
+                            });
+    };
+    const auto textPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
+    { return countPixels (image, area, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getBlue() < 200; }); };
+
+    const auto plain = draw (120, nullptr);
+    EXPECT_GT (textPixels (plain, { 4, 4, 40, 16 }), 10);
+    const auto withIcon = draw (120, &icon);
+    EXPECT_EQ (textPixels (withIcon, { 0, 0, 24, 24 }), 0);     // the icon's square
+    EXPECT_GT (textPixels (withIcon, { 24, 4, 60, 16 }), 10);    // text after it and a gap
+    // An icon as wide as the item leaves the text no room.
+    EXPECT_EQ (textPixels (draw (20, &icon), { 0, 0, 20, 24 }), 0);
 }

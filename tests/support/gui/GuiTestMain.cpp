@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -92,6 +93,22 @@ private:
     pid_t pid = -1;
 };
 
+// What a host does before a plug-in's GUI runs: Xlib in thread-safe mode and an error
+// handler that does not end the process. (The framework installs its own only in stand-alone
+// applications; without a window manager some of the atoms it sets do not exist.)
+void prepareXlibAsAHostDoes()
+{
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+
+    using ErrorHandler = int (*) (void*, void*);
+    if (auto* initThreads = reinterpret_cast<int (*)()> (dlsym (x11, "XInitThreads")))
+        initThreads();
+    if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
+}
+
 std::unique_ptr<vantor::vntLookAndFeel> lookAndFeel;
 } // namespace
 
@@ -119,6 +136,8 @@ int main (int argc, char** argv)
             return 1;
         }
     }
+
+    prepareXlibAsAHostDoes();
 
     int result = 1;
     {

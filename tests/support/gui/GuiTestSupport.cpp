@@ -108,6 +108,53 @@ juce::File saveSnapshot (const juce::Image& image, const juce::String& name)
     return file;
 }
 
+static void sendMouse (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys mods)
+{
+    auto* peer = topLevel.getPeer();
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "component is not on the desktop";
+        return;
+    }
+    static juce::int64 time = 0;
+    time += 200; // far enough apart not to count as double clicks
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis() + time);
+    pumpMessages();
+}
+
+void sendMouseDown (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouse (topLevel, position, {});
+    sendMouse (topLevel, position, juce::ModifierKeys::leftButtonModifier);
+}
+
+void sendMouseDrag (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouse (topLevel, position, juce::ModifierKeys::leftButtonModifier);
+}
+
+void sendMouseUp (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouse (topLevel, position, {});
+}
+
+void sendClick (juce::Component& topLevel, juce::Point<int> position)
+{
+    sendMouseDown (topLevel, position);
+    sendMouseUp (topLevel, position);
+}
+
+void sendKey (juce::Component& topLevel, const juce::KeyPress& key)
+{
+    if (auto* peer = topLevel.getPeer())
+        peer->handleKeyPress (key);
+    else
+        ADD_FAILURE() << "component is not on the desktop";
+    pumpMessages();
+}
+
 TestWindow::TestWindow (juce::Rectangle<int> screenBounds, bool addToDesktopNow)
 {
     setName ("TestWindow");

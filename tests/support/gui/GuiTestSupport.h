@@ -38,6 +38,15 @@ bool isTransparent (juce::Colour c);
 // Writes the image as <build>/snapshots/<name>.png (name may hold folders); returns the file.
 juce::File saveSnapshot (const juce::Image& image, const juce::String& name);
 
+// Input delivered through a desktop component's peer, as the windowing system delivers it
+// (positions in that component's coordinates); the events are dispatched before returning.
+void sendMouseDown (juce::Component& topLevel, juce::Point<int> position);
+void sendMouseDrag (juce::Component& topLevel, juce::Point<int> position);
+void sendMouseUp (juce::Component& topLevel, juce::Point<int> position);
+void sendClick (juce::Component& topLevel, juce::Point<int> position);
+// A key press to the focused component of the peer's window.
+void sendKey (juce::Component& topLevel, const juce::KeyPress& key);
+
 // A top-level window on the display: a plain component on the desktop, shown at a position.
 class TestWindow : public juce::Component
 {
