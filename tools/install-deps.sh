@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig1-dev libasound2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
+  locales
   ardour
 )
 missing=()
@@ -21,4 +22,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma: the state chunk is tested under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
