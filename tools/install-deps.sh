@@ -5,7 +5,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
-  cmake g++ ninja-build pkg-config ccache
+  cmake g++ ninja-build pkg-config ccache patch
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-tools

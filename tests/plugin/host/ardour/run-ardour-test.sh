@@ -13,7 +13,12 @@ fi
 [ -d "$bundle" ] || { echo "no bundle at $bundle"; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xserver=
+cleanup() {
+  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; wait "$xserver" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir -p "$work/config/ardour7" "$work/home" "$work/cache" "$work/vst3"
 # The dummy backend is hidden unless the user configuration says otherwise.
 cp "$here/config.xml" "$work/config/ardour7/config"
@@ -24,6 +29,21 @@ find "$work/vst3" -exec touch -d "@$(( $(date +%s) - 60 ))" {} +
 sed "s|@SESSION_DIR@|$work/session|" "$here/session-test.lua" > "$work/session-test.lua"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
+
+# The plug-in's framework opens an X display when it loads, ":0" when DISPLAY is unset; a
+# display that another program owns can vanish mid-test and take the process with it. The
+# test gets a server of its own (the first free display number, chosen by the server).
+if command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xserver=$!
+  for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xserver" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+fi
 log="$work/ardour.log"
 
 # Ardour's own scanner indexes the bundle into Ardour's plug-in cache, as the application does
