@@ -155,7 +155,7 @@ TEST_F(BundleStateFuzzTest, StoredVst2FormsStillLoad)
     ASSERT_GE(at, 16u);
     ASSERT_EQ(std::memcmp(static_cast<const char*>(real.getData()) + 16, "CcnK", 4), 0);
     const juce::MemoryBlock bank(static_cast<const char*>(real.getData()) + 16, real.getSize() - 16);
-    for (const auto* form : { &real, &bank })
+    for (const juce::MemoryBlock* form : std::initializer_list<const juce::MemoryBlock*>{ &real, &bank })
     {
         auto fresh = load();
         ASSERT_NE(fresh, nullptr);
