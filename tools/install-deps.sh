@@ -13,6 +13,8 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
   locales
+  fonts-roboto-unhinted
+  fonts-dejavu-extra
   ardour
 )
 missing=()

@@ -1,0 +1,58 @@
+#pragma once
+// Support for the GUI tests: every test process runs on its own virtual X display (an Xvfb
+// started by the test main, so parallel test processes never share one), with JUCE set up
+// once and a vantor::vntLookAndFeel installed as the default look-and-feel. The test body
+// runs on the message thread; messages are dispatched through the framework's system queue
+// (modal loops are off, as in the plug-in). Components are rendered into images, probed
+// pixel by pixel and written as PNG snapshots into the build tree.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "toolkit/vntLookAndFeel.h"
+
+namespace vantor::test
+{
+// The process-wide default look-and-feel the tests run with.
+vntLookAndFeel& defaultLookAndFeel();
+
+// Dispatches every pending message, then keeps dispatching for the given time.
+void pumpMessages (int milliseconds = 0);
+// Dispatches messages until the condition holds or the time is up; returns the condition.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
+
+// The component painted with its children into a new ARGB image (transparent background).
+juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
+// Whatever draw paints into a new transparent ARGB image of that size.
+juce::Image renderImage (int width, int height, const std::function<void (juce::Graphics&)>& draw);
+
+juce::Colour pixelAt (const juce::Image& image, int x, int y);
+// Whether the pixel is within tolerance of the expected colour in every channel (ARGB).
+::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2);
+// How many pixels in the area satisfy the predicate.
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& predicate);
+bool isTransparent (juce::Colour c);
+
+// Writes the image as <build>/snapshots/<name>.png (name may hold folders); returns the file.
+juce::File saveSnapshot (const juce::Image& image, const juce::String& name);
+
+// Input delivered through a desktop component's peer, as the windowing system delivers it
+// (positions in that component's coordinates); the events are dispatched before returning.
+void sendMouseDown (juce::Component& topLevel, juce::Point<int> position);
+void sendMouseDrag (juce::Component& topLevel, juce::Point<int> position);
+void sendMouseUp (juce::Component& topLevel, juce::Point<int> position);
+void sendClick (juce::Component& topLevel, juce::Point<int> position);
+// A key press to the focused component of the peer's window.
+void sendKey (juce::Component& topLevel, const juce::KeyPress& key);
+
+// A top-level window on the display: a plain component on the desktop, shown at a position.
+class TestWindow : public juce::Component
+{
+public:
+    explicit TestWindow (juce::Rectangle<int> screenBounds, bool addToDesktopNow = true);
+    ~TestWindow() override;
+    void paint (juce::Graphics& g) override;
+};
+} // namespace vantor::test
