@@ -36,6 +36,8 @@ public:
     };
 
     static constexpr int maxMilliseconds = 2000;
+    // "1/4": the value at construction and where a state chunk has none.
+    static constexpr int defaultIntegerValue = 6;
 
     explicit ParameterFeedbackDelayTime(ParameterHost& host);
 
@@ -43,8 +45,12 @@ public:
 
     // Host and automation path: picks the integer value at x within the current range.
     void setValue(float x) override;
-    // State and editor path; notifies the host of the matching normalised value.
+    // State and editor path; notifies the host of the matching normalised value. The caller
+    // passes a value of the current unit within the range (see toCurrentUnit, limitToRange).
     void setIntegerValue(int v) override;
+    // v in the encoding of the current unit: a row while synced, milliseconds (14..2000)
+    // otherwise; a value in the other encoding is converted to about the same delay.
+    int toCurrentUnit(int v) const;
     int getIntegerValue() const override;
 
     // The usable integer range of the current unit.
@@ -52,6 +58,10 @@ public:
     int computeMinValue() const;
     int computeMaxValue() const;
     IntegerRange getRange();
+    // v limited to the current range; before a prepare has given the rate and latency the
+    // range is not known, and v is only limited to its unit (a chunk loaded before the prepare
+    // keeps its value until the prepare re-times it).
+    int limitToRange(int v) const noexcept;
     int getMinValue() const noexcept { return minValue.load(std::memory_order_relaxed); }
     int getMaxValue() const noexcept { return maxValue.load(std::memory_order_relaxed); }
 
@@ -87,7 +97,7 @@ private:
     ParameterIsDelaySynced* syncedParameter = nullptr;
     std::atomic<int> minValue{ 0 };
     std::atomic<int> maxValue{ 0 };
-    std::atomic<int> integerValue{ 6 };
+    std::atomic<int> integerValue{ defaultIntegerValue };
     std::atomic<float> tempo{ 120.0f };
     std::atomic<float> noteSampleRate{ 44100.0f };
     std::atomic<bool> lastSynced{ delaySyncDefinition.defaultValue > 0.5f };

@@ -111,14 +111,20 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
     const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
     setRateAndBufferSizeDetails(sampleRate, maxBlock);
     const int channels = getTotalNumOutputChannels();
-    const int rate = std::isfinite(sampleRate) ? juce::roundToInt(sampleRate) : 0;
+    // A rate that is not a usable number makes no engine (the output is the dry signal) and
+    // sizes the rings as at the default rate; it never reaches integer arithmetic.
+    const bool usable = ProcessorSharedValues::isUsableSampleRate(sampleRate);
+    const int rate = usable ? juce::roundToInt(sampleRate) : 0;
+    const double ringRate = usable ? sampleRate : ProcessorSharedValues::defaultSampleRate;
+    shared.sampleRate.store(ringRate, std::memory_order_relaxed);
+    shared.sampleRateSet.store(true, std::memory_order_relaxed);
 
     releaseRings();
     preparePitcher(rate, channels);
     sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
     // An open editor shows or hides its notice at the next change message.
     postChangeMessage();
-    prepareRings(sampleRate, channels, maxBlock);
+    prepareRings(ringRate, channels, maxBlock);
     params.feedbackDelay->updateTempo();
     suspendProcessing(false);
 }
@@ -305,12 +311,15 @@ void TessalinePluginV2::readTempo() noexcept
     if (!position.hasValue() || !position->getIsPlaying())
         return;
     const auto bpm = position->getBpm();
-    if (!bpm.hasValue() || !std::isfinite(*bpm) || *bpm <= 0.0)
+    if (!bpm.hasValue())
         return;
-    const auto tempo = float(*bpm);
-    if (tempo != shared.bpm.load(std::memory_order_relaxed))
+    // Limited before it is narrowed to float, so the stored tempo is one a chunk reads back.
+    const auto tempo = ProcessorSharedValues::usableBpm(*bpm);
+    if (!tempo.has_value())
+        return;
+    if (*tempo != shared.bpm.load(std::memory_order_relaxed))
     {
-        shared.bpm.store(tempo, std::memory_order_relaxed);
+        shared.bpm.store(*tempo, std::memory_order_relaxed);
         params.feedbackDelay->updateTempo();
     }
 }
