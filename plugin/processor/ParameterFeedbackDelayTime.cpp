@@ -132,7 +132,7 @@ void ParameterFeedbackDelayTime::setValue(float x)
     applyIntegerValue(fromNormalised(v));
     placeReadPositions();
     host.postChangeMessage();
-    sendChangeMessage();
+    postOwnChangeMessage();
 }
 
 void ParameterFeedbackDelayTime::setIntegerValue(int v)
@@ -198,7 +198,21 @@ void ParameterFeedbackDelayTime::syncChanged(bool synced)
     else if (!synced && v < firstMillisecondValue)
         integerValue.store(noteIndexToMilliseconds(v), std::memory_order_relaxed);
     updateRange();
-    sendChangeMessage();
+    postOwnChangeMessage();
+}
+
+void ParameterFeedbackDelayTime::postOwnChangeMessage()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        ownChangePending.store(true, std::memory_order_relaxed);
+}
+
+void ParameterFeedbackDelayTime::dispatchPendingChangeMessage()
+{
+    if (ownChangePending.exchange(false, std::memory_order_relaxed))
+        sendChangeMessage();
 }
 
 ParameterIsDelaySynced::ParameterIsDelaySynced(ParameterHost& owner, ParameterFeedbackDelayTime& delayParameter)

@@ -11,7 +11,12 @@
 // Threads: construction, prepare, release, state and destruction on host threads; blocks
 // on the audio thread under the framework's callback lock, without allocation, locks or
 // logging of their own; parameters from any thread through relaxed atomics. Change messages
-// raised on the audio thread are posted later from the message thread.
+// raised off the message thread are posted later from the message thread (posting locks and
+// calls into the system).
+//
+// Gains: the dry/wet and feedback gains move from their previous value to the new one across
+// a block, and a new feedback delay cross-fades its read position over a block, so a change
+// never steps the output.
 
 #include <atomic>
 #include <memory>
@@ -49,6 +54,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Host thread (stop, locate): forgets all audio, as a fresh instance would start, without
+    // allocating; the latency stays.
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -121,6 +129,7 @@ private:
     void outputDry(int numChannels, int n) noexcept;
     float mixOutput(int numChannels, int n) noexcept;
     void clearSurplusChannels(juce::AudioBuffer<float>& buffer) noexcept;
+    void resetGains() noexcept;
 
     // Preparation stages (host thread).
     void preparePitcher(int rate, int channels);
@@ -152,6 +161,10 @@ private:
     std::vector<float> silence;
     int preparedChannels = 0;
     int preparedMaxBlock = 0;
+    // The gains the previous block ended with (audio thread).
+    float lastFeedbackAmount = 0.0f;
+    float lastWetGain = 1.0f;
+    float lastDryGain = 0.0f;
 
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
