@@ -140,7 +140,7 @@ void ParameterFeedbackDelayTime::setValue(float x)
     applyIntegerValue(fromNormalised(v));
     placeReadPositions();
     host.postChangeMessage();
-    sendChangeMessage();
+    postOwnChangeMessage();
 }
 
 int ParameterFeedbackDelayTime::toCurrentUnit(int v) const
@@ -216,7 +216,21 @@ void ParameterFeedbackDelayTime::syncChanged(bool synced)
     // A long note at a slow tempo is longer than the longest delay in milliseconds: the value
     // kept (and saved) is one the new unit can hold.
     integerValue.store(limitToRange(v), std::memory_order_relaxed);
-    sendChangeMessage();
+    postOwnChangeMessage();
+}
+
+void ParameterFeedbackDelayTime::postOwnChangeMessage()
+{
+    if (host.isMessageThread())
+        sendChangeMessage();
+    else
+        ownChangePending.store(true, std::memory_order_relaxed);
+}
+
+void ParameterFeedbackDelayTime::dispatchPendingChangeMessage()
+{
+    if (ownChangePending.exchange(false, std::memory_order_relaxed))
+        sendChangeMessage();
 }
 
 ParameterIsDelaySynced::ParameterIsDelaySynced(ParameterHost& owner, ParameterFeedbackDelayTime& delayParameter)

@@ -12,7 +12,8 @@
 // Threads: updateTempo runs on the audio thread and in prepareToPlay; the setters on host and
 // message threads. Every field is a relaxed atomic; the rings take a new delay at the start
 // of a block. Besides the processor's change message it posts a change message of its own,
-// which the delay controls listen to.
+// which the delay controls listen to; raised off the message thread, that message waits for
+// the processor's timer (dispatchPendingChangeMessage).
 
 #include <atomic>
 
@@ -86,7 +87,11 @@ public:
     bool isSynced() const;
     float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
 
+    // Message thread: sends the change message raised off it since the last call, if any.
+    void dispatchPendingChangeMessage();
+
 private:
+    void postOwnChangeMessage();
     int fromNormalised(float x) const;
     float noteLengthInSamples(int row) const;
     int noteLengthInMilliseconds(int row) const;
@@ -101,6 +106,7 @@ private:
     std::atomic<float> tempo{ 120.0f };
     std::atomic<float> noteSampleRate{ 44100.0f };
     std::atomic<bool> lastSynced{ delaySyncDefinition.defaultValue > 0.5f };
+    std::atomic<bool> ownChangePending{ false };
 };
 
 class ParameterIsDelaySynced : public TessalineParametersNonAutomatableBool
