@@ -132,7 +132,8 @@ TEST_F(EditorControls, PresetKeepsTheLinkWithOffsetZero)
     EXPECT_GT(parameter(dimensionLinkDefinition).getValue(), 0.5f);
     EXPECT_NEAR(parameter(pitchDefinition).getValue(), 0.660964f, 1e-6f);
     EXPECT_NEAR(parameter(timbreDefinition).getValue(), parameter(pitchDefinition).getValue(), 1e-6f);
-    EXPECT_NEAR(parameter(linkOffsetDefinition).getValue(), 0.0f, 1e-6f);
+    // The offset itself; the host sees it mapped into 0..1.
+    EXPECT_NEAR(parameter(linkOffsetDefinition).getProcessingValue(), 0.0f, 1e-6f);
 }
 
 TEST_F(EditorControls, LaterPitchMoveShowsSelectPreset)
