@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
   fonts-roboto-unhinted
+  fonts-dejavu-extra
   ardour
 )
 missing=()

@@ -29,6 +29,37 @@ float finiteOrZero(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
 }
+
+// The look-and-feels of the live instances, oldest first. The framework resolves typefaces
+// only through the process default, so when the instance that holds it goes, the default
+// passes to another live instance's look-and-feel rather than to none.
+juce::CriticalSection& lookAndFeelRegistryLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::Array<TessalineLookAndFeel*>& liveLookAndFeels()
+{
+    static juce::Array<TessalineLookAndFeel*> list;
+    return list;
+}
+
+void installAsDefault(TessalineLookAndFeel& lookAndFeel)
+{
+    const juce::ScopedLock lock(lookAndFeelRegistryLock());
+    liveLookAndFeels().addIfNotAlreadyThere(&lookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+}
+
+void withdrawFromDefault(TessalineLookAndFeel& lookAndFeel)
+{
+    const juce::ScopedLock lock(lookAndFeelRegistryLock());
+    auto& live = liveLookAndFeels();
+    live.removeFirstMatchingValue(&lookAndFeel);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(live.isEmpty() ? nullptr : live.getLast());
+}
 } // namespace
 
 TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
@@ -39,7 +70,9 @@ TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
       params(*this)
 {
     vntfInitVectorOps(-1);
-    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    lookAndFeel.productInfo = vantor::ProductInfo(pluginName, pluginVersion, productPageLink,
+                                                  localManualFile.getFullPathName(), manualDownloadLink);
+    installAsDefault(lookAndFeel);
     // Hosts ask for the latency before they prepare: report it from the start.
     setLatencySamples(initialLatencySamples);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -58,8 +91,7 @@ TessalinePluginV2::~TessalinePluginV2()
         keptEditorState.reset();
     }
     // Other instances and components must not be left drawing with a destroyed default.
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    withdrawFromDefault(lookAndFeel);
 }
 
 const juce::String TessalinePluginV2::getName() const

@@ -19,6 +19,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/TessalineLookAndFeel.h"
 #include "processor/CTessalineRTPitcher_V2.h"
 #include "processor/DryDelayRings.h"
 #include "processor/FeedbackDelayRings.h"
@@ -99,6 +100,7 @@ public:
     bool isBypassActive() const noexcept { return bypassActive; }
     const TessalineParameterSet& getParameterSet() const noexcept { return params; }
     const CTessalineRTPitcher_V2* getPitcher() const noexcept { return pitcher.get(); }
+    TessalineLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
     void setDryWet(float w) noexcept { shared.dryWet.store(w, std::memory_order_relaxed); }
     void setFeedbackMix(float f) noexcept { shared.feedbackMix.store(f, std::memory_order_relaxed); }
@@ -138,6 +140,9 @@ private:
     const float feedbackClampLow = -1.0f;
     const float feedbackClampHigh = 1.0f;
     std::unique_ptr<CTessalineRTPitcher_V2> pitcher;
+    // Built before the parameters; the process default while this is the newest live
+    // instance (see the destructor for the hand-over).
+    TessalineLookAndFeel lookAndFeel;
     TessalineParameterSet params;
 
     MidiPitchControl midiPitch;
@@ -156,7 +161,6 @@ private:
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
     std::atomic<bool> changePending{ false };
-    juce::LookAndFeel_V4 lookAndFeel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessalinePluginV2)

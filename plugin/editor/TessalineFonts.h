@@ -1,0 +1,22 @@
+#pragma once
+// The text styles of the editor's controls, as the toolkit's font records (typeface name,
+// style, height, colour). Compile-time constants.
+
+#include "toolkit/FontSpec.h"
+
+namespace TessalinePitchV2
+{
+
+using vantor::FontSpec;
+
+inline constexpr FontSpec comboBoxFont{ "Roboto", "Light", 15.0f, 0xffd3d3d3 };
+inline constexpr FontSpec comboBoxDisabledFont{ "Roboto", "Medium", 16.0f, 0xffd3d3d3 };
+inline constexpr FontSpec buttonFont{ "Roboto", "Light", 14.0f, 0xffcdcdcd };
+inline constexpr FontSpec valueFont{ "Roboto", "Light", 16.0f, 0xff73e0e0 };
+inline constexpr FontSpec valueFractionFont{ "Roboto", "Light", 14.0f, 0xff73e0e0 };
+inline constexpr FontSpec tooltipFont{ "Roboto", "Medium", 14.0f, 0xff73e0e0 };
+
+// A font of the record's typeface, style and height.
+juce::Font fontFromDescriptor(const FontSpec& spec);
+
+} // namespace TessalinePitchV2
