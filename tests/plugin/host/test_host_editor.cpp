@@ -169,12 +169,36 @@ TEST_F(HostEditor, PitchFromTheHostRedrawsThePitchBox)
 {
     open();
     // The pitch value box sits at the right end of the head bar.
-    const auto before = input->grab(windowX + 322, windowY + 9, 90, 22);
+    const auto pitchBox = [this] { return input->grab(windowX + 322, windowY + 9, 90, 22); };
+    // The box has drawn a value once its pixels stay the same for 400 ms (the change reaches
+    // it through two asynchronous messages and a repaint).
+    const auto settled = [&]
+    {
+        auto last = pitchBox();
+        auto since = juce::Time::getMillisecondCounter();
+        input->waitFor(
+            [&]
+            {
+                auto now = pitchBox();
+                if (!(now == last))
+                {
+                    last = now;
+                    since = juce::Time::getMillisecondCounter();
+                }
+                return juce::Time::getMillisecondCounter() - since >= 400;
+            },
+            10000);
+        return last;
+    };
+    const auto initial = settled();
+    ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
+    ASSERT_TRUE(input->waitFor([&] { return !(pitchBox() == initial); }, 10000));
+    const auto low = settled();
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.8f));
-    EXPECT_TRUE(input->waitFor([&] { return !(input->grab(windowX + 322, windowY + 9, 90, 22) == before); }, 10000));
+    EXPECT_TRUE(input->waitFor([&] { return !(pitchBox() == low); }, 10000));
     // Back at the old value, the old pixels.
-    ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.5f));
-    EXPECT_TRUE(input->waitFor([&] { return input->grab(windowX + 322, windowY + 9, 90, 22) == before; }, 10000));
+    ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
+    EXPECT_TRUE(input->waitFor([&] { return pitchBox() == low; }, 10000));
 }
 
 TEST_F(HostEditor, ReopensTenTimesInTheSameViewAndSize)
