@@ -1,5 +1,5 @@
 // Hybrid engine (mode 0) throughput next to the phase-vocoder engine (mode 1) in the same
-// run: 20 s of stereo 44.1 kHz music-like material (notes with harmonics and decays, a bass
+// run: 20 s of stereo 44.1 or 48 kHz music-like material (notes with harmonics and decays, a bass
 // line, noise bursts) streamed in 512-frame host blocks, each block running the cycles it
 // feeds. Counters: audio_s (seconds of audio per second of CPU, the real-time factor),
 // ms_per_s_ch (CPU milliseconds per second of audio and channel) and worst_cycle_us (the
@@ -11,17 +11,18 @@
 #include <algorithm>
 #include <ctime>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/CTessalineProV3DirectIf.h"
 
 namespace
 {
-constexpr float kRate = 44100.0f;
 constexpr int kChannels = 2;
 constexpr int kSeconds = 20;
-constexpr int kFrames = static_cast<int>(kRate) * kSeconds;
 constexpr int kHostBlock = 512;
 
 // CPU time of this thread: the machine may be shared, wall time would count waiting.
@@ -34,13 +35,15 @@ double ThreadSeconds()
 
 struct Material
 {
-    Material() : data(kChannels, std::vector<float>(kFrames, 0.0f))
+    explicit Material(float rate)
+        : frames(static_cast<int>(rate) * kSeconds), data(kChannels, std::vector<float>(frames, 0.0f))
     {
+        const int kFrames = frames;
         std::mt19937 rng(23);
         std::uniform_int_distribution<int> degree(0, 7);
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
         const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
-        const int note = static_cast<int>(0.25 * kRate);
+        const int note = static_cast<int>(0.25 * rate);
         for (int start = 0; start < kFrames; start += note)
         {
             const double f0 = 220.0 * std::pow(2.0, scale[degree(rng)] / 12.0);
@@ -48,7 +51,7 @@ struct Material
             const double pan = 0.3 + 0.4 * (start / note % 3) / 2.0;
             for (int i = 0; i < note && start + i < kFrames; ++i)
             {
-                const double t = i / kRate;
+                const double t = i / rate;
                 const double env = std::exp(-6.0 * t);
                 double s = 0.0;
                 for (int h = 1; h * f0 < 8000.0; ++h)
@@ -60,13 +63,15 @@ struct Material
             }
         }
     }
+    int frames;
     std::vector<std::vector<float>> data;
 };
 
-const Material& TestMaterial()
+const Material& TestMaterial(int rate)
 {
-    static const Material m;
-    return m;
+    static const Material m44(44100.0f);
+    static const Material m48(48000.0f);
+    return rate == 48000 ? m48 : m44;
 }
 
 struct StreamStats
@@ -77,9 +82,11 @@ struct StreamStats
 };
 
 // The host's loop: 512-frame blocks arrive; every cycle whose input has arrived runs.
-StreamStats StreamOnce(CTessalineProV3DirectIf& e, std::vector<std::vector<float>>& out)
+// capture (may be null) receives every output frame, channels interleaved.
+StreamStats StreamOnce(CTessalineProV3DirectIf& e, const Material& m, std::vector<std::vector<float>>& out,
+                       std::vector<float>* capture = nullptr)
 {
-    const Material& m = TestMaterial();
+    const int kFrames = m.frames;
     float* o[kChannels] = {out[0].data(), out[1].data()};
     float* base[kChannels] = {const_cast<float*>(m.data[0].data()), const_cast<float*>(m.data[1].data())};
     StreamStats stats;
@@ -100,6 +107,10 @@ StreamStats StreamOnce(CTessalineProV3DirectIf& e, std::vector<std::vector<float
                 e.ProcessStep();
             const int n = e.GetOutput(o);
             stats.worstCycle = std::max(stats.worstCycle, ThreadSeconds() - t0);
+            if (capture != nullptr)
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < kChannels; ++c)
+                        capture->push_back(out[c][i]);
             consumed += need;
             stats.produced += n;
             if (n > 0 && !std::isfinite(out[0][n - 1]))
@@ -115,8 +126,11 @@ void BM_hybrid_stream(benchmark::State& state)
     const float pitch = static_cast<float>(state.range(1)) / 100.0f;
     // Formants kept (factor = pitch, the plug-in's neutral timbre) or left to move (1).
     const float formant = state.range(2) != 0 ? pitch : 1.0f;
+    const int rate = static_cast<int>(state.range(3));
+    const Material& material = TestMaterial(rate);
+    const int kFrames = material.frames;
     CTessalineProV3DirectIf* e = nullptr;
-    if (CTessalineProV3DirectIf::CreateInstance(&e, kChannels, kRate, mode, 0.1f) != 0)
+    if (CTessalineProV3DirectIf::CreateInstance(&e, kChannels, static_cast<float>(rate), mode, 0.1f) != 0)
     {
         state.SkipWithError("no engine");
         return;
@@ -129,7 +143,22 @@ void BM_hybrid_stream(benchmark::State& state)
         e->SetFormantFactor(formant);
     };
     start();
-    const StreamStats check = StreamOnce(*e, out);
+    // VNT_BENCH_CAPTURE=dir keeps the checked output as raw float32 files, so that two builds'
+    // sounds can be compared (tools/bench-compare.sh).
+    std::vector<float> captured;
+    const char* captureDir = std::getenv("VNT_BENCH_CAPTURE");
+    const StreamStats check = StreamOnce(*e, material, out, captureDir != nullptr ? &captured : nullptr);
+    if (captureDir != nullptr)
+    {
+        const std::string file = std::string(captureDir) + "/mode" + std::to_string(mode) + "_pitch" +
+                                 std::to_string(state.range(1)) + "_keep" + std::to_string(state.range(2)) +
+                                 "_rate" + std::to_string(rate) + ".f32";
+        if (FILE* f = std::fopen(file.c_str(), "wb"))
+        {
+            std::fwrite(captured.data(), sizeof(float), captured.size(), f);
+            std::fclose(f);
+        }
+    }
     if (!check.finite || std::llabs(check.produced - kFrames) > kFrames / 20)
     {
         state.SkipWithError("engine output check failed");
@@ -144,7 +173,7 @@ void BM_hybrid_stream(benchmark::State& state)
         start();
         state.ResumeTiming();
         const double t0 = ThreadSeconds();
-        const StreamStats s = StreamOnce(*e, out);
+        const StreamStats s = StreamOnce(*e, material, out);
         busy += ThreadSeconds() - t0;
         worst = std::max(worst, s.worstCycle);
         benchmark::DoNotOptimize(s.produced);
@@ -158,12 +187,8 @@ void BM_hybrid_stream(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_hybrid_stream)
-    ->ArgNames({"mode", "pitch", "keep"})
-    ->Args({0, 75, 1})
-    ->Args({0, 75, 0})
-    ->Args({1, 75, 0})
-    ->Args({0, 150, 1})
-    ->Args({0, 150, 0})
-    ->Args({1, 150, 0})
+    ->ArgNames({"mode", "pitch", "keep", "rate"})
+    ->ArgsProduct({{0}, {75, 150}, {1, 0}, {44100, 48000}})
+    ->ArgsProduct({{1}, {75, 150}, {0}, {44100, 48000}}) // mode 1 has no formant correction
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,5 +1,5 @@
 #pragma once
-// Real FFT of the AVX level: the FFTW transform on 32-byte aligned buffers.
+// Real FFT of the AVX level: the FFTW transform on 32-byte aligned buffers, split steps in AVX.
 // Units, latency and threading as CvntfFFT_If.
 
 #include "fft/CvntfFFTAccel.h"

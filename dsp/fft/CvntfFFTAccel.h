@@ -1,11 +1,19 @@
 #pragma once
-// Real FFT of the accelerated processor levels, on FFTW (single precision). One r2c and one
-// c2r plan are made at Init on the object's own aligned buffers; Forward and Inverse copy
-// into those buffers, execute, and repack between FFTW's half-complex array (N/2+1 bins)
-// and the packed real format. Units, latency and threading as CvntfFFT_If; creation and
-// destruction take the process-wide FFTW planner lock, Forward/Inverse take none.
+// Real FFT of the accelerated processor levels, on FFTW (single precision). From N = 64 on,
+// the transform is FFTW's complex FFT of N/2 points on the samples read as complex values,
+// plus the level's own split step (fft/RealSplit.h), where FFTW's real transform makes the
+// same complex FFT and the same split step: checked at Init on a probe frame, each way, so
+// the results are FFTW's real transform's, bit for bit, without its slower conversion pass.
+// Elsewhere (and below N = 64) that way stays FFTW's real transform. With FFTW 3.3.10 the
+// forward transform takes the split path at every N >= 64, the inverse up to N = 512.
+//
+// The plans are made at Init on the object's own aligned buffers; Forward and Inverse run
+// them on the caller's arrays where those have the planned alignment, else through the
+// object's buffers. Units, latency and threading as CvntfFFT_If; creation and destruction
+// take the process-wide FFTW planner lock, Forward/Inverse take none.
 
 #include "fft/CvntfFFT_If.h"
+#include "fft/RealSplit.h"
 
 struct fftwf_plan_s;
 
@@ -22,15 +30,30 @@ public:
 
     int GetAlignment() const noexcept { return m_alignment; }
 
+    // Smallest N that runs through the complex FFT of N/2 points and the split steps.
+    static constexpr int kMinSplitSize = 64;
+
 protected:
-    CvntfFFTAccel(int fftSize, int frameSize, int windowType, int alignment) noexcept;
+    CvntfFFTAccel(int fftSize, int frameSize, int windowType, int alignment, vnt::RealSplitFn splitForward,
+                  vnt::RealSplitFn splitInverse) noexcept;
 
 private:
     bool CanUseDirectly(const float* p) const noexcept;
+    // Floats from the bins to the probe room: past N/2 + 1 complex values, 32-byte aligned.
+    int ProbeOffset() const noexcept { return m_fftSize + 8; }
+    void SplitMatchesReal(fftwf_plan_s* halfForward, fftwf_plan_s* halfInverse, bool& forwardSame,
+                          bool& inverseSame) noexcept;
+    void ForwardReal(float* spectrum, const float* frame) noexcept;
+    void InverseReal(float* frame, const float* spectrum) noexcept;
 
     const int m_alignment;         // bytes: the level's vector width
+    const vnt::RealSplitFn m_splitForward;
+    const vnt::RealSplitFn m_splitInverse;
     float* m_frameBuffer = nullptr; // N real samples
-    float* m_binBuffer = nullptr;   // N/2 + 1 complex bins
+    float* m_binBuffer = nullptr;   // N/2 + 1 complex values (and from N = 64 the probe room)
+    float* m_twiddles = nullptr;    // cos(2 pi k/N), then sin(2 pi k/N), k = 0 ... N/4
     fftwf_plan_s* m_forwardPlan = nullptr;
     fftwf_plan_s* m_inversePlan = nullptr;
+    bool m_splitForwardOn = false;  // forward through the complex FFT and the split step
+    bool m_splitInverseOn = false;  // inverse likewise
 };

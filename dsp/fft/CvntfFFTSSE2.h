@@ -1,6 +1,6 @@
 #pragma once
-// Real FFT of the SSE2 level: the SSE3 level's transform under a type of its own, so that
-// each level's destroy function accepts only its own objects.
+// Real FFT of the SSE2 level: the SSE3 level's transform with SSE2 split steps, under a type
+// of its own, so that each level's destroy function accepts only its own objects.
 // Units, latency and threading as CvntfFFT_If.
 
 #include "fft/CvntfFFTSSE3.h"

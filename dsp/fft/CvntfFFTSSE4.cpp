@@ -1,7 +1,8 @@
 #include "fft/CvntfFFTSSE4.h"
 
 CvntfFFTSSE4::CvntfFFTSSE4(int fftSize, int frameSize, int windowType) noexcept
-    : CvntfFFTAccel(fftSize, frameSize, windowType, 16)
+    : CvntfFFTAccel(fftSize, frameSize, windowType, 16, vnt::sse42::RealSplitForward,
+                    vnt::sse42::RealSplitInverse)
 {
 }
 

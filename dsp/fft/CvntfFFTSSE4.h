@@ -1,5 +1,5 @@
 #pragma once
-// Real FFT of the SSE4.2 level: the FFTW transform on 16-byte aligned buffers.
+// Real FFT of the SSE4.2 level: the FFTW transform on 16-byte aligned buffers, split steps in SSE4.2.
 // Units, latency and threading as CvntfFFT_If.
 
 #include "fft/CvntfFFTAccel.h"

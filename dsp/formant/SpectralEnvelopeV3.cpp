@@ -106,23 +106,36 @@ bool CSpectralEnvelopeV3::LogMirror(float* p) noexcept
     return true;
 }
 
+// One pass, fused: the vector table's passes (Sub, Mul, Add over the cepstrum; MulConst,
+// ElementMax, Sub and MaxWithIndex over the spectrum) give the same bits, element by element.
 float CSpectralEnvelopeV3::SmoothOnce(float* p, float* envelope) noexcept
 {
     fft->Forward(cepstrum, p);
-    // A = (A - V) x lifter + V; V = A.
-    vntfSub(cepstrum, previousCepstrum, size);
-    vntfMul(cepstrum, lifter, size);
-    vntfAdd(cepstrum, previousCepstrum, size);
-    std::swap(cepstrum, previousCepstrum);
+    // V = (A - V) x lifter + V. Past the kept coefficients the lifter is 0 and V stays +0
+    // from Compute's start ((A - 0) x 0 + 0 is +0), so only they change.
+    for (int s = 0; s < lifterLength; ++s)
+        previousCepstrum[s] = (cepstrum[s] - previousCepstrum[s]) * lifter[s] + previousCepstrum[s];
     fft->Inverse(envelope, previousCepstrum);
-    vntfMulConst(envelope, 1.0f / static_cast<float>(size), size);
-    vntfElementMax(p, envelope, size);
-    // p now holds the raised spectrum; the excess reuses the cepstrum buffer.
-    std::memcpy(cepstrum, p, sizeof(float) * static_cast<std::size_t>(size));
-    vntfSub(cepstrum, envelope, size);
-    float excess = 0.0f;
-    int at = 0;
-    vntfMaxWithIndex(cepstrum, &excess, &at, size);
+    // envelope /= N; p = max(p, envelope); excess = max(p - envelope).
+    using V4 = float __attribute__((vector_size(16)));
+    const float scale = 1.0f / static_cast<float>(size);
+    const V4 vScale = {scale, scale, scale, scale};
+    V4 vExcess = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    for (int s = 0; s < size; s += 4) // size is a power of two of at least 8
+    {
+        V4 e, x;
+        std::memcpy(&e, envelope + s, sizeof(e));
+        std::memcpy(&x, p + s, sizeof(x));
+        e = e * vScale;
+        x = x < e ? e : x;
+        const V4 d = x - e;
+        vExcess = d > vExcess ? d : vExcess;
+        std::memcpy(envelope + s, &e, sizeof(e));
+        std::memcpy(p + s, &x, sizeof(x));
+    }
+    float excess = vExcess[0];
+    for (int j = 1; j < 4; ++j)
+        excess = vExcess[j] > excess ? vExcess[j] : excess;
     return excess;
 }
 

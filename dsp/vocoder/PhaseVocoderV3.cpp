@@ -139,6 +139,9 @@ void CPhaseVocoderV3::CreateBuffers()
     CreateZeroed(peakList, 1, N / 2);
     CreateZeroed(binTargets, 1, N / 2);
     CreateZeroed(peakScratch, 1, N / 2);
+    CreateZeroed(lockTable, 1, N / 2);
+    CreateZeroed(phaseBins, 1, N / 2);
+    CreateZeroed(phaseScratch, 2, N + 2);
 }
 
 void CPhaseVocoderV3::Reset() noexcept
@@ -251,7 +254,11 @@ void CPhaseVocoderV3::RunStep(float** in, float** secondIn, float** out, int kin
         Analyse(channel);
         break;
     case 1:
-        MeasureMagnitudesAndPhases(channel);
+        // The other channels' phases wait for step 3, which needs only a few of them.
+        if (channel == 0)
+            MeasureMagnitudesAndPhases(channel);
+        else
+            MeasureMagnitudes(channel);
         if (useSecondInput)
             AnalyseSecondInput(channel, secondIn[channel]);
         break;
@@ -350,6 +357,16 @@ void CPhaseVocoderV3::MeasureMagnitudesAndPhases(int channel) noexcept
     phase[0] = spectrum[0] >= 0.0f ? 0.0f : kPi;
     phase[half] = spectrum[1] >= 0.0f ? 0.0f : kPi;
     std::memcpy(Row(analysisPhases, channel), phase, sizeof(float) * static_cast<size_t>(half + 1));
+}
+
+void CPhaseVocoderV3::MeasureMagnitudes(int channel) noexcept
+{
+    const int half = fftSize / 2;
+    const float* spectrum = Row(spectra, channel);
+    float* mag = Row(magnitudes, channel);
+    vntfMagnitude(mag, spectrum, half);
+    mag[0] = 0.5f * std::fabs(spectrum[0]);
+    mag[half] = 0.5f * std::fabs(spectrum[1]);
 }
 
 // Unwrapped phase advance of every bin of channel 0 over one analysis hop, and the magnitude

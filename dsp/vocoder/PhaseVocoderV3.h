@@ -89,6 +89,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     void Analyse(int channel) noexcept;
     virtual void AnalyseReassignment() noexcept;
     void MeasureMagnitudesAndPhases(int channel) noexcept;
+    void MeasureMagnitudes(int channel) noexcept;
     void TrackPhaseAdvance() noexcept;
     void AnalyseSecondInput(int channel, const float* secondIn) noexcept;
     void Synthesise(int channel, float* out, bool useSecondInput) noexcept;
@@ -137,6 +138,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     float AdvanceScale() const noexcept;
     void StorePeakIncrements() noexcept;
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
+    void MeasureUsedPhases(int channel, float shift) noexcept;
     void MarkSecondInputBin(int bin) noexcept;
 
     CTBuffer<float> inputFrames;
@@ -177,6 +179,9 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<int> peakList;
     CTBuffer<int> binTargets;
     CTBuffer<int> peakScratch;
+    CTBuffer<int> lockTable; // first stopping list position per frequency bin
+    CTBuffer<int> phaseBins;      // bins whose analysis phase a channel > 0 uses this hop
+    CTBuffer<float> phaseScratch; // those bins' packed values, then their phases
     CScopedPtr<CFFT> fft;
 
     int frameSize = 0;

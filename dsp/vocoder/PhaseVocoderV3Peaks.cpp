@@ -210,26 +210,60 @@ void CPhaseVocoderV3::LockBinsToPeaks() noexcept
 }
 
 // The locking loop; each bin's search restarts `restartBack` list positions before the peak
-// the previous bin was locked to.
+// the previous bin was locked to, and stops at the first position q where the bin's
+// frequency bin t is no nearer to list[q] than to list[q-1] (or at the list's end).
+//
+// On an ascending list that stop test, once true for a bin t, is true for every lower t:
+// the first stopping position over the whole list, firstStop[t], rises with t and one sweep
+// finds it for every t. A search from p then ends at firstStop[t] when that is not below p,
+// else at p itself when p stops, else wherever the plain search from p ends.
 void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
 {
     const int* list = Row(peakList, 0);
     int* targets = Row(binTargets, 0);
+    if (numPeaks < 1)
+        return;
+    auto stops = [&](int t, int q) {
+        if (q == numPeaks)
+            return true;
+        const int lowerPeak = list[q - 1];
+        const int upperPeak = list[q];
+        return upperPeak == 0 || std::abs(t - lowerPeak) <= std::abs(t - upperPeak);
+    };
+    auto search = [&](int t, int p) {
+        int q = p;
+        while (!stops(t, q))
+            ++q;
+        return q;
+    };
+
+    bool ascending = true;
+    for (int q = 1; q < numPeaks; ++q)
+        ascending = ascending && list[q - 1] <= list[q];
+    const int range = fftSize / 2; // frequency bins lie in 0 ... M/2 - 1
+    int* firstStop = Row(lockTable, 0);
+    if (ascending)
+    {
+        int q = 1;
+        for (int t = 0; t < range; ++t)
+        {
+            q = search(t, q);
+            firstStop[t] = q;
+        }
+    }
+
     int p = 1;
     for (int l = 0; l < numBins; ++l)
     {
         const int t = targets[l];
-        for (int q = p; q <= numPeaks; ++q)
-        {
-            const int lowerPeak = list[q - 1];
-            const bool last = q == numPeaks;
-            const int upperPeak = last ? lowerPeak : list[q];
-            if (last || upperPeak == 0 || std::abs(t - lowerPeak) <= std::abs(t - upperPeak))
-            {
-                targets[l] = lowerPeak;
-                p = std::max(q - restartBack, 1);
-                break;
-            }
-        }
+        int q;
+        if (!ascending || t < 0 || t >= range)
+            q = search(t, p);
+        else if (firstStop[t] >= p)
+            q = firstStop[t];
+        else
+            q = stops(t, p) ? p : search(t, p + 1);
+        targets[l] = list[q - 1];
+        p = std::max(q - restartBack, 1);
     }
 }

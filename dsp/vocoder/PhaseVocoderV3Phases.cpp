@@ -37,6 +37,8 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     {
         if (channel == 0)
             ComputePeakIncrements();
+        else
+            MeasureUsedPhases(channel, shift);
         float* phases = Row(synthesisPhases, channel);
         std::memcpy(phases, Row(analysisPhases, channel), sizeof(float) * static_cast<size_t>(half + 1));
         vntfSetZero(frame, M);
@@ -206,6 +208,42 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         }
     }
     return counted;
+}
+
+// Channels other than 0 read their analysis phase only where BuildSynthesisSpectrum makes a
+// bin from magnitude and phase (held bins, onset bins under a shift) and at DC and Nyquist;
+// every other bin turns its spectrum by the peak's increment. Those phases alone, computed
+// by the same vector operation as the full row (it works bin by bin), into analysisPhases.
+void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
+{
+    const int half = fftSize / 2;
+    const float* spectrum = Row(spectra, channel);
+    const int* targets = Row(binTargets, 0);
+    const VntTransientState_t* states = Row(transientStates, 0);
+    int* bins = Row(phaseBins, 0);
+    float* packed = Row(phaseScratch, 0);
+    float* phases = Row(phaseScratch, 1);
+    int count = 0;
+    for (int i = 1; i < numBins; ++i)
+    {
+        const VntTransientState_t state = states[targets[i]];
+        if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
+        {
+            bins[count++] = i;
+            packed[2 * count] = spectrum[2 * i];
+            packed[2 * count + 1] = spectrum[2 * i + 1];
+        }
+    }
+    float* analysis = Row(analysisPhases, channel);
+    if (count > 0)
+    {
+        packed[0] = packed[1] = 0.0f;
+        vntfPhase(phases, packed, count + 1);
+        for (int j = 0; j < count; ++j)
+            analysis[bins[j]] = phases[j + 1];
+    }
+    analysis[0] = spectrum[0] >= 0.0f ? 0.0f : kPi;
+    analysis[half] = spectrum[1] >= 0.0f ? 0.0f : kPi;
 }
 
 void CPhaseVocoderV3::MarkSecondInputBin(int bin) noexcept

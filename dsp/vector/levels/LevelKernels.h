@@ -111,6 +111,9 @@ void MulSpectrum(float* dst, const float* src, int numBins);
 void MulAddSpectrum(float* dst, const float* a, const float* b, int numBins);
 void Magnitude(float* mag, const float* packed, int numBins);
 void Phase(float* phase, const float* packed, int numBins);
+#ifdef __AVX__
+void PhaseAvx2Fma(float* phase, const float* packed, int numBins); // on CPUs with AVX2 and FMA
+#endif
 void WrapPhase(float* dst, const float* src, int n);
 
 // Exponential, logarithm, sine and cosine (LevelMath.cpp).

@@ -117,14 +117,18 @@ void Magnitude(float* mag, const float* packed, int numBins)
     mag[0] = dc;
 }
 
-void Phase(float* phase, const float* packed, int numBins)
+namespace
+{
+using Atan2Fn = const VNT_V (*)(VNT_V, VNT_V); // SLEEF declares its results const
+
+void PhaseWith(Atan2Fn atan2, float* phase, const float* packed, int numBins)
 {
     int k = 1;
     for (; k + VNT_W <= numBins; k += VNT_W)
     {
         VNT_V re, im;
         Deinterleave(packed + 2 * k, &re, &im);
-        V_STORE(phase + k, VNT_ATAN2(im, re));
+        V_STORE(phase + k, atan2(im, re));
     }
     if (k < numBins)
     {
@@ -136,12 +140,27 @@ void Phase(float* phase, const float* packed, int numBins)
             re[j] = packed[2 * (k + j)];
             im[j] = packed[2 * (k + j) + 1];
         }
-        V_STORE(out, VNT_ATAN2(V_LOAD(im), V_LOAD(re)));
+        V_STORE(out, atan2(V_LOAD(im), V_LOAD(re)));
         for (int j = 0; j < rest; ++j)
             phase[k + j] = out[j];
     }
     phase[0] = kPi;
 }
+} // namespace
+
+void Phase(float* phase, const float* packed, int numBins)
+{
+    PhaseWith(VNT_ATAN2, phase, packed, numBins);
+}
+
+#ifdef __AVX__
+// SLEEF's AVX2 and FMA build of the same function: 256-bit integer steps and fused
+// multiply-adds, about twice as fast; it rounds a little differently (within its 1 ulp).
+void PhaseAvx2Fma(float* phase, const float* packed, int numBins)
+{
+    PhaseWith(Sleef_atan2f8_u10avx2, phase, packed, numBins);
+}
+#endif
 
 void WrapPhase(float* dst, const float* src, int n)
 {

@@ -30,6 +30,12 @@ void FillKernels(vntfVectorOps_t& t)
     t.vntfThresholdAbove = ThresholdAbove;
     t.vntfMulSpectrum = MulSpectrum;
     t.vntfPhase = Phase;
+#ifdef __AVX__
+    // The phase is the costliest kernel of the vocoder: where the processor has them, the
+    // AVX2 and FMA build of SLEEF's arc tangent serves this level.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        t.vntfPhase = PhaseAvx2Fma;
+#endif
     t.vntfMulAddSpectrum = MulAddSpectrum;
     t.vntfMagnitude = Magnitude;
     t.vntfWrapPhase = WrapPhase;

@@ -50,6 +50,7 @@ struct CPhaseVocoderV3Inspector
     static float OnsetGain(const V& v) { return v.onsetGain; }
     static int PickPeaks(V& v) { return v.PickPeaks(); }
     static void LockBinsToPeaks(V& v) { v.LockBinsToPeaks(); }
+    static void LockBinsWithin(V& v, int restartBack) { v.LockBinsWithin(restartBack); }
 
     struct Span
     {

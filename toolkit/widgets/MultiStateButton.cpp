@@ -1,0 +1,103 @@
+#include "toolkit/widgets/MultiStateButton.h"
+
+namespace vantor
+{
+MultiStateButton::~MultiStateButton()
+{
+    listeners.clear();
+    states.clear();
+    stopTimer();
+}
+
+void MultiStateButton::addState (std::unique_ptr<State> state)
+{
+    if (state != nullptr)
+        states.add (state.release());
+}
+
+template <typename Call>
+void MultiStateButton::callListeners (Call call)
+{
+    // Newest first; a listener may remove itself or others during the call.
+    for (int i = (int) listeners.size() - 1; i >= 0; --i)
+    {
+        i = std::min (i, (int) listeners.size() - 1);
+        if (i < 0)
+            break;
+        call (*listeners[(size_t) i]);
+    }
+}
+
+void MultiStateButton::setState (int index, bool animated)
+{
+    if (index < 0 || index >= states.size() || index == currentIndex)
+        return;
+
+    auto* old = states[currentIndex];
+    if (animated && old != nullptr && old->getFramesPerSecond() != 0)
+    {
+        old->startTransition();
+        pendingChange = true;
+        pendingIndex = index;
+        return;
+    }
+
+    currentIndex = index;
+    if (old != nullptr)
+        old->stateLeft();
+    auto* entered = states[currentIndex];
+    entered->stateEntered();
+
+    const auto fps = entered->getFramesPerSecond();
+    if (fps > 0)
+        startTimer (1000 / fps);
+    else
+        stopTimer();
+
+    repaint();
+    callListeners ([this] (Listener& l) { l.stateChanged (*this); });
+}
+
+void MultiStateButton::addListener (Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void MultiStateButton::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void MultiStateButton::mouseUp (const juce::MouseEvent& event)
+{
+    lastModifiers = event.mods;
+    if (pendingChange)
+        return;
+
+    if (advanceOnClick && ! states.isEmpty())
+        setState ((currentIndex + 1) % states.size(), true);
+
+    callListeners ([this] (Listener& l) { l.buttonClicked (*this); });
+}
+
+void MultiStateButton::paint (juce::Graphics& g)
+{
+    if (auto* state = states[currentIndex])
+        state->paint (g, getLocalBounds().toFloat(), isMouseButtonDown (false), isMouseOver (false));
+}
+
+void MultiStateButton::timerCallback()
+{
+    repaint();
+
+    auto* state = states[currentIndex];
+    if (pendingChange && state != nullptr && state->getTransitionProgress() == 1.0f)
+    {
+        const auto index = pendingIndex;
+        pendingChange = false;
+        pendingIndex = 0;
+        setState (index, false);
+    }
+}
+} // namespace vantor
