@@ -82,6 +82,17 @@ void BalloonV2::paint(juce::Graphics& g)
     g.drawEllipse(ellipse, 1.0f);
 }
 
+// The fill brightens under the pointer.
+void BalloonV2::mouseEnter(const juce::MouseEvent&)
+{
+    repaint();
+}
+
+void BalloonV2::mouseExit(const juce::MouseEvent&)
+{
+    repaint();
+}
+
 void BalloonV2::mouseDown(const juce::MouseEvent& e)
 {
     field.mouseDown(e.getEventRelativeTo(&field));
@@ -95,6 +106,7 @@ void BalloonV2::mouseDrag(const juce::MouseEvent& e)
 void BalloonV2::mouseUp(const juce::MouseEvent& e)
 {
     field.mouseUp(e);
+    repaint();
 }
 
 //==============================================================================
