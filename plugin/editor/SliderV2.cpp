@@ -323,7 +323,7 @@ void SliderV2::changeListenerCallback(juce::ChangeBroadcaster*)
     if (linkedParameter == nullptr || linkOffsetParameter == nullptr)
         return;
     const bool linked = linkedParameter->getValue() > 0.5f;
-    const float offset = linkOffsetParameter->getValue();
+    const float offset = linkOffsetParameter->getProcessingValue();  // the offset itself, not its host value
     if (linked != isLinked || offset != shownLinkOffset)
         setLinkState(linked, offset);
 }

@@ -326,7 +326,7 @@ void TwoDimFieldV2::changeListenerCallback(juce::ChangeBroadcaster*)
         }
     }
     const bool linked = linkedParameter->getValue() > 0.5f;
-    const float offset = linkOffsetParameter->getValue();
+    const float offset = linkOffsetParameter->getProcessingValue();  // the offset itself, not its host value
     if (linked != isLinked || offset != shownLinkOffset)
     {
         isLinked = linked;
