@@ -171,8 +171,9 @@ TEST_F(EditorControls, PopupListsThePresetsAndClosesOnAnOutsideClick)
     }
     writeSnapshot(renderEditor(*editor), "editor-preset-popup");
 
-    // A click outside closes it and changes nothing.
-    clickAt(screenPoint(*editor, { 20, 300 }));
+    // A click outside closes it and changes nothing (in the window's margin: the field
+    // would take a click as a new pitch).
+    clickAt(screenPoint(*editor, { 4, 300 }));
     ASSERT_TRUE(input->waitFor([this] { return presets().getOpenMenu() == nullptr && !presets().isPopupShown(); }));
     EXPECT_EQ(presets().getSelectedId(), 4);
 
