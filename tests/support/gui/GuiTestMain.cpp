@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +22,9 @@
 
 namespace
 {
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+
 class PrivateXServer
 {
 public:
@@ -44,7 +48,8 @@ public:
             const int devNull = open ("/dev/null", O_WRONLY);
             dup2 (devNull, STDOUT_FILENO);
             dup2 (devNull, STDERR_FILENO);
-            execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            const auto screen = std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24";
+            execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                     "-noreset", static_cast<char*> (nullptr));
             _exit (127);
         }
@@ -74,6 +79,7 @@ public:
         display = ":" + number;
         setenv ("DISPLAY", display.toRawUTF8(), 1);
         vnttest::createWindowManagerAtoms (display.toStdString());
+        parkPointer();
         return true;
     }
 
@@ -90,6 +96,18 @@ public:
     juce::String display;
 
 private:
+    // The tests give their input to the windows' peers directly; the server knows nothing of
+    // it. Its own pointer starts at the screen's centre, where dialogs and panels open, and
+    // a window appearing under it is told the pointer entered with no button held: that
+    // reaches the same input source as the tests' events and would release a press they are
+    // holding. In the bottom-right corner the pointer lies under no window the tests place.
+    static void parkPointer()
+    {
+        vnttest::XInput pointer ([] (int) {});
+        if (pointer.isOpen())
+            pointer.move (screenWidth - 1, screenHeight - 1);
+    }
+
     pid_t pid = -1;
 };
 

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "XTestDriver.h"
+
 namespace juce
 {
 // The framework's system-queue dispatch (juce_events); declared by the framework only where
@@ -108,14 +110,33 @@ juce::File saveSnapshot (const juce::Image& image, const juce::String& name)
     return file;
 }
 
+// The server's own pointer goes where the input goes: the framework asks the server where the
+// pointer is (a button under a press stays down only while the pointer is over it), and the
+// server tells the windows it crosses. Its moves are dispatched before this returns.
+static void movePointerTo (juce::Point<int> screenPosition)
+{
+    // Never closed: the server may be gone by the time statics are destroyed.
+    static auto* pointer = new vnttest::XInput ([] (int milliseconds) { pumpMessages (milliseconds); });
+    if (pointer->isOpen() && juce::Desktop::getMousePosition() != screenPosition)
+        pointer->move (screenPosition.x, screenPosition.y);
+}
+
 static void sendMouse (juce::Component& topLevel, juce::Point<int> position, juce::ModifierKeys mods)
 {
-    auto* peer = topLevel.getPeer();
+    juce::Component::SafePointer<juce::Component> target (&topLevel);
+    if (auto* peer = topLevel.getPeer())
+        movePointerTo (peer->localToGlobal (position.toFloat()).roundToInt());
+
+    auto* peer = target != nullptr ? topLevel.getPeer() : nullptr;
     if (peer == nullptr)
     {
         ADD_FAILURE() << "component is not on the desktop";
         return;
     }
+    // As the windowing system does for a real press: the buttons held are the current
+    // modifiers, so a crossing event the server sends meanwhile cannot release them.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (
+        mods.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
     static juce::int64 time = 0;
     time += 200; // far enough apart not to count as double clicks
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
@@ -126,7 +147,13 @@ static void sendMouse (juce::Component& topLevel, juce::Point<int> position, juc
 
 void sendMouseDown (juce::Component& topLevel, juce::Point<int> position)
 {
+    juce::Component::SafePointer<juce::Component> target (&topLevel);
     sendMouse (topLevel, position, {});
+    if (target == nullptr)
+    {
+        ADD_FAILURE() << "the component was deleted when the pointer reached it";
+        return;
+    }
     sendMouse (topLevel, position, juce::ModifierKeys::leftButtonModifier);
 }
 
@@ -142,7 +169,14 @@ void sendMouseUp (juce::Component& topLevel, juce::Point<int> position)
 
 void sendClick (juce::Component& topLevel, juce::Point<int> position)
 {
+    // What the press sets off may delete the component: the release must not reach it then.
+    juce::Component::SafePointer<juce::Component> target (&topLevel);
     sendMouseDown (topLevel, position);
+    if (target == nullptr)
+    {
+        ADD_FAILURE() << "the component was deleted before the button was released";
+        return;
+    }
     sendMouseUp (topLevel, position);
 }
 

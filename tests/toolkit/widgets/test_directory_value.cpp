@@ -201,10 +201,7 @@ TEST_F (SynchroniserFixture, ReturnTakesAValidPathWithTheCaretAtTheStart)
     EXPECT_EQ (findDialog(), nullptr);
 }
 
-// Disabled: the invalid-path dialog these three answer is at times listed on the desktop with
-// no window of its own (about one run in ten at -j8), so the click has nowhere to go. Until that
-// is understood they do not run; the synchroniser's other cases do.
-TEST_F (SynchroniserFixture, DISABLED_InvalidPathOkKeepsTheTextWithTheCaretAtTheEnd)
+TEST_F (SynchroniserFixture, InvalidPathOkKeepsTheTextWithTheCaretAtTheEnd)
 {
     value->setValue (otherDir);
     const auto bad = sourceDir.getFullPathName() + "/a*b";
@@ -231,7 +228,7 @@ TEST_F (SynchroniserFixture, DISABLED_InvalidPathOkKeepsTheTextWithTheCaretAtThe
     saveSnapshot (image, "toolkit/widgets/path_editor_after_ok");
 }
 
-TEST_F (SynchroniserFixture, DISABLED_InvalidPathCancelShowsTheSourceAgain)
+TEST_F (SynchroniserFixture, InvalidPathCancelShowsTheSourceAgain)
 {
     value->setValue (otherDir);
     typeAndReturn ("/tmp/what?");
@@ -248,7 +245,7 @@ TEST_F (SynchroniserFixture, DISABLED_InvalidPathCancelShowsTheSourceAgain)
 
 // The dialog ends after the Return handler: an editor deleted meanwhile (and with it the
 // synchroniser) is not touched, and the value is left alone.
-TEST_F (SynchroniserFixture, DISABLED_DialogEndingAfterTheEditorIsGoneTouchesNothing)
+TEST_F (SynchroniserFixture, DialogEndingAfterTheEditorIsGoneTouchesNothing)
 {
     value->setValue (otherDir);
     typeAndReturn ("/tmp/a|b");
