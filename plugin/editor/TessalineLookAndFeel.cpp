@@ -4,6 +4,7 @@
 
 #include "TessalineEditorData.h"
 #include "TessalineEditorFonts.h"
+#include "editor/PresetComboBox.h"
 #include "processor/TessalinePitchConstants.h"
 
 namespace TessalinePitchV2
@@ -225,6 +226,14 @@ void TessalineLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height
     const auto tint = box.isMouseOver(false) ? juce::Colour(0x33ffffff) : juce::Colour(0x00000000);
     drawThreePartImage(g, cut(getComboBoxImage(0)), cut(getComboBoxImage(1)), cut(getComboBoxImage(2)), 0.5f,
                        tint, { 0.0f, 0.0f, float(width), float(height) });
+    // The editor's own boxes outline themselves under the pointer while their popup is closed.
+    if (auto* custom = dynamic_cast<CustomizedComboBox*>(&box); custom != nullptr && custom->isHovered()
+                                                                 && !custom->isPopupShown())
+    {
+        g.setColour(juce::Colour(0xff909090));
+        g.drawRoundedRectangle(0.5f, 0.5f, float(std::max(0, box.getWidth() - 1)),
+                               float(std::max(0, box.getHeight() - 1)), 4.0f, 1.0f);
+    }
 }
 
 juce::Font TessalineLookAndFeel::getComboBoxFont(juce::ComboBox& box)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "editor/TessalinePluginEditorV2.h"
 #include "processor/EditorStateOwner.h"
 #include "processor/TessalineBusLayouts.h"
 #include "processor/TessalineStateChunk.h"
@@ -75,6 +76,8 @@ TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
     installAsDefault(lookAndFeel);
     // Hosts ask for the latency before they prepare: report it from the start.
     setLatencySamples(initialLatencySamples);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimerHz(30);
     postChangeMessage();
@@ -113,6 +116,8 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
     releaseRings();
     preparePitcher(rate, channels);
     sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
+    // An open editor shows or hides its notice at the next change message.
+    postChangeMessage();
     prepareRings(sampleRate, channels, maxBlock);
     params.feedbackDelay->updateTempo();
     suspendProcessing(false);
@@ -182,7 +187,7 @@ void TessalinePluginV2::releaseRings() noexcept
 
 juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new TessalinePluginEditorV2(*this);
     // Each editor draws with this instance's look-and-feel, whatever the process default is.
     editor->setLookAndFeel(&lookAndFeel);
     return editor;
@@ -192,14 +197,18 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 
 void TessalinePluginV2::postChangeMessage()
 {
-    if (onAudioThread)
-        changePending.store(true, std::memory_order_relaxed);
-    else
+    // Only the message thread sends: hosts run automation on their audio thread outside
+    // blocks too, and any other thread must not lock or allocate for a message either. The
+    // framework's own message-thread query locks, so the thread is recognised by its id.
+    if (!onAudioThread && juce::Thread::getCurrentThreadId() == messageThreadId.load(std::memory_order_relaxed))
         sendChangeMessage();
+    else
+        changePending.store(true, std::memory_order_relaxed);
 }
 
 void TessalinePluginV2::timerCallback()
 {
+    messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (changePending.exchange(false, std::memory_order_relaxed))
         sendChangeMessage();
 }

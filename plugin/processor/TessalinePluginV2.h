@@ -161,6 +161,8 @@ private:
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
     std::atomic<bool> changePending{ false };
+    // The thread the timer runs on; change messages are sent only there.
+    std::atomic<juce::Thread::ThreadID> messageThreadId{ nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessalinePluginV2)

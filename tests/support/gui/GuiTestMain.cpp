@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
+#include "XTestDriver.h"
 
 namespace
 {
@@ -72,6 +73,7 @@ public:
 
         display = ":" + number;
         setenv ("DISPLAY", display.toRawUTF8(), 1);
+        vnttest::createWindowManagerAtoms (display.toStdString());
         return true;
     }
 
