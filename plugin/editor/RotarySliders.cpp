@@ -310,10 +310,9 @@ UnitSelektor::~UnitSelektor()
 
 void UnitSelektor::resized()
 {
-    // The switch is centred in the selector.
-    const auto preferred = toggle.getPreferredBounds();
-    const int h = std::min(getHeight(), std::max(toggle.getImageArea().getHeight(), 1));
-    toggle.setBounds((getWidth() - preferred.getWidth()) / 2, (getHeight() - h) / 2, preferred.getWidth(), h);
+    // The switch takes the selector's height and is centred in its width.
+    const int w = std::min(getWidth(), toggle.getPreferredBounds().getWidth());
+    toggle.setBounds((getWidth() - w) / 2, 0, w, getHeight());
 }
 
 void UnitSelektor::buttonClicked(juce::Button*)

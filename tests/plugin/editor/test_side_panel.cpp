@@ -292,6 +292,7 @@ TEST_F(SidePanelTest, LeftHalfOfTheStripOpensNothing)
 
 TEST_F(SidePanelTest, Snapshots)
 {
+    hideBanner();
     editor->setSize(editor->getCurrentView().getMinWidth(), editor->getCurrentView().getMinHeight());
     hostSets(dryWetDefinition, 0.37f);
     hostSets(feedbackDefinition, 0.25f);
