@@ -5,13 +5,14 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
-  cmake g++ ninja-build pkg-config ccache
+  cmake g++ ninja-build pkg-config ccache patch
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-tools
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig1-dev libasound2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   xvfb xauth
+  locales
   fonts-roboto-unhinted
   fonts-dejavu-extra
   ardour
@@ -23,4 +24,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma: the state chunk is tested under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -56,31 +56,37 @@ void CPSOLASynthesis::Init()
         const double s = std::sin(i * (kHalfPi / (kCrossfadeLength - 1)));
         crossfade[i] = static_cast<float>(s * s * s);
     }
-    history = static_cast<float**>(vntAllocate(channels * static_cast<int>(sizeof(float*)), 16));
-    accumulator = static_cast<float**>(vntAllocate(channels * static_cast<int>(sizeof(float*)), 16));
-    for (int c = 0; c < channels; ++c)
-        history[c] = accumulator[c] = nullptr;
-    for (int c = 0; c < channels; ++c)
-    {
-        history[c] = vntfAllocate(kHeadroom + historyCapacity) + kHeadroom;
-        accumulator[c] = vntfAllocate(kHeadroom + outputCapacity) + kHeadroom;
-    }
+    history.Allocate(channels, historyCapacity);
+    accumulator.Allocate(channels, outputCapacity);
     ClearBuffers();
     SetPitchFactor(1.0f);
 }
 
 CPSOLASynthesis::~CPSOLASynthesis()
 {
-    for (int c = 0; c < channels && history; ++c)
-    {
-        if (history[c])
-            vntDeallocate(history[c] - kHeadroom);
-        if (accumulator[c])
-            vntDeallocate(accumulator[c] - kHeadroom);
-    }
-    vntDeallocate(history);
-    vntDeallocate(accumulator);
     vntfFree(&crossfade);
+}
+
+void CPSOLASynthesis::Rows::Allocate(int n, int frames)
+{
+    Release();
+    auto** made = static_cast<float**>(vntAllocate(n * static_cast<int>(sizeof(float*)), 16));
+    for (int c = 0; c < n; ++c)
+        made[c] = nullptr;
+    rows = made;
+    count = n;
+    for (int c = 0; c < n; ++c)
+        rows[c] = vntfAllocate(kHeadroom + frames) + kHeadroom;
+}
+
+void CPSOLASynthesis::Rows::Release() noexcept
+{
+    for (int c = 0; c < count; ++c)
+        if (rows[c] != nullptr)
+            vntDeallocate(rows[c] - kHeadroom);
+    vntDeallocate(rows);
+    rows = nullptr;
+    count = 0;
 }
 
 void CPSOLASynthesis::ClearBuffers() noexcept
@@ -419,6 +425,7 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
         history[c] = target[c];
     }
     historyCapacity = newCapacity;
+    ++historyGrowths;
 }
 
 int CPSOLASynthesis::PlaceGrains() noexcept

@@ -13,8 +13,10 @@
 // a double. Latency: a grain needs its mark's following period of input (see
 // GetNumOfInputFramesNeeded).
 // Memory: all buffers are sized at creation. The input history grows (geometrically) only as a
-// fallback when one call brings more frames than its free room; the output accumulator never
-// grows: the output block is limited to half its capacity and writes beyond it are dropped.
+// fallback when one call brings more frames than its free room, which keeps that call's audio
+// but allocates on the caller's thread: owners size the history for their largest block, and
+// GetHistoryGrowths counts the fallback. The output accumulator never grows: the output block
+// is limited to half its capacity and writes beyond it are dropped.
 // Not thread-safe: one thread drives it, the same that drives the mark list.
 
 #include <cstdint>
@@ -70,6 +72,8 @@ public:
     float GetPitchGain() const noexcept { return pitchGain; }
     int GetFilterStep() const noexcept;
     int GetHistoryCapacity() const noexcept { return historyCapacity; }
+    // Times the history had to grow while processing (0 for an owner that sized it well).
+    int GetHistoryGrowths() const noexcept { return historyGrowths; }
     int64_t GetInputTotal() const noexcept { return inputTotal; }
 
 private:
@@ -101,6 +105,26 @@ private:
         int fade;     // output samples of the crossfade (plain) or lead-in (transient)
         int period;   // b: analysis distance of the grain
         int distance; // o: transient span after the mark
+    };
+
+    // One row per channel with kHeadroom frames in front of index 0. Every row pointer is null
+    // until its row exists, so a set that failed half-way releases exactly what it holds.
+    class Rows
+    {
+    public:
+        Rows() = default;
+        ~Rows() { Release(); }
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        // Allocates; throws std::bad_alloc, keeping what it made for Release.
+        void Allocate(int count, int frames);
+        void Release() noexcept;
+        float*& operator[](int c) noexcept { return rows[c]; }
+        float* operator[](int c) const noexcept { return rows[c]; }
+
+    private:
+        float** rows = nullptr;
+        int count = 0;
     };
 
     CPSOLASynthesis(CPitchMarksIf* marks, int outputBlock, int channels, int capacity);
@@ -140,8 +164,9 @@ private:
     int outputCapacity;
     int outputBlock;
 
-    float** history = nullptr;     // per channel, kHeadroom in front of index 0
-    float** accumulator = nullptr; // per channel, kHeadroom in front of index 0
+    Rows history;
+    Rows accumulator;
+    int historyGrowths = 0;
     float* crossfade = nullptr;
     std::unique_ptr<CGrainInterpolator> interpolator;
 

@@ -104,6 +104,20 @@ int CTessalineRTPitcher_V2::allocateChannels()
     return kReady;
 }
 
+void CTessalineRTPitcher_V2::reset() noexcept
+{
+    if (engine == nullptr)
+        return;
+    engine->Reset();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        inputRings[c]->Clear();
+        outputRings[c]->Clear();
+        vntfSetZero(scratch[c], scratchSize);
+    }
+    resetAppliedSettings();
+}
+
 int CTessalineRTPitcher_V2::process(float** in, int numFrames, float** out) noexcept
 {
     if (in == nullptr || out == nullptr)

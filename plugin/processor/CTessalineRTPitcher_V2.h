@@ -66,6 +66,10 @@ public:
     // writes silence.
     int init(int sampleRate, int channels);
 
+    // Forgets all audio and settings handed to the engine: the next block starts as the first
+    // block of a new pitcher does. Allocates nothing; not while process runs.
+    void reset() noexcept;
+
     // Audio thread. in and out hold one array per channel and may be the same arrays. Null in
     // or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done. Else 0.
     int process(float** in, int numFrames, float** out) noexcept;

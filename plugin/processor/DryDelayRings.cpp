@@ -47,6 +47,15 @@ void DryDelayRings::release() noexcept
     rings.shrink_to_fit();
 }
 
+void DryDelayRings::reset() noexcept
+{
+    for (auto* ring : rings)
+    {
+        ring->Clear();
+        ring->writeIndex = latency & ring->mask;
+    }
+}
+
 void DryDelayRings::write(int channel, const float* x, int n) noexcept
 {
     rings[size_t(channel)]->Write(x, n);

@@ -28,6 +28,8 @@ public:
     void prepare(int channels, int latency, int maxBlock);
     // Host thread.
     void release() noexcept;
+    // Back to the prepared state (latency frames of silence), without allocating.
+    void reset() noexcept;
 
     // Audio thread: n <= the prepared maxBlock, channel < getNumChannels().
     void write(int channel, const float* x, int n) noexcept;

@@ -48,6 +48,8 @@ void FeedbackDelayRings::prepare(int channels, int minSize, int latency, float d
         throw;
     }
     numChannels = count;
+    preparedLatency = std::max(latency, 0);
+    fading = false;
     const auto current = request.load(std::memory_order_relaxed);
     appliedGeneration = std::uint32_t(current >> 32);
     appliedDelay = toFrames(delaySamples);
@@ -73,6 +75,17 @@ void FeedbackDelayRings::requestDelay(float delaySamples) noexcept
     }
 }
 
+void FeedbackDelayRings::reset() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        rings[c]->Clear();
+        rings[c]->writeIndex = preparedLatency & rings[c]->mask;
+    }
+    fading = false;
+    place(appliedDelay);
+}
+
 int FeedbackDelayRings::getRingSize() const noexcept
 {
     return numChannels > 0 ? rings[0]->size : 0;
@@ -96,8 +109,11 @@ void FeedbackDelayRings::place(int delay) noexcept
 
 void FeedbackDelayRings::beginBlock(int n) noexcept
 {
+    fading = false;
     if (numChannels == 0)
         return;
+    for (int c = 0; c < numChannels; ++c)
+        fadeFrom[c] = rings[c]->readIndex;
     const auto current = request.load(std::memory_order_relaxed);
     if (std::uint32_t(current >> 32) != appliedGeneration)
     {
@@ -109,16 +125,36 @@ void FeedbackDelayRings::beginBlock(int n) noexcept
     {
         place(n);
     }
+    // The old position fades out over this block; it never reads ahead of the writes either.
+    const auto* ring = rings[0];
+    fading = fadeFrom[0] != ring->readIndex && ((ring->writeIndex - fadeFrom[0]) & ring->mask) >= n;
 }
 
-void FeedbackDelayRings::addTo(int channel, float* x, int n, float amount) noexcept
+void FeedbackDelayRings::addTo(int channel, float* x, int n, float from, float to) noexcept
 {
     auto* ring = rings[channel];
     int index = ring->readIndex;
-    for (int i = 0; i < n; ++i)
+    const float step = n > 0 ? (to - from) / float(n) : 0.0f;
+    if (fading)
     {
-        x[i] += amount * ring->data[index];
-        index = (index + 1) & ring->mask;
+        int old = fadeFrom[channel];
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = i + 1 < n ? from + step * float(i + 1) : to;
+            const float t = float(i + 1) / float(n);
+            x[i] += g * (t * ring->data[index] + (1.0f - t) * ring->data[old]);
+            index = (index + 1) & ring->mask;
+            old = (old + 1) & ring->mask;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = i + 1 < n ? from + step * float(i + 1) : to;
+            x[i] += g * ring->data[index];
+            index = (index + 1) & ring->mask;
+        }
     }
     ring->lastIndex = ring->readIndex;
     ring->readIndex = index;

@@ -94,6 +94,14 @@ ParameterFeedbackDelayTime::IntegerRange ParameterFeedbackDelayTime::getRange()
     return { getMinValue(), getMaxValue(), 1 };
 }
 
+int ParameterFeedbackDelayTime::limitToRange(int v) const noexcept
+{
+    if (!host.getSharedValues().sampleRateSet.load(std::memory_order_relaxed))
+        return isSynced() ? std::clamp(v, 0, numNoteValues - 1) : std::clamp(v, firstMillisecondValue, maxMilliseconds);
+    const int lo = getMinValue();
+    return std::clamp(v, lo, std::max(lo, getMaxValue()));
+}
+
 int ParameterFeedbackDelayTime::fromNormalised(float x) const
 {
     const int lo = getMinValue();
@@ -132,7 +140,16 @@ void ParameterFeedbackDelayTime::setValue(float x)
     applyIntegerValue(fromNormalised(v));
     placeReadPositions();
     host.postChangeMessage();
-    sendChangeMessage();
+    postOwnChangeMessage();
+}
+
+int ParameterFeedbackDelayTime::toCurrentUnit(int v) const
+{
+    v = std::clamp(v, 0, maxMilliseconds);
+    if (isSynced())
+        return v >= firstMillisecondValue ? millisecondsToNoteIndex(v) : v;
+    // A short note at a fast tempo is under 14 ms, a long one at a slow tempo over 2000.
+    return std::clamp(noteIndexToMilliseconds(v), firstMillisecondValue, maxMilliseconds);
 }
 
 void ParameterFeedbackDelayTime::setIntegerValue(int v)
@@ -156,9 +173,7 @@ void ParameterFeedbackDelayTime::updateTempo()
         tempo.store(bpm, std::memory_order_relaxed);
     noteSampleRate.store(float(host.getCurrentSampleRate()), std::memory_order_relaxed);
     updateRange();
-    const int lo = getMinValue();
-    const int hi = std::max(lo, getMaxValue());
-    const int v = std::clamp(getIntegerValue(), lo, hi);
+    const int v = limitToRange(getIntegerValue());
     applyIntegerValue(v);
     storeValue(toNormalised(v));
     placeReadPositions();
@@ -192,13 +207,30 @@ void ParameterFeedbackDelayTime::syncChanged(bool synced)
 {
     if (lastSynced.exchange(synced, std::memory_order_relaxed) == synced)
         return;
-    const int v = getIntegerValue();
+    int v = getIntegerValue();
     if (synced && v >= firstMillisecondValue)
-        integerValue.store(millisecondsToNoteIndex(v), std::memory_order_relaxed);
+        v = millisecondsToNoteIndex(v);
     else if (!synced && v < firstMillisecondValue)
-        integerValue.store(noteIndexToMilliseconds(v), std::memory_order_relaxed);
+        v = std::max(noteIndexToMilliseconds(v), firstMillisecondValue);
     updateRange();
-    sendChangeMessage();
+    // A long note at a slow tempo is longer than the longest delay in milliseconds: the value
+    // kept (and saved) is one the new unit can hold.
+    integerValue.store(limitToRange(v), std::memory_order_relaxed);
+    postOwnChangeMessage();
+}
+
+void ParameterFeedbackDelayTime::postOwnChangeMessage()
+{
+    if (host.isMessageThread())
+        sendChangeMessage();
+    else
+        ownChangePending.store(true, std::memory_order_relaxed);
+}
+
+void ParameterFeedbackDelayTime::dispatchPendingChangeMessage()
+{
+    if (ownChangePending.exchange(false, std::memory_order_relaxed))
+        sendChangeMessage();
 }
 
 ParameterIsDelaySynced::ParameterIsDelaySynced(ParameterHost& owner, ParameterFeedbackDelayTime& delayParameter)

@@ -12,7 +12,8 @@
 // Threads: updateTempo runs on the audio thread and in prepareToPlay; the setters on host and
 // message threads. Every field is a relaxed atomic; the rings take a new delay at the start
 // of a block. Besides the processor's change message it posts a change message of its own,
-// which the delay controls listen to.
+// which the delay controls listen to; raised off the message thread, that message waits for
+// the processor's timer (dispatchPendingChangeMessage).
 
 #include <atomic>
 
@@ -36,6 +37,8 @@ public:
     };
 
     static constexpr int maxMilliseconds = 2000;
+    // "1/4": the value at construction and where a state chunk has none.
+    static constexpr int defaultIntegerValue = 6;
 
     explicit ParameterFeedbackDelayTime(ParameterHost& host);
 
@@ -43,8 +46,12 @@ public:
 
     // Host and automation path: picks the integer value at x within the current range.
     void setValue(float x) override;
-    // State and editor path; notifies the host of the matching normalised value.
+    // State and editor path; notifies the host of the matching normalised value. The caller
+    // passes a value of the current unit within the range (see toCurrentUnit, limitToRange).
     void setIntegerValue(int v) override;
+    // v in the encoding of the current unit: a row while synced, milliseconds (14..2000)
+    // otherwise; a value in the other encoding is converted to about the same delay.
+    int toCurrentUnit(int v) const;
     int getIntegerValue() const override;
 
     // The usable integer range of the current unit.
@@ -52,6 +59,10 @@ public:
     int computeMinValue() const;
     int computeMaxValue() const;
     IntegerRange getRange();
+    // v limited to the current range; before a prepare has given the rate and latency the
+    // range is not known, and v is only limited to its unit (a chunk loaded before the prepare
+    // keeps its value until the prepare re-times it).
+    int limitToRange(int v) const noexcept;
     int getMinValue() const noexcept { return minValue.load(std::memory_order_relaxed); }
     int getMaxValue() const noexcept { return maxValue.load(std::memory_order_relaxed); }
 
@@ -76,7 +87,11 @@ public:
     bool isSynced() const;
     float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
 
+    // Message thread: sends the change message raised off it since the last call, if any.
+    void dispatchPendingChangeMessage();
+
 private:
+    void postOwnChangeMessage();
     int fromNormalised(float x) const;
     float noteLengthInSamples(int row) const;
     int noteLengthInMilliseconds(int row) const;
@@ -87,10 +102,11 @@ private:
     ParameterIsDelaySynced* syncedParameter = nullptr;
     std::atomic<int> minValue{ 0 };
     std::atomic<int> maxValue{ 0 };
-    std::atomic<int> integerValue{ 6 };
+    std::atomic<int> integerValue{ defaultIntegerValue };
     std::atomic<float> tempo{ 120.0f };
     std::atomic<float> noteSampleRate{ 44100.0f };
     std::atomic<bool> lastSynced{ delaySyncDefinition.defaultValue > 0.5f };
+    std::atomic<bool> ownChangePending{ false };
 };
 
 class ParameterIsDelaySynced : public TessalineParametersNonAutomatableBool

@@ -7,9 +7,10 @@ namespace TessalinePitchV2
 
 double ParameterHost::getCurrentSampleRate() noexcept
 {
-    // The framework reports 0 until the host has prepared the processor.
-    const auto sr = getAudioProcessor().getSampleRate();
-    return std::isfinite(sr) && sr > 0.0 ? sr : 44100.0;
+    // The processor's own copy: the framework's field is written by a prepare on another
+    // thread without synchronisation.
+    const auto sr = getSharedValues().sampleRate.load(std::memory_order_relaxed);
+    return ProcessorSharedValues::isUsableSampleRate(sr) ? sr : ProcessorSharedValues::defaultSampleRate;
 }
 
 } // namespace TessalinePitchV2

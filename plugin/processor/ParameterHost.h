@@ -20,6 +20,13 @@ public:
     // Any thread: posts the processor's asynchronous change message.
     virtual void postChangeMessage() = 0;
 
+    // Any thread, without a lock: whether the caller is the message thread, the only thread
+    // that may send change messages at once.
+    virtual bool isMessageThread() const noexcept
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+
     virtual ProcessorSharedValues& getSharedValues() noexcept = 0;
 
     // Any thread: the feedback rings delay by this many samples from the next block on.

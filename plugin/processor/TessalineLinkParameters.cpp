@@ -1,5 +1,7 @@
 #include "processor/TessalineLinkParameters.h"
 
+#include <cmath>
+
 namespace TessalinePitchV2
 {
 
@@ -7,13 +9,19 @@ ParameterDimLinkOffset::ParameterDimLinkOffset(ParameterHost& owner, ParameterPi
                                                ParameterTimbre& timbreParameter)
     : TessalineParametersNonAutomatable(linkOffsetDefinition, owner), pitch(pitchParameter), timbre(timbreParameter)
 {
+    setOffset(linkOffsetDefinition.defaultValue);
 }
 
 void ParameterDimLinkOffset::setValue(float) {}
 
+float ParameterDimLinkOffset::getDefaultValue() const
+{
+    return toNormalised(defaultValue);
+}
+
 void ParameterDimLinkOffset::setOffset(float o)
 {
-    storeValue(o);
+    storeValue(limitToUnit(toNormalised(o)));
     setProcessingValue(o);
 }
 
@@ -25,13 +33,21 @@ ParameterIsDimLinked::ParameterIsDimLinked(ParameterHost& owner, ParameterDimLin
 
 void ParameterIsDimLinked::setValue(float x)
 {
+    relink(x, std::nullopt);
+}
+
+void ParameterIsDimLinked::relink(float x, std::optional<float> savedOffset)
+{
     TessalineParameters::setValue(x);
     const bool linked = getValue() > 0.5f;
     auto& pitch = offset.getPitch();
     auto& timbre = offset.getTimbre();
-    offset.setOffset(linked ? pitch.getValue() - timbre.getValue() : 0.0f);
-    pitch.setLink(linked, offset.getValue());
-    timbre.setLink(linked, offset.getValue());
+    auto o = linked ? pitch.getValue() - timbre.getValue() : 0.0f;
+    if (linked && savedOffset.has_value() && std::abs(*savedOffset - o) <= 1.0e-6f)
+        o = *savedOffset;
+    offset.setOffset(o);
+    pitch.setLink(linked, offset.getOffset());
+    timbre.setLink(linked, offset.getOffset());
     host.postChangeMessage();
 }
 

@@ -36,8 +36,10 @@ void TessalineLinkedParameter::setRange(float start, float end) noexcept
 
 void TessalineLinkedParameter::storeLinkedValue(float x)
 {
-    storeValue(x);
-    setProcessingValue(x);
+    // The partner's value minus the offset can round a step past 0 or 1.
+    const auto v = limitToUnit(x);
+    storeValue(v);
+    setProcessingValue(v);
 }
 
 float TessalineLinkedParameter::limitToRange(float x) const noexcept

@@ -15,17 +15,6 @@ namespace TessalinePitchV2
 
 namespace
 {
-// Set while this thread runs a block: change messages raised there are posted later from
-// the message thread, because posting locks and calls into the system.
-thread_local bool onAudioThread = false;
-
-struct AudioThreadScope
-{
-    AudioThreadScope() noexcept : previous(onAudioThread) { onAudioThread = true; }
-    ~AudioThreadScope() { onAudioThread = previous; }
-    bool previous;
-};
-
 float finiteOrZero(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
@@ -111,15 +100,22 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
     const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
     setRateAndBufferSizeDetails(sampleRate, maxBlock);
     const int channels = getTotalNumOutputChannels();
-    const int rate = std::isfinite(sampleRate) ? juce::roundToInt(sampleRate) : 0;
+    // A rate that is not a usable number makes no engine (the output is the dry signal) and
+    // sizes the rings as at the default rate; it never reaches integer arithmetic.
+    const bool usable = ProcessorSharedValues::isUsableSampleRate(sampleRate);
+    const int rate = usable ? juce::roundToInt(sampleRate) : 0;
+    const double ringRate = usable ? sampleRate : ProcessorSharedValues::defaultSampleRate;
+    shared.sampleRate.store(ringRate, std::memory_order_relaxed);
+    shared.sampleRateSet.store(true, std::memory_order_relaxed);
 
     releaseRings();
     preparePitcher(rate, channels);
     sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
     // An open editor shows or hides its notice at the next change message.
     postChangeMessage();
-    prepareRings(sampleRate, channels, maxBlock);
+    prepareRings(ringRate, channels, maxBlock);
     params.feedbackDelay->updateTempo();
+    resetGains();
     suspendProcessing(false);
 }
 
@@ -176,6 +172,28 @@ void TessalinePluginV2::releaseResources()
     releaseRings();
 }
 
+void TessalinePluginV2::reset()
+{
+    const juce::ScopedLock lock(getCallbackLock());
+    if (pitcher != nullptr)
+        pitcher->reset();
+    if (ringsReady)
+    {
+        dryDelayRings.reset();
+        feedbackRings.reset();
+    }
+    resetGains();
+}
+
+void TessalinePluginV2::resetGains() noexcept
+{
+    // A block after a prepare or a reset starts at the gains it is asked for.
+    lastFeedbackAmount = juce::jlimit(0.0f, 1.0f, finiteOrZero(shared.feedbackMix.load(std::memory_order_relaxed)));
+    const float w = juce::jlimit(0.0f, 1.0f, finiteOrZero(shared.dryWet.load(std::memory_order_relaxed)));
+    lastWetGain = std::sqrt(w);
+    lastDryGain = std::sqrt(1.0f - w);
+}
+
 void TessalinePluginV2::releaseRings() noexcept
 {
     ringsReady = false;
@@ -195,12 +213,18 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 
 // --- change messages and shared values -------------------------------------------------
 
+bool TessalinePluginV2::isMessageThread() const noexcept
+{
+    // The framework's own message-thread query locks, so the thread is recognised by the id
+    // the timer records.
+    return juce::Thread::getCurrentThreadId() == messageThreadId.load(std::memory_order_relaxed);
+}
+
 void TessalinePluginV2::postChangeMessage()
 {
     // Only the message thread sends: hosts run automation on their audio thread outside
-    // blocks too, and any other thread must not lock or allocate for a message either. The
-    // framework's own message-thread query locks, so the thread is recognised by its id.
-    if (!onAudioThread && juce::Thread::getCurrentThreadId() == messageThreadId.load(std::memory_order_relaxed))
+    // blocks too, and any other thread must not lock or allocate for a message either.
+    if (isMessageThread())
         sendChangeMessage();
     else
         changePending.store(true, std::memory_order_relaxed);
@@ -209,6 +233,7 @@ void TessalinePluginV2::postChangeMessage()
 void TessalinePluginV2::timerCallback()
 {
     messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    params.feedbackDelay->dispatchPendingChangeMessage();
     if (changePending.exchange(false, std::memory_order_relaxed))
         sendChangeMessage();
 }
@@ -265,7 +290,6 @@ void TessalinePluginV2::processBlockBypassed(juce::AudioBuffer<float>& buffer, j
 void TessalinePluginV2::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const AudioThreadScope audioThread;
     if (isSuspended())
     {
         clearSurplusChannels(buffer);
@@ -305,12 +329,15 @@ void TessalinePluginV2::readTempo() noexcept
     if (!position.hasValue() || !position->getIsPlaying())
         return;
     const auto bpm = position->getBpm();
-    if (!bpm.hasValue() || !std::isfinite(*bpm) || *bpm <= 0.0)
+    if (!bpm.hasValue())
         return;
-    const auto tempo = float(*bpm);
-    if (tempo != shared.bpm.load(std::memory_order_relaxed))
+    // Limited before it is narrowed to float, so the stored tempo is one a chunk reads back.
+    const auto tempo = ProcessorSharedValues::usableBpm(*bpm);
+    if (!tempo.has_value())
+        return;
+    if (*tempo != shared.bpm.load(std::memory_order_relaxed))
     {
-        shared.bpm.store(tempo, std::memory_order_relaxed);
+        shared.bpm.store(*tempo, std::memory_order_relaxed);
         params.feedbackDelay->updateTempo();
     }
 }
@@ -354,8 +381,9 @@ void TessalinePluginV2::feedInput(int channels, int n) noexcept
             x[j] = finiteOrZero(x[j]);
         dryDelayRings.write(c, x, n);
         if (c < feedbackRings.getNumChannels())
-            feedbackRings.addTo(c, x, n, amount);
+            feedbackRings.addTo(c, x, n, lastFeedbackAmount, amount);
     }
+    lastFeedbackAmount = amount;
 }
 
 void TessalinePluginV2::outputDry(int channels, int n) noexcept
@@ -374,6 +402,8 @@ float TessalinePluginV2::mixOutput(int channels, int n) noexcept
     const float w = juce::jlimit(0.0f, 1.0f, finiteOrZero(shared.dryWet.load(std::memory_order_relaxed)));
     const float wetGain = std::sqrt(w);
     const float dryGain = std::sqrt(1.0f - w);
+    const float wetStep = (wetGain - lastWetGain) / float(n);
+    const float dryStep = (dryGain - lastDryGain) / float(n);
     float peak = 0.0f;
     for (int c = 0; c < channels; ++c)
     {
@@ -386,11 +416,15 @@ float TessalinePluginV2::mixOutput(int channels, int n) noexcept
         dryDelayRings.read(c, dryScratch.data(), n);
         for (int j = 0; j < n; ++j)
         {
-            const float out = finiteOrZero(wetGain * y[j] + dryGain * dryScratch[size_t(j)]);
+            const float wet = j + 1 < n ? lastWetGain + wetStep * float(j + 1) : wetGain;
+            const float dry = j + 1 < n ? lastDryGain + dryStep * float(j + 1) : dryGain;
+            const float out = finiteOrZero(wet * y[j] + dry * dryScratch[size_t(j)]);
             y[j] = out;
             peak = std::max(peak, std::abs(out));
         }
     }
+    lastWetGain = wetGain;
+    lastDryGain = dryGain;
     return peak;
 }
 

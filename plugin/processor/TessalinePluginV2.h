@@ -11,7 +11,12 @@
 // Threads: construction, prepare, release, state and destruction on host threads; blocks
 // on the audio thread under the framework's callback lock, without allocation, locks or
 // logging of their own; parameters from any thread through relaxed atomics. Change messages
-// raised on the audio thread are posted later from the message thread.
+// raised off the message thread are posted later from the message thread (posting locks and
+// calls into the system).
+//
+// Gains: the dry/wet and feedback gains move from their previous value to the new one across
+// a block, and a new feedback delay cross-fades its read position over a block, so a change
+// never steps the output.
 
 #include <atomic>
 #include <memory>
@@ -50,6 +55,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Host thread (stop, locate): forgets all audio, as a fresh instance would start, without
+    // allocating; the latency stays.
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -108,6 +116,7 @@ public:
     // --- ParameterHost
     juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
     void postChangeMessage() override;
+    bool isMessageThread() const noexcept override;
     ProcessorSharedValues& getSharedValues() noexcept override { return shared; }
     void setFeedbackReadPositions(float delaySamples) noexcept override;
     void updateFeedbackReadPositions() noexcept;
@@ -123,6 +132,7 @@ private:
     void outputDry(int numChannels, int n) noexcept;
     float mixOutput(int numChannels, int n) noexcept;
     void clearSurplusChannels(juce::AudioBuffer<float>& buffer) noexcept;
+    void resetGains() noexcept;
 
     // Preparation stages (host thread).
     void preparePitcher(int rate, int channels);
@@ -157,6 +167,10 @@ private:
     std::vector<float> silence;
     int preparedChannels = 0;
     int preparedMaxBlock = 0;
+    // The gains the previous block ended with (audio thread).
+    float lastFeedbackAmount = 0.0f;
+    float lastWetGain = 1.0f;
+    float lastDryGain = 0.0f;
 
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;

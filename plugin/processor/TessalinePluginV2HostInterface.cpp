@@ -52,6 +52,8 @@ std::unique_ptr<juce::XmlElement> TessalinePluginV2::writeStateXml()
         {
             if (t == params.feedbackDelay)
                 xml->setAttribute(t->getId(), t->getIntegerValue());
+            else if (t == params.linkOffset)
+                xml->setAttribute(t->getId(), double(params.linkOffset->getOffset()));
             else
                 xml->setAttribute(t->getId(), double(t->getValue()));
         }
@@ -91,8 +93,9 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
 
     // Pitch and timbre are restored unlinked, each exactly; relinking then takes their
     // difference as the offset the chunk was saved with.
-    const bool linked = valueOf(dimensionLinkDefinition) > 0.5f;
-    params.dimensionLinked->setValue(0.0f);
+    const float linkSwitch = valueOf(dimensionLinkDefinition);
+    const bool linked = linkSwitch > 0.5f;
+    params.dimensionLinked->setValue(linked ? 0.0f : linkSwitch);
     setAndNotify(*params.pitch, valueOf(pitchDefinition));
     setAndNotify(*params.timbre, valueOf(timbreDefinition));
     setAndNotify(*params.voicing, valueOf(voicingDefinition));
@@ -100,12 +103,16 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
     // The switch first: the delay's integer value is read in the switch's unit.
     params.delaySynced->setValue(valueOf(delaySyncDefinition));
     params.feedbackDelay->updateTempo();
-    applyFeedbackDelay(int(values.parameters[size_t(feedbackDelayDefinition.index)].value_or(0.0f)));
+    applyFeedbackDelay(int(values.parameters[size_t(feedbackDelayDefinition.index)].value_or(
+        float(ParameterFeedbackDelayTime::defaultIntegerValue))));
     setAndNotify(*params.feedback, valueOf(feedbackDefinition));
     setAndNotify(*params.dryWet, valueOf(dryWetDefinition));
     params.linkOffset->setValue(valueOf(linkOffsetDefinition));
+    // The saved offset is kept when pitch and timbre agree with it: their difference can be
+    // a rounding step off the offset they were moved with.
     if (linked)
-        params.dimensionLinked->setValue(1.0f);
+        params.dimensionLinked->relink(linkSwitch,
+                                       values.parameters[size_t(linkOffsetDefinition.index)]);
 
     handOverEditorState(std::move(values.editorState));
 }
@@ -113,14 +120,9 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
 void TessalinePluginV2::applyFeedbackDelay(int v)
 {
     auto& delay = *params.feedbackDelay;
-    // A value whose encoding disagrees with the switch is converted, so a row is never read
-    // as milliseconds nor milliseconds as a row.
-    const bool synced = delay.isSynced();
-    if (synced && v >= firstMillisecondValue)
-        v = delay.millisecondsToNoteIndex(v);
-    else if (!synced && v < firstMillisecondValue)
-        v = delay.noteIndexToMilliseconds(v);
-    delay.setIntegerValue(v);
+    // Converted to the switch's unit, so a row is never read as milliseconds nor milliseconds
+    // as a row, and limited to the range: what is applied is what the next chunk holds.
+    delay.setIntegerValue(delay.limitToRange(delay.toCurrentUnit(v)));
     delay.sendChangeMessage();
 }
 

@@ -3,10 +3,13 @@
 // little-endian length, the UTF-8 XML text, a terminating 0) around the element
 // "TessalinePitchProcessorSettings".
 //
-// A chunk comes from outside (a project file, a preset, another version): reading parses and
-// checks all of it before anything is applied, so a malformed chunk (short, bad magic, bad
-// length, bad XML, wrong root, a value that is not a finite number) is refused as a whole.
-// Parameter values are limited to 0..1, the feedback delay to its integer encoding.
+// A chunk comes from outside (a project file, a preset, another version): reading checks all
+// of it before anything is applied, so a malformed chunk is refused as a whole. Before the
+// text is parsed, its size, its encoding (strict UTF-8) and its number of elements are
+// bounded, so neither a damaged chunk nor a huge or deeply nested one reaches the XML reader.
+// After parsing, the root may hold only the known attributes, each once, each a finite
+// number written in the C form (whatever the process locale is). Parameter values are
+// limited to their ranges, the feedback delay to its integer encoding.
 //
 // Threads: any; allocates (XML); never on the audio thread.
 
@@ -24,7 +27,8 @@ namespace TessalinePitchV2
 struct ProcessorStateValues
 {
     // Indexed by definition index; empty where the chunk has no such attribute. The feedback
-    // delay's entry holds its integer value (a note row below 14, else milliseconds).
+    // delay's entry holds its integer value (a note row below 14, else milliseconds), the link
+    // offset's entry the offset itself (-1..1).
     std::array<std::optional<float>, numParameters> parameters;
     std::optional<float> bpm;
     std::optional<int> latency;
@@ -37,16 +41,29 @@ class TessalineStateChunk
 public:
     static constexpr int pluginVersion = 2;
     static constexpr int maxDelayValue = 2000;
+    // The plug-in writes well under 2 KB (the editor's element included); anything far
+    // larger is not one of its chunks and is refused before it is parsed.
+    static constexpr int maxChunkBytes = 64 * 1024;
+    // Elements in the whole document: the root, the editor's element and its children. Bounds
+    // the nesting the recursive XML reader can meet.
+    static constexpr int maxElements = 256;
 
     // The chunk's values, or nothing when the chunk is malformed.
     static std::optional<ProcessorStateValues> read(const void* data, int sizeInBytes);
 
-    // The element's values, or nothing when it is not a settings element or holds a value
-    // that is not a finite number.
+    // The element's values, or nothing when it is not a settings element, holds an unknown or
+    // repeated attribute, or a value that is not a finite number.
     static std::optional<ProcessorStateValues> readXml(const juce::XmlElement& element);
 
     // Wraps the element in the binary form.
     static void write(const juce::XmlElement& element, juce::MemoryBlock& destination);
+
+    // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates, values above
+    // U+10FFFF or zero bytes).
+    static bool isStrictUtf8(const char* bytes, size_t size) noexcept;
+
+    // A number as the chunk writes it: the C form, read independently of the process locale.
+    static std::optional<double> parseNumber(const juce::String& text);
 };
 
 } // namespace TessalinePitchV2

@@ -34,7 +34,7 @@ const ParameterRow hostOrder[] = {
     { 5, "Feedback", 0.0f, "0.00", true },
     { 4, "DryWet", 1.0f, "1.00", true },
     { 8, "IsDelaySynced", 1.0f, "1.00", false },
-    { 9, "DimLinkOffset", 0.0f, "0.00", false },
+    { 9, "DimLinkOffset", 0.5f, "0.50", false }, // offset 0, mapped onto 0..1 for the host
     { 7, "IsDimensionLinked", 1.0f, "1.00", false },
 };
 
@@ -193,7 +193,7 @@ TEST(PluginParameters, LinkSetUpFromDefaults)
     HostWithParameters h;
     EXPECT_TRUE(h.params.pitch->isLinked());
     EXPECT_TRUE(h.params.timbre->isLinked());
-    EXPECT_FLOAT_EQ(h.params.linkOffset->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(h.params.linkOffset->getOffset(), 0.0f);
     EXPECT_FLOAT_EQ(h.params.pitch->getRangeStart(), 0.0f);
     EXPECT_FLOAT_EQ(h.params.pitch->getRangeEnd(), 1.0f);
     EXPECT_FLOAT_EQ(h.params.timbre->getRangeStart(), 0.0f);
@@ -219,7 +219,9 @@ TEST(PluginParameters, LinkingTakesTheOffsetAndRanges)
         h.params.pitch->setValue(c.pitch);
         h.params.timbre->setValue(c.timbre);
         h.params.dimensionLinked->setValue(1.0f);
-        EXPECT_FLOAT_EQ(h.params.linkOffset->getValue(), c.offset);
+        EXPECT_FLOAT_EQ(h.params.linkOffset->getOffset(), c.offset);
+        // The host sees it mapped onto 0..1.
+        EXPECT_FLOAT_EQ(h.params.linkOffset->getValue(), (c.offset + 1.0f) / 2.0f);
         EXPECT_FLOAT_EQ(h.params.pitch->getLinkOffset(), c.offset);
         EXPECT_FLOAT_EQ(h.params.timbre->getLinkOffset(), c.offset);
         EXPECT_FLOAT_EQ(h.params.pitch->getRangeStart(), c.pitchStart);
@@ -313,7 +315,7 @@ TEST(PluginParameters, UnlinkingFreesTimbreAgain)
     HostWithParameters h;
     h.params.pitch->setValue(0.75f);
     h.params.dimensionLinked->setValue(0.0f);
-    EXPECT_FLOAT_EQ(h.params.linkOffset->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(h.params.linkOffset->getOffset(), 0.0f);
     EXPECT_FALSE(h.params.pitch->isLinked());
     h.params.timbre->setValue(0.2f);
     EXPECT_FLOAT_EQ(h.params.timbre->getValue(), 0.2f);
@@ -324,7 +326,7 @@ TEST(PluginParameters, LinkOffsetSetFromOutsideChangesNothing)
 {
     HostWithParameters h;
     h.params.linkOffset->setValue(0.3f);
-    EXPECT_FLOAT_EQ(h.params.linkOffset->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(h.params.linkOffset->getOffset(), 0.0f);
     EXPECT_FLOAT_EQ(h.params.pitch->getLinkOffset(), 0.0f);
     h.params.pitch->setValue(0.8f);
     EXPECT_FLOAT_EQ(h.params.timbre->getValue(), 0.8f);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "engine/CTessalineProV3DirectIf.h"
 #include "support/AllocationProbe.h"
@@ -104,8 +105,13 @@ TEST(EngineFactory, NullArguments)
     EXPECT_EQ(CTessalineProV3DirectIf::DestroyInstance(nullptr), kVntOk);
 }
 
-TEST(EngineFactory, EveryFailedAllocationGivesOutOfMemoryAndNoEngine)
+class EngineFactoryOutOfMemory : public ::testing::TestWithParam<int>
 {
+};
+
+TEST_P(EngineFactoryOutOfMemory, EveryFailedAllocationGivesOutOfMemoryAndNoEngine)
+{
+    const int mode = GetParam();
     vntfInitVectorOps(-1);
     int failures = 0;
     for (int allowed = 0; allowed < 1000; ++allowed)
@@ -114,17 +120,23 @@ TEST(EngineFactory, EveryFailedAllocationGivesOutOfMemoryAndNoEngine)
         AllocationProbe probe(AllocationProbe::Reallocation::Pass);
         probe.RefuseFrom(allowed);
         CTessalineProV3DirectIf* engine = nullptr;
-        const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, 1, 0.1f);
+        const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, mode, 0.1f);
         if (result == kVntOk)
         {
             ASSERT_NE(engine, nullptr);
             CTessalineProV3DirectIf::DestroyInstance(engine);
+            EXPECT_EQ(probe.LiveBlocks(), 0) << "a destroyed engine releases everything";
             break;
         }
         ++failures;
         EXPECT_EQ(result, kVntOutOfMemory) << "after " << allowed << " blocks";
         EXPECT_EQ(engine, nullptr) << "after " << allowed << " blocks";
+        EXPECT_EQ(probe.LiveBlocks(), 0) << "a failed creation after " << allowed << " blocks leaves blocks behind";
     }
     EXPECT_GT(failures, 10) << "creation makes many blocks; each failure point was tried";
 }
+
+// Mode 0 is the hybrid core the plug-in ships, 1 the phase-vocoder core, 2 the mobile core.
+INSTANTIATE_TEST_SUITE_P(Modes, EngineFactoryOutOfMemory, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); });
 } // namespace

@@ -382,8 +382,10 @@ TEST(PsolaSynthesis, HistoryGrowsOnlyForBlocksLargerThanItsRoom)
     while (at < 30000)
         ASSERT_EQ(rig.Run(x, at, 256, 256, y), 0);
     EXPECT_EQ(rig.Concrete().GetHistoryCapacity(), capacity); // streaming never grows it
+    EXPECT_EQ(rig.Concrete().GetHistoryGrowths(), 0);
     ASSERT_EQ(rig.Run(x, at, 20000, 256, y), 0);             // one oversized block does
     EXPECT_GE(rig.Concrete().GetHistoryCapacity(), 2 * capacity);
+    EXPECT_EQ(rig.Concrete().GetHistoryGrowths(), 1);
     while (at + 256 <= x[0].size())
         ASSERT_EQ(rig.Run(x, at, 256, 256, y), 0);
     EXPECT_LT(MaxError(y[0], x[0], y[0].size()), 1e-6);

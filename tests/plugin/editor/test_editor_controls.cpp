@@ -94,8 +94,11 @@ TEST_F(EditorControls, TypedValuesAreClampedShownAndSent)
 TEST_F(EditorControls, ValueBoxShowsParameterChangesIncludingZero)
 {
     // The first change message after opening writes the text, also for a value of exactly 0.
+    closeEditor();
     parameter(dimensionLinkDefinition).setValue(0.0f);
     parameter(pitchDefinition).setValue(0.0f);
+    pump(50);
+    openEditor();
     ASSERT_TRUE(input->waitFor([this] { return pitchBox().getValueLabel().getText() == "-12.00"; }));
     parameter(timbreDefinition).setValue(0.75f);
     ASSERT_TRUE(input->waitFor([this] { return timbreBox().getValueLabel().getText() == "+6.00"; }));

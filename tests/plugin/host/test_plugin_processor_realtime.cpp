@@ -1,6 +1,7 @@
 // The processor's blocks allocate nothing: every allocation of this test program is counted
-// while a block runs, with the engine the plug-in ships with, through MIDI, parameter changes,
-// bypass, a tempo change and blocks longer than announced.
+// while a block runs (operator new, and the C library's allocators under it and under the
+// signal library's own allocator), with the engine the plug-in ships with, through MIDI,
+// parameter changes, bypass, a tempo change and blocks longer than announced.
 
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/TessalinePluginV2.h"
+#include "support/ThreadCallCounter.h"
 #include "vntResult.h"
 
 namespace
@@ -74,6 +76,7 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
     juce::MidiBuffer midi;
     midi.ensureSize(1024);
     juce::Random random(7);
+    int allocatorCalls = 0;
     for (int block = 0; block < 400; ++block)
     {
         const int n = block % 50 == 49 ? 2048 : 1 + random.nextInt(512);
@@ -92,13 +95,18 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
             p.findParameterByIndex(timbreDefinition.index)->setValue(0.3f + 0.001f * float(block % 100));
 
         counting = true;
+        vnt::test::startCountingCalls();
         if (block >= 300 && block < 330)
             p.processBlockBypassed(buffer, midi);
         else
             p.processBlock(buffer, midi);
+        const auto calls = vnt::test::stopCountingCalls();
         counting = false;
+        allocatorCalls += calls.allocations + calls.frees;
     }
     EXPECT_EQ(allocationsInBlocks.load(), 0);
+    if (vnt::test::callCountingAvailable())
+        EXPECT_EQ(allocatorCalls, 0);
     EXPECT_EQ(p.getBpm(), 97.0f);
     EXPECT_GT(p.getPeakLevel(), 0.0f);
 }

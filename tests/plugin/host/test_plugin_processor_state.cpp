@@ -94,7 +94,8 @@ TEST_F(ProcessorTest, RoundTripIntoAFreshInstanceLinkedAndUnlinked)
         for (int i = 0; i < numParameters; ++i)
             EXPECT_EQ(getParameter(b, i), getParameter(a, i)) << b.findParameterByIndex(i)->getId();
         EXPECT_EQ(b.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), 750);
-        EXPECT_FLOAT_EQ(getParameter(b, linkOffsetDefinition.index), linked ? 0.8f - 0.35f : 0.0f);
+        // The host sees the offset mapped onto 0..1.
+        EXPECT_FLOAT_EQ(getParameter(b, linkOffsetDefinition.index), linked ? (0.8f - 0.35f + 1.0f) / 2.0f : 0.5f);
         EXPECT_EQ(b.findParameterByIndex(timbreDefinition.index)->getProcessingValue(),
                   a.findParameterByIndex(timbreDefinition.index)->getProcessingValue());
         EXPECT_EQ(chunkOf(b), chunk);

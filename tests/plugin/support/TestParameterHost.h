@@ -20,8 +20,13 @@ public:
     ProcessorSharedValues& getSharedValues() noexcept override { return shared; }
     void setFeedbackReadPositions(float delaySamples) noexcept override { readPositions.push_back(delaySamples); }
 
-    // Sets the sample rate the framework reports.
-    void setSampleRate(double sampleRate) { setRateAndBufferSizeDetails(sampleRate, 512); }
+    // Sets the sample rate, as a prepare does.
+    void setSampleRate(double sampleRate)
+    {
+        setRateAndBufferSizeDetails(sampleRate, 512);
+        shared.sampleRate.store(sampleRate);
+        shared.sampleRateSet.store(true);
+    }
 
     const juce::String getName() const override { return "Test"; }
     void prepareToPlay(double, int) override {}

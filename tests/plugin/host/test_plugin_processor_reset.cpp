@@ -1,0 +1,104 @@
+// A host's reset (stop, locate) forgets all audio: afterwards the processor's output for the
+// same input equals a fresh instance's, sample for sample, with the shipped engine and the
+// feedback loop running; the reset itself allocates nothing and the latency stays.
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "processor/TessalinePluginV2.h"
+#include "support/ThreadCallCounter.h"
+#include "vntResult.h"
+
+namespace
+{
+using namespace TessalinePitchV2;
+
+bool engineAvailable()
+{
+    CTessalineProV3DirectIf* engine = nullptr;
+    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
+    CTessalineProV3DirectIf::DestroyInstance(engine);
+    return result == kVntOk;
+}
+
+std::vector<float> tone(double frequency, int length, double rate = 44100.0)
+{
+    std::vector<float> x(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        x[size_t(i)] = 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+    return x;
+}
+
+// Plays x on both channels in blocks of `block`; returns channel 0 (channel 1 in `right`).
+std::vector<float> play(TessalinePluginV2& p, const std::vector<float>& x, int block, std::vector<float>* right = nullptr)
+{
+    std::vector<float> y(x.size());
+    if (right != nullptr)
+        right->assign(x.size(), 0.0f);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < x.size(); start += size_t(block))
+    {
+        const int n = int(std::min(size_t(block), x.size() - start));
+        buffer.setSize(2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            std::copy_n(x.data() + start, n, buffer.getWritePointer(c));
+        p.processBlock(buffer, midi);
+        std::copy_n(buffer.getReadPointer(0), n, y.data() + start);
+        if (right != nullptr)
+            std::copy_n(buffer.getReadPointer(1), n, right->data() + start);
+    }
+    return y;
+}
+
+void configure(TessalinePluginV2& p)
+{
+    p.findParameterByIndex(pitchDefinition.index)->setValue(0.62f);
+    p.findParameterByIndex(feedbackDefinition.index)->setValue(0.5f);
+    p.findParameterByIndex(dryWetDefinition.index)->setValue(0.8f);
+}
+} // namespace
+
+TEST(PluginProcessorReset, OutputAfterResetEqualsAFreshInstance)
+{
+    if (!engineAvailable())
+        GTEST_SKIP() << "the plug-in's engine is not in this build";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = 512;
+    TessalinePluginV2 used;
+    configure(used);
+    used.prepareToPlay(44100.0, block);
+    const int latency = used.getLatencySamples();
+    play(used, tone(330.0, 2 * 44100), block);
+
+    if (vnt::test::callCountingAvailable())
+        vnt::test::startCountingCalls();
+    used.reset();
+    const auto calls = vnt::test::stopCountingCalls();
+    EXPECT_EQ(calls.allocations, 0);
+    EXPECT_EQ(used.getLatencySamples(), latency);
+
+    TessalinePluginV2 fresh;
+    configure(fresh);
+    fresh.prepareToPlay(44100.0, block);
+
+    // A different tone, then silence long enough for every echo of the old audio to show.
+    auto input = tone(220.0, 44100);
+    input.resize(size_t(44100 * 4), 0.0f);
+    std::vector<float> usedRight, freshRight;
+    const auto a = play(used, input, block, &usedRight);
+    const auto b = play(fresh, input, block, &freshRight);
+    ASSERT_EQ(a.size(), b.size());
+    int firstDifference = -1;
+    for (size_t i = 0; i < a.size() && firstDifference < 0; ++i)
+        if (a[i] != b[i] || usedRight[i] != freshRight[i])
+            firstDifference = int(i);
+    EXPECT_EQ(firstDifference, -1) << "the reset instance differs from sample " << firstDifference;
+    // The comparison means something: the fresh instance's tone is there.
+    float peak = 0.0f;
+    for (float v : b)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f);
+}
