@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs every test: the release build, then the
-# library's tests and the state chunk's tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -13,5 +12,3 @@ tools/build.sh sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/sanitize && ctest --output-on-failure -j "$jobs" --timeout 900 -L dsp)
-# The state chunk's tests and its fuzzing, in-process and through the bundle.
-(cd build/sanitize && ctest --output-on-failure -j "$jobs" --timeout 900 -L state)

@@ -85,17 +85,22 @@ void SimpleView::showPanels()
     setPanelsVisible(false, false, true, false);
 }
 
+void View::setBarredLimits(int minimumWidth)
+{
+    minWidth = minimumWidth;
+    minHeight = panels.head->getMinHeight() + panels.centerLarge->getMinHeight() + panels.foot->getMinHeight() + 36;
+    maxWidth = minWidth + 200;
+    maxHeight = minHeight + 200;
+    widthOffset = minWidth - minHeight;
+    headExtra = panels.head->getMinHeight() + 18;
+    footExtra = panels.foot->getMinHeight() + 18;
+}
+
 // --- normal -----------------------------------------------------------------------------
 
 NormalView::NormalView(const ViewPanels& p) : View(true, p)
 {
-    minWidth = p.centerLarge->getMinWidth() + 18;
-    minHeight = p.head->getMinHeight() + p.centerLarge->getMinHeight() + p.foot->getMinHeight() + 36;
-    maxWidth = minWidth + 200;
-    maxHeight = minHeight + 200;
-    widthOffset = minWidth - minHeight;
-    headExtra = p.head->getMinHeight() + 18;
-    footExtra = p.foot->getMinHeight() + 18;
+    setBarredLimits(p.centerLarge->getMinWidth() + 18);
 }
 
 void NormalView::resizeTo(int width, int height)
@@ -125,13 +130,7 @@ void NormalView::showPanels()
 
 AdvancedView::AdvancedView(const ViewPanels& p) : View(true, p)
 {
-    minWidth = p.centerLarge->getMinWidth() + p.side->getMinWidth() + 27;
-    minHeight = p.head->getMinHeight() + p.centerLarge->getMinHeight() + p.foot->getMinHeight() + 36;
-    maxWidth = minWidth + 200;
-    maxHeight = minHeight + 200;
-    widthOffset = minWidth - minHeight;
-    headExtra = p.head->getMinHeight() + 18;
-    footExtra = p.foot->getMinHeight() + 18;
+    setBarredLimits(p.centerLarge->getMinWidth() + p.side->getMinWidth() + 27);
 }
 
 void AdvancedView::resizeTo(int width, int height)

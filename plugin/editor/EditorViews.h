@@ -51,6 +51,8 @@ public:
 protected:
     // Takes the size of the request by the scalable rule and records it.
     void takeSize(int width, int height);
+    // Limits of a view with head and foot bars around a centre of the given minimum width.
+    void setBarredLimits(int minimumWidth);
     void setPanelsVisible(bool side, bool large, bool small, bool resizer);
     void placeResizerAndRepaint();
 

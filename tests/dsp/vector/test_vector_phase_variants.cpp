@@ -41,7 +41,8 @@ TEST(VectorPhaseVariants, Avx2FmaBuildAgreesWithTheAvxBuild)
         std::vector<float> packed(2 * bins);
         for (float& v : packed)
             v = g(rng) * std::exp(3.0f * g(rng));
-        packed[2] = 0.0f; // axes and zero
+        if (bins > 1)
+            packed[2] = 0.0f; // axes and zero
         std::vector<float> a(bins), b(bins);
         vnt::avx::Phase(a.data(), packed.data(), bins);
         vnt::avx::PhaseAvx2Fma(b.data(), packed.data(), bins);

@@ -132,7 +132,8 @@ TEST_F(EditorControls, PresetKeepsTheLinkWithOffsetZero)
     EXPECT_GT(parameter(dimensionLinkDefinition).getValue(), 0.5f);
     EXPECT_NEAR(parameter(pitchDefinition).getValue(), 0.660964f, 1e-6f);
     EXPECT_NEAR(parameter(timbreDefinition).getValue(), parameter(pitchDefinition).getValue(), 1e-6f);
-    EXPECT_NEAR(parameter(linkOffsetDefinition).getValue(), 0.0f, 1e-6f);
+    // The offset itself; the host sees it mapped into 0..1.
+    EXPECT_NEAR(parameter(linkOffsetDefinition).getProcessingValue(), 0.0f, 1e-6f);
 }
 
 TEST_F(EditorControls, LaterPitchMoveShowsSelectPreset)
@@ -170,8 +171,9 @@ TEST_F(EditorControls, PopupListsThePresetsAndClosesOnAnOutsideClick)
     }
     writeSnapshot(renderEditor(*editor), "editor-preset-popup");
 
-    // A click outside closes it and changes nothing.
-    clickAt(screenPoint(*editor, { 20, 300 }));
+    // A click outside closes it and changes nothing (in the window's margin: the field
+    // would take a click as a new pitch).
+    clickAt(screenPoint(*editor, { 4, 300 }));
     ASSERT_TRUE(input->waitFor([this] { return presets().getOpenMenu() == nullptr && !presets().isPopupShown(); }));
     EXPECT_EQ(presets().getSelectedId(), 4);
 

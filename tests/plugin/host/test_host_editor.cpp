@@ -3,7 +3,10 @@
 // events (XTest) click its view buttons and drag its corner resizer. The host's window
 // follows every size the editor takes; pixels are read back from the screen.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,123 @@ TEST_F(HostEditor, ReopensTenTimesInTheSameViewAndSize)
     EXPECT_TRUE(sizeBecomes(393, 127));
     click(normalX, buttonY);
     EXPECT_TRUE(sizeBecomes(469, 531));
+}
+
+// The field's inner area in the window at the smallest size: 385 pixels square from (18, 49);
+// a pointer at p aims at p - (2, 3).
+constexpr int innerX = 18, innerY = 49, innerSize = 385;
+float timbreAt(int pointerX) { return float(pointerX - 2 - innerX) / float(innerSize - 1); }
+float pitchAt(int pointerY) { return float(innerY + innerSize - 1 - (pointerY - 3)) / float(innerSize - 1); }
+
+// What the host sees of one parameter: 'b' gesture begins, 'v' a value, 'e' gesture ends.
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override { events += 'v'; }
+    void parameterGestureChanged(int, bool starting) override { events += starting ? 'b' : 'e'; }
+    std::string events;
+    // "bvvve" -> "bve".
+    std::string order() const
+    {
+        std::string out;
+        for (char c : events)
+            if (out.empty() || c != 'v' || out.back() != 'v')
+                out += c;
+        return out;
+    }
+    long valueCount() const { return std::count(events.begin(), events.end(), 'v'); }
+};
+
+class HostField : public HostEditor
+{
+protected:
+    juce::AudioProcessorParameter& param(const char* name)
+    {
+        auto* p = vnthost::FindParameter(*plugin, name);
+        EXPECT_NE(p, nullptr) << name;
+        return *p;
+    }
+    // Unlinks pitch and timbre as the host and waits until the editor has followed.
+    void unlink()
+    {
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDimensionLinked", 0.0f));
+        pump(200);
+    }
+    // How close the pixels around a window point come to the balloon's outline colour (the
+    // largest channel difference of the closest one; the outline is antialiased).
+    int outlineDistance(juce::Point<int> centre, int radius)
+    {
+        const auto image = input->grab(windowX + centre.x - radius, windowY + centre.y - radius, 2 * radius + 1,
+                                       2 * radius + 1);
+        int best = 255;
+        for (int y = 0; y <= 2 * radius; ++y)
+            for (int x = 0; x <= 2 * radius; ++x)
+            {
+                const auto c = image.at(x, y);
+                best = std::min(best, std::max({ std::abs(int((c >> 16) & 0xff) - 0x73),
+                                                 std::abs(int((c >> 8) & 0xff) - 0xe0), std::abs(int(c & 0xff) - 0xe0) }));
+            }
+        return best;
+    }
+    static juce::Point<int> balloonPoint(float timbre, float pitch)
+    {
+        return { innerX + juce::roundToInt(timbre * (innerSize - 1)), innerY + juce::roundToInt((1.0f - pitch) * (innerSize - 1)) };
+    }
+};
+
+TEST_F(HostField, DraggingTheFieldMovesBothParametersInsideOneGestureEach)
+{
+    open();
+    unlink();
+    GestureRecorder pitchEvents, timbreEvents;
+    param("Pitch").addListener(&pitchEvents);
+    param("Timbre").addListener(&timbreEvents);
+    const juce::Point<int> from{ 120, 300 }, to{ 290, 110 };
+    input->drag(windowX + from.x, windowY + from.y, windowX + to.x, windowY + to.y, 10);
+    pump(100);
+    param("Pitch").removeListener(&pitchEvents);
+    param("Timbre").removeListener(&timbreEvents);
+    EXPECT_EQ(pitchEvents.order(), "bve");
+    EXPECT_EQ(timbreEvents.order(), "bve");
+    EXPECT_GE(pitchEvents.valueCount(), 3);
+    EXPECT_GE(timbreEvents.valueCount(), 3);
+    EXPECT_NEAR(param("Timbre").getValue(), timbreAt(to.x), 1.01f / (innerSize - 1));
+    EXPECT_NEAR(param("Pitch").getValue(), pitchAt(to.y), 1.01f / (innerSize - 1));
+
+    // With Shift held, Pitch lands on a semitone.
+    input->keyDown("Shift_L");
+    input->drag(windowX + 200, windowY + 200, windowX + 151, windowY + 237, 6);
+    input->keyUp("Shift_L");
+    pump(100);
+    const float semitones = param("Pitch").getValue() * 24.0f;
+    EXPECT_NEAR(semitones, std::round(semitones), 1e-4f);
+    EXPECT_NEAR(param("Pitch").getValue(), pitchAt(237), 9.0f / (innerSize - 1));
+}
+
+TEST_F(HostField, ValuesFromTheHostMoveTheBalloonAcrossReopening)
+{
+    open();
+    unlink();
+    struct Case
+    {
+        float timbre, pitch;
+    };
+    const Case cases[] = { { 0.2f, 0.8f }, { 0.75f, 0.3f } };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(round) + ": " + juce::String(c.timbre) + ", " + juce::String(c.pitch));
+            ASSERT_TRUE(vnthost::SetParameter(*plugin, "Timbre", c.timbre));
+            ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", c.pitch));
+            const auto at = balloonPoint(c.timbre, c.pitch);
+            EXPECT_TRUE(input->waitFor([&] { return outlineDistance(at, 18) <= 24; }, 10000)) << outlineDistance(at, 18);
+            const auto other = balloonPoint(1.0f - c.timbre, 1.0f - c.pitch);
+            EXPECT_GT(outlineDistance(other, 18), 100);
+            if (round == 0 && &c == &cases[1])
+            {
+                close();
+                open();
+            }
+        }
 }
 
 } // namespace

@@ -131,6 +131,25 @@ void XInput::release(int button)
     flushAndPump();
 }
 
+static void fakeKey(void* display, const char* keysymName, bool down)
+{
+    auto* d = static_cast<Display*>(display);
+    const auto code = XKeysymToKeycode(d, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+}
+
+void XInput::keyDown(const char* keysymName)
+{
+    fakeKey(display, keysymName, true);
+    flushAndPump();
+}
+
+void XInput::keyUp(const char* keysymName)
+{
+    fakeKey(display, keysymName, false);
+    flushAndPump();
+}
+
 void XInput::click(int x, int y, int button)
 {
     move(x, y);

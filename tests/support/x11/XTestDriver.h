@@ -63,6 +63,9 @@ public:
     void press(int button = 1);
     void release(int button = 1);
     void click(int x, int y, int button = 1);
+    // A key held down or let go, by X keysym name ("Shift_L", "Control_L").
+    void keyDown(const char* keysymName);
+    void keyUp(const char* keysymName);
     // Press at from, move in steps to to, release there.
     void drag(int fromX, int fromY, int toX, int toY, int steps = 8);
 
