@@ -85,12 +85,14 @@ void RotarySliderConnectedToEditor::changeListenerCallback(juce::ChangeBroadcast
     // A host message must not pull the knob from under the pointer.
     if (isMouseButtonDown())
         return;
-    const auto v = double(parameter.getValue() * float(getMaximum()));
+    // Compared on the knob's own steps: 0.3 x 100 in float is not 30, and a difference below
+    // one step would repaint the knob on every message of the processor.
+    auto v = juce::jlimit(getMinimum(), getMaximum(), double(parameter.getValue() * float(getMaximum())));
+    if (const auto step = getInterval(); step > 0.0)
+        v = getMinimum() + step * std::round((v - getMinimum()) / step);
     if (v != getValue())
-    {
-        setValue(v, juce::dontSendNotification);
-        repaint();
-    }
+        setValue(v, juce::dontSendNotification); // repaints
+
 }
 
 // --- RotarySliderSwitchUnits ----------------------------------------------------------------
@@ -172,12 +174,12 @@ void RotarySliderSwitchUnits::refreshRange()
 {
     delayParameter.updateRange();
     const int lo = delayParameter.getMinValue();
-    const int hi = std::max(lo, delayParameter.getMaxValue());
     // A slider needs a non-empty range; a one-value range shows that value.
-    if (hi > lo)
-        setRange(lo, hi, 1.0);
-    else
-        setRange(lo, lo + 1, 1.0);
+    const int hi = std::max(lo + 1, delayParameter.getMaxValue());
+    // Every message of the processor ends here: only a new range is worth a repaint.
+    if (double(lo) == getMinimum() && double(hi) == getMaximum())
+        return;
+    setRange(lo, hi, 1.0);
     repaint();
 }
 
@@ -213,12 +215,17 @@ juce::Rectangle<int> CustomizedImageButton::getImageArea()
 
 void CustomizedImageButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
+    paintImage(g, highlighted, down, getLocalBounds());
+}
+
+void CustomizedImageButton::paintImage(juce::Graphics& g, bool highlighted, bool down, juce::Rectangle<int> box)
+{
     const auto image = shownImage(down);
     if (!image.isValid())
         return;
     const auto area = getImageArea();
-    const int x = getWidth() / 2 - area.getWidth() / 2 - area.getX();
-    const int y = getHeight() / 2 - area.getHeight() / 2 - area.getY();
+    const int x = box.getX() + box.getWidth() / 2 - area.getWidth() / 2 - area.getX();
+    const int y = box.getY() + box.getHeight() / 2 - area.getHeight() / 2 - area.getY();
     imagePosition = { x, y };
     getLookAndFeel().drawImageButton(g, const_cast<juce::Image*>(&image), x, y, area.getWidth(), area.getHeight(),
                                      highlighted ? juce::Colour(0x33ffffff) : juce::Colours::transparentBlack, 1.0f,
@@ -238,7 +245,9 @@ LabeledImageToogleButton::LabeledImageToogleButton()
 
 void LabeledImageToogleButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    CustomizedImageButton::paintButton(g, highlighted, down);
+    // The image keeps to its own column at the left, where the labels begin beside it; centred
+    // in the whole (label-wide) button it would lie under them.
+    paintImage(g, highlighted, down, getLocalBounds().withWidth(std::min(getWidth(), getImageArea().getWidth())));
     const auto image = shownImage(down);
     g.setFont(labelFont);
     g.setColour(juce::Colour(0xffcdcdcd));
@@ -310,9 +319,10 @@ UnitSelektor::~UnitSelektor()
 
 void UnitSelektor::resized()
 {
-    // The switch takes the selector's height and is centred in its width.
+    // The switch, as high as its image and as wide as image and labels, centred in the selector.
     const int w = std::min(getWidth(), toggle.getPreferredBounds().getWidth());
-    toggle.setBounds((getWidth() - w) / 2, 0, w, getHeight());
+    const int h = std::min(getHeight(), toggle.getImageArea().getHeight());
+    toggle.setBounds((getWidth() - w) / 2, (getHeight() - h) / 2, w, h);
 }
 
 void UnitSelektor::buttonClicked(juce::Button*)

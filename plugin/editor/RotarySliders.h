@@ -91,6 +91,8 @@ public:
 
 protected:
     juce::Image shownImage(bool down);
+    // Draws the shown image centred in box.
+    void paintImage(juce::Graphics& g, bool highlighted, bool down, juce::Rectangle<int> box);
     juce::Point<int> imagePosition;
 };
 

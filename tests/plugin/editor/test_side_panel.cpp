@@ -3,6 +3,11 @@
 // and its tempo following, the freeze switch, the column's geometry, and the about box's
 // lifetime.
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "EditorTestSupport.h"
 #include "processor/ParameterFeedbackDelayTime.h"
 #include "toolkit/InformationsPanel.h"
@@ -117,6 +122,9 @@ TEST_F(SidePanelTest, DryWetKnobShowsSendsAndIgnoresHostDuringDrag)
 
 TEST_F(SidePanelTest, DelayTextsFollowTheUnitSwitchAndTheTempo)
 {
+    // Prepared, so that a new tempo limits the delay to its range.
+    processor->setPlayConfigDetails(2, 2, 44100.0, 512);
+    processor->prepareToPlay(44100.0, 512);
     putOnDesktop();
     static_cast<ParameterIsDelaySynced&>(parameter(delaySyncDefinition)).setSynced(true);
     ASSERT_TRUE(input->waitFor([this] { return delay().getUnitText() == "sync"; }));
@@ -213,7 +221,9 @@ TEST_F(SidePanelTest, ColumnGeometry)
         EXPECT_EQ(in.getLabelArea().getY(), 8);
         EXPECT_EQ(in.freezeButton.getPosition(), juce::Point<int>(12, 31));
         if (c.dryWet == 92)
+        {
             EXPECT_EQ(dw.getY(), 31 + 57 + 3 + 217 + 3);
+        }
     }
     // The unit switch sits centred in its 46 x 28 place.
     auto& selektor = side().getDelayFeedbackPanel().unitSelektor;
@@ -288,6 +298,247 @@ TEST_F(SidePanelTest, LeftHalfOfTheStripOpensNothing)
     pump(50);
     EXPECT_EQ(countAboutBoxes(), 0);
     EXPECT_FALSE(strip().isInfoPanelOpen);
+}
+
+// The unit switch drawn on its own: the image in a column of its own at the left, "ms" and
+// "sync" beside it one above the other without touching, the whole centred in the selector, the
+// thumb up for milliseconds and down for note values.
+TEST_F(SidePanelTest, UnitSwitchDrawsImageAndLabelsApartAndCentred)
+{
+    auto& selektor = side().getDelayFeedbackPanel().unitSelektor;
+    side().setBounds(0, 0, 72, 465);
+    ASSERT_EQ(selektor.getWidth(), 46);
+    ASSERT_EQ(selektor.getHeight(), 28);
+    const auto toggleBounds = unitToggle().getBounds();
+    const int imageWidth = unitToggle().getImageArea().getWidth();
+    ASSERT_GT(imageWidth, 0);
+
+    for (const bool synced : { false, true })
+    {
+        SCOPED_TRACE(synced ? "sync" : "ms");
+        unitToggle().setToggleState(synced, juce::dontSendNotification);
+        const auto image = selektor.createComponentSnapshot(selektor.getLocalBounds(), true, 1.0f);
+        writeSnapshot(image.rescaled(46 * 4, 28 * 4, juce::Graphics::lowResamplingQuality),
+                      synced ? "side_unit_switch_sync_x4" : "side_unit_switch_ms_x4");
+        const auto drawn = [&](int x, int y) { return image.getPixelAt(x, y).getAlpha() > 40; };
+
+        // Everything drawn lies centred in the 46 x 28 selector.
+        int left = 46, right = -1, top = 28, bottom = -1;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 46; ++x)
+                if (drawn(x, y))
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0);
+        EXPECT_LE(std::abs(left - (45 - right)), 3) << left << ".." << right;
+        EXPECT_LE(std::abs(top - (27 - bottom)), 3) << top << ".." << bottom;
+        EXPECT_GT(right - left, 20) << "labels missing";
+
+        // An empty column between the image and the labels.
+        const int imageEnd = toggleBounds.getX() + imageWidth;
+        bool gap = false;
+        for (int x = imageEnd; x < imageEnd + 3 && !gap; ++x)
+        {
+            bool any = false;
+            for (int y = 0; y < 28; ++y)
+                any = any || drawn(x, y);
+            gap = !any;
+        }
+        EXPECT_TRUE(gap) << "labels run into the image";
+
+        // The label columns hold two runs of rows: "ms" above, "sync" below.
+        std::vector<std::pair<int, int>> runs;
+        for (int y = 0; y < 28; ++y)
+        {
+            bool any = false;
+            for (int x = imageEnd + 1; x < 46; ++x)
+                any = any || drawn(x, y);
+            if (any && (runs.empty() || runs.back().second != y - 1))
+                runs.push_back({ y, y });
+            else if (any)
+                runs.back().second = y;
+        }
+        ASSERT_EQ(runs.size(), 2u) << "the labels overlap";
+        EXPECT_GE(runs[0].second - runs[0].first, 3);
+        EXPECT_GE(runs[1].second - runs[1].first, 3);
+
+        // The thumb (the image's brightest pixels) is up for ms and down for sync.
+        int thumbRows = 0, thumbY = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = toggleBounds.getX(); x < imageEnd; ++x)
+                if (image.getPixelAt(x, y).getBrightness() > 0.7f && image.getPixelAt(x, y).getAlpha() > 200)
+                {
+                    ++thumbRows;
+                    thumbY += y;
+                }
+        ASSERT_GT(thumbRows, 0);
+        const float thumbCentre = float(thumbY) / float(thumbRows);
+        if (synced)
+            EXPECT_GT(thumbCentre, float(toggleBounds.getCentreY()));
+        else
+            EXPECT_LT(thumbCentre, float(toggleBounds.getCentreY()));
+    }
+}
+
+// Pumped by hand: any paint of a component shows up as one call of its effect.
+struct PaintCounter : juce::ImageEffectFilter
+{
+    void applyEffect(juce::Image& image, juce::Graphics& g, float scale, float alpha) override
+    {
+        ++paints;
+        g.setOpacity(alpha);
+        g.drawImage(image, image.getBounds().toFloat() / scale);
+    }
+    int paints = 0;
+};
+
+// The column's controls are repainted only when what they show changes, and they learn of a
+// change only by message: nothing of the column polls a parameter on a timer.
+TEST_F(SidePanelTest, ControlsRepaintOnlyOnTheirOwnChanges)
+{
+    putOnDesktop();
+    // The pointer away from the column: hovering repaints by right.
+    input->move(5, 5);
+    pump(200);
+
+    auto& df = side().getDelayFeedbackPanel();
+    // Counted on the controls themselves: an effect on a panel would paint all its children.
+    struct Watched
+    {
+        const char* name;
+        juce::Component* component;
+        PaintCounter counter;
+    };
+    Watched watched[] = {
+        { "freeze", &freeze(), {} },          { "delay", &delay(), {} },
+        { "units", &unitToggle(), {} },       { "feedback", &df.feedbackSlider, {} },
+        { "dryWet", &dryWet(), {} },          { "strip", &strip(), {} },
+    };
+    // Timed once, so that the same tempo again is no change.
+    delayParameter().updateTempo();
+    pump(200);
+    for (auto& w : watched)
+        w.component->setComponentEffect(&w.counter);
+    // Taking an effect repaints once.
+    pump(200);
+
+    // Nothing of the column is a timer.
+    std::function<void(juce::Component&)> noTimers = [&](juce::Component& c)
+    {
+        EXPECT_EQ(dynamic_cast<juce::Timer*>(&c), nullptr) << c.getName();
+        for (auto* child : c.getChildren())
+            noTimers(*child);
+    };
+    noTimers(side());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<juce::String> mayPaint;
+    };
+    const Case cases[] = {
+        { "idle, with the level moving", [&] { processor->getSharedValues().peakLevel.store(0.5f); }, {} },
+        { "pitch", [&] { hostSets(pitchDefinition, 0.8f); }, {} },
+        { "voicing", [&] { hostSets(voicingDefinition, 0.9f); }, {} },
+        { "dry/wet", [&] { hostSets(dryWetDefinition, 0.42f); }, { "dryWet" } },
+        { "feedback", [&] { hostSets(feedbackDefinition, 0.3f); }, { "feedback" } },
+        { "freeze", [&] { hostSets(freezeDefinition, 1.0f); }, { "freeze" } },
+        { "delay", [&] { hostSets(feedbackDelayDefinition, 0.9f); }, { "delay" } },
+        { "units", [&] { hostSets(delaySyncDefinition, 0.0f); }, { "delay", "units" } },
+        { "the same tempo again", [&] { delayParameter().updateTempo(); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (auto& w : watched)
+            w.counter.paints = 0;
+        c.change();
+        pump(400);
+        bool anyAllowedPainted = c.mayPaint.empty();
+        for (auto& w : watched)
+        {
+            const bool allowed = std::find(c.mayPaint.begin(), c.mayPaint.end(), w.name) != c.mayPaint.end();
+            if (allowed)
+                anyAllowedPainted = anyAllowedPainted || w.counter.paints > 0;
+            else
+                EXPECT_EQ(w.counter.paints, 0) << w.name;
+        }
+        EXPECT_TRUE(anyAllowedPainted) << "the changed control was not repainted";
+    }
+    for (auto& w : watched)
+        w.component->setComponentEffect(nullptr);
+}
+
+// Cut off from its messages, no control follows a change however long it waits; the message
+// alone brings it.
+TEST_F(SidePanelTest, ControlsFollowParametersOnlyByMessage)
+{
+    putOnDesktop();
+    auto& df = side().getDelayFeedbackPanel();
+    struct Case
+    {
+        const char* what;
+        juce::ChangeListener* listener;
+        bool alsoDelayBroadcaster;
+        std::function<void()> change;
+        std::function<bool()> followed;
+    };
+    const Case cases[] = {
+        { "dry/wet", &dryWet(), false, [&] { parameter(dryWetDefinition).setValue(0.61f); },
+          [&] { return dryWet().getValue() == 61.0; } },
+        { "feedback", &df.feedbackSlider, false, [&] { parameter(feedbackDefinition).setValue(0.27f); },
+          [&] { return df.feedbackSlider.getValue() == 27.0; } },
+        { "freeze", &freeze(), false, [&] { parameter(freezeDefinition).setValue(1.0f); },
+          [&] { return freeze().getIsOn(); } },
+        { "units", &df.unitSelektor, false, [&] { parameter(delaySyncDefinition).setValue(0.0f); },
+          [&] { return !unitToggle().getToggleState(); } },
+        { "delay", &delay(), true, [&] { parameter(feedbackDelayDefinition).setValue(0.0f); },
+          [&] { return int(delay().getValue()) == delayParameter().getIntegerValue(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        editor->removeChangeListener(c.listener);
+        if (c.alsoDelayBroadcaster)
+            delayParameter().removeChangeListener(c.listener);
+        c.change();
+        pump(500);
+        EXPECT_FALSE(c.followed());
+        editor->addChangeListener(c.listener);
+        if (c.alsoDelayBroadcaster)
+            delayParameter().addChangeListener(c.listener);
+        editor->sendSynchronousChangeMessage();
+        pump(50);
+        EXPECT_TRUE(c.followed());
+    }
+}
+
+// The unit switch is one complete edit for the host.
+TEST_F(SidePanelTest, UnitSwitchIsOneGestureForTheHost)
+{
+    putOnDesktop();
+    std::string events;
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        std::string* events;
+        void parameterValueChanged(int, float v) override { *events += v > 0.5f ? '1' : '0'; }
+        void parameterGestureChanged(int, bool starting) override { *events += starting ? 'b' : 'e'; }
+    } recorder;
+    recorder.events = &events;
+    parameter(delaySyncDefinition).addListener(&recorder);
+    const bool wasSynced = unitToggle().getToggleState();
+    const auto p = screenCentre(unitToggle());
+    input->click(p.x, p.y);
+    pump(50);
+    input->click(p.x, p.y);
+    pump(50);
+    parameter(delaySyncDefinition).removeListener(&recorder);
+    EXPECT_EQ(events, wasSynced ? "b0eb1e" : "b1eb0e");
 }
 
 TEST_F(SidePanelTest, Snapshots)
