@@ -384,16 +384,25 @@ TEST_F(SidePanelTest, UnitSwitchDrawsImageAndLabelsApartAndCentred)
     }
 }
 
-// Pumped by hand: any paint of a component shows up as one call of its effect.
-struct PaintCounter : juce::ImageEffectFilter
+// Counts a component's repaint requests: a cached image hears of every one. (Counting paints
+// instead would also count the window system's own repaints of the whole window.)
+struct RepaintCounter : juce::CachedComponentImage
 {
-    void applyEffect(juce::Image& image, juce::Graphics& g, float scale, float alpha) override
+    explicit RepaintCounter(juce::Component& c) : component(c) {}
+    void paint(juce::Graphics& g) override { component.paintEntireComponent(g, false); }
+    bool invalidateAll() override
     {
-        ++paints;
-        g.setOpacity(alpha);
-        g.drawImage(image, image.getBounds().toFloat() / scale);
+        ++requests;
+        return true;
     }
-    int paints = 0;
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
+    void releaseResources() override {}
+    juce::Component& component;
+    int requests = 0;
 };
 
 // The column's controls are repainted only when what they show changes, and they learn of a
@@ -406,25 +415,24 @@ TEST_F(SidePanelTest, ControlsRepaintOnlyOnTheirOwnChanges)
     pump(200);
 
     auto& df = side().getDelayFeedbackPanel();
-    // Counted on the controls themselves: an effect on a panel would paint all its children.
     struct Watched
     {
         const char* name;
         juce::Component* component;
-        PaintCounter counter;
     };
-    Watched watched[] = {
-        { "freeze", &freeze(), {} },          { "delay", &delay(), {} },
-        { "units", &unitToggle(), {} },       { "feedback", &df.feedbackSlider, {} },
-        { "dryWet", &dryWet(), {} },          { "strip", &strip(), {} },
+    const Watched watched[] = {
+        { "freeze", &freeze() },         { "delay", &delay() },   { "units", &unitToggle() },
+        { "feedback", &df.feedbackSlider }, { "dryWet", &dryWet() }, { "strip", &strip() },
     };
+    std::vector<RepaintCounter*> counters;
     // Timed once, so that the same tempo again is no change.
     delayParameter().updateTempo();
     pump(200);
     for (auto& w : watched)
-        w.component->setComponentEffect(&w.counter);
-    // Taking an effect repaints once.
-    pump(200);
+    {
+        counters.push_back(new RepaintCounter(*w.component));
+        w.component->setCachedComponentImage(counters.back()); // owned by the component
+    }
 
     // Nothing of the column is a timer.
     std::function<void(juce::Component&)> noTimers = [&](juce::Component& c)
@@ -455,23 +463,24 @@ TEST_F(SidePanelTest, ControlsRepaintOnlyOnTheirOwnChanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        for (auto& w : watched)
-            w.counter.paints = 0;
+        for (auto* counter : counters)
+            counter->requests = 0;
         c.change();
         pump(400);
-        bool anyAllowedPainted = c.mayPaint.empty();
-        for (auto& w : watched)
+        bool anyAllowedRepainted = c.mayPaint.empty();
+        for (size_t i = 0; i < counters.size(); ++i)
         {
-            const bool allowed = std::find(c.mayPaint.begin(), c.mayPaint.end(), w.name) != c.mayPaint.end();
+            const auto* name = watched[i].name;
+            const bool allowed = std::find(c.mayPaint.begin(), c.mayPaint.end(), name) != c.mayPaint.end();
             if (allowed)
-                anyAllowedPainted = anyAllowedPainted || w.counter.paints > 0;
+                anyAllowedRepainted = anyAllowedRepainted || counters[i]->requests > 0;
             else
-                EXPECT_EQ(w.counter.paints, 0) << w.name;
+                EXPECT_EQ(counters[i]->requests, 0) << name;
         }
-        EXPECT_TRUE(anyAllowedPainted) << "the changed control was not repainted";
+        EXPECT_TRUE(anyAllowedRepainted) << "the changed control was not repainted";
     }
     for (auto& w : watched)
-        w.component->setComponentEffect(nullptr);
+        w.component->setCachedComponentImage(nullptr);
 }
 
 // Cut off from its messages, no control follows a change however long it waits; the message
