@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-tools
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig1-dev libasound2-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev libxtst-dev
+  liblsan0
   xvfb xauth
   locales
   fonts-roboto-unhinted

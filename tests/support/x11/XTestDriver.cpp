@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,6 +38,13 @@ PrivateXServer::PrivateXServer(int width, int height)
         return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(fds[1]);
+    // The server is not under test: it runs without a runtime preloaded into the test program
+    // (a leak checker would end it, and judge its memory).
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "LD_PRELOAD=", 11) != 0)
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
     pid = fork();
     if (pid == 0)
     {
@@ -44,8 +52,9 @@ PrivateXServer::PrivateXServer(int width, int height)
         // Quiet: the server's chatter is not the test's output.
         if (int null = open("/dev/null", 1); null >= 0)
             dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", "+extension", "XTEST", static_cast<char*>(nullptr));
+        const char* arguments[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                                    "tcp", "-noreset", "+extension", "XTEST", nullptr };
+        execvpe("Xvfb", const_cast<char* const*>(arguments), environment.data());
         _exit(127);
     }
     close(fds[1]);
