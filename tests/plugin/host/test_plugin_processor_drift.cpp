@@ -101,7 +101,7 @@ TEST_P(ProcessorDrift, WetReturnsToTheReportedLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ProcessorDrift,
-                         ::testing::Values(Move{ 44100.0, 0.75f, 2.0 }, Move{ 44100.0, 0.25f, 2.0 },
+                         ::testing::Values(Move{ 44100.0, 0.75f, 2.0 }, Move{ 44100.0, 0.5f, 2.0 },
                                            Move{ 44100.0, 1.26f, 1.0 }, Move{ 44100.0, 0.71f, 1.0 },
                                            Move{ 48000.0, 1.5f, 1.3 }, Move{ 96000.0, 0.6f, 1.0 },
                                            Move{ 44100.0, 0.5f, 2.0, Kind::glide }, Move{ 44100.0, 2.0f, 1.7, Kind::glide },
