@@ -225,10 +225,12 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
     else
     {
         fft->Forward(spectrum, spectrum);
+        const float before = SpectrumEnergy();
         vntfMagnitude(magnitude, spectrum, n / 2);
         spectralEnvelope->Compute(magnitude, envelope);
         vntfDiv(spectrum, envelope, n);
         CorrectFormants();
+        LimitEnergy(before);
         fft->Inverse(frame, spectrum);
     }
     vntfMulAdd(fullAccumulators[channel], frame, window, n);
@@ -255,6 +257,26 @@ void CFFTSplitV3::CorrectFormants() noexcept
         spectrum[2 * k] *= gain;
         spectrum[2 * k + 1] *= gain;
     }
+}
+
+// Energy of the packed spectrum by Parseval (DC and Nyquist count once, other bins twice).
+float CFFTSplitV3::SpectrumEnergy() const noexcept
+{
+    float sum = 0.0f;
+    vntfDotProduct(spectrum, spectrum, &sum, fftSize);
+    return 2.0f * sum - spectrum[0] * spectrum[0] - spectrum[1] * spectrum[1];
+}
+
+// The warp moves the envelope, it must not raise the frame's level: where the envelope is
+// steep (DC, hard-edged or near-silent bins) E(m) / E(k) reaches thousands and lifts
+// leakage far above the input. The corrected frame keeps at most the input frame's energy.
+void CFFTSplitV3::LimitEnergy(float before) noexcept
+{
+    const float after = SpectrumEnergy();
+    if (!(after > before))
+        return;
+    const float scale = before > 0.0f && std::isfinite(after) ? std::sqrt(before / after) : 0.0f;
+    vntfMulConst(spectrum, scale, fftSize);
 }
 
 void CFFTSplitV3::AddHighBand(int channel) noexcept

@@ -5,7 +5,8 @@
 //
 // Formant correction divides each spectrum by its spectral envelope (CSpectralEnvelopeV3)
 // and multiplies it by the envelope read at bin k x formantFactor, so a formant at F Hz
-// moves to F / formantFactor while the harmonics stay where they are. At a factor of
+// moves to F / formantFactor while the harmonics stay where they are; a corrected frame
+// never carries more energy than the input frame did. At a factor of
 // exactly 1.0 no envelope is computed and the full band is the input itself. The high band
 // keeps the bins from the split frequency up, with a short linear ramp below it.
 //
@@ -64,6 +65,8 @@ private:
     void Append(const float* const* in, int numFrames, int offset) noexcept;
     void AnalyseChannel(int channel) noexcept;
     void CorrectFormants() noexcept;
+    float SpectrumEnergy() const noexcept;
+    void LimitEnergy(float before) noexcept;
     void AddHighBand(int channel) noexcept;
     void AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept;
 

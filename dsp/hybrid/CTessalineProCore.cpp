@@ -136,6 +136,7 @@ int CTessalineProCore::Reset() noexcept
 void CTessalineProCore::CoreReset() noexcept
 {
     outputResampler.Reset();
+    resamplerLead = 0.0;
     innerEngine->Reset();
     pitchMarks->Clear();
     psolaAnalysis->Reset();
@@ -266,6 +267,17 @@ void CTessalineProCore::AnchorPositions(bool smooth) noexcept
     }
     correctedPosition = nominalPosition = anchor;
     currentStretchFactor = pitchFactor;
+}
+
+// The base leaves errors below a frame alone, so a pitch move could leave the output up to a
+// frame off its latency for good, and the dry signal mixed with it combs. Errors from half
+// a frame up are worked off at the rate of a one-frame error; what stays rounds to the
+// right frame.
+float CTessalineProCore::GetPositionCorrectionFactor(double e) noexcept
+{
+    if (std::fabs(e) >= 0.5 && std::fabs(e) < 1.0)
+        e = std::copysign(1.0, e);
+    return CTessalineCoreBase::GetPositionCorrectionFactor(e);
 }
 
 void CTessalineProCore::SetIndependentChannels(int independent) noexcept

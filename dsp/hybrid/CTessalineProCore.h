@@ -78,6 +78,7 @@ public:
     bool IsInputNeeded(int stepOffset) noexcept override;
     int SetSyncPosition(int position, bool flag) noexcept override;
     bool IsSyncPositionReached() noexcept override;
+    float GetPositionCorrectionFactor(double positionError) noexcept override;
 
     // Read-only views for owners and tests.
     int GetSplitterSize() const noexcept { return splitterSize; }
@@ -130,6 +131,8 @@ private:
     int cycleNestedSteps = 0;
     int nestedStepOffset = 0;
     float hopSizeFactor = 1.0f;
+    // Output frames the resampler's read position is ahead of the last block's end.
+    double resamplerLead = 0.0;
     bool inputMissing = false;
     CTBuffer<float> workBuffer;
     CTBuffer<float> fullBandBuffer;

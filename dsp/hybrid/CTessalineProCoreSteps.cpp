@@ -161,8 +161,15 @@ int CTessalineProCore::FinishCycle(float** out) noexcept
     const float nominalStep = static_cast<float>(outputBlockSize) / pitchFactor;
     outputPosition += nominalStep;
     nominalPosition += nominalStep;
-    correctedPosition += static_cast<float>(outputBlockSize) / g;
-    return ResampleOutput(workBuffer.data, std::min(outputBlockSize, workBuffer.length), out, g);
+    const int produced = ResampleOutput(workBuffer.data, std::min(outputBlockSize, workBuffer.length), out, g);
+    // The corrected position follows the frames the resampler really wrote and where it
+    // will read next, not the nominal block / g: whole output frames and a read position
+    // carried across blocks would otherwise leave a part of a frame unaccounted for at
+    // every factor change, and the stream off its latency once the factor is back.
+    const double lead = outputResampler.GetPosition() / g;
+    correctedPosition += produced - lead + resamplerLead;
+    resamplerLead = lead;
+    return produced;
 }
 
 void CTessalineProCore::SilenceWork(int from, int to) noexcept
