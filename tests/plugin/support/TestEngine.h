@@ -20,6 +20,8 @@ struct TestEngineConfig
     int firstOutput = 256;
     std::vector<int> cycles{ 384, 640, 512, 100 };
     int steps = 3;
+    // Steps of the start when it is run in steps.
+    int firstSteps = 4;
     // Frames of history kept per channel; tests stay below it.
     int capacity = 1 << 17;
 };
@@ -48,10 +50,16 @@ public:
 
     std::vector<Call> calls;
     float currentPitch = 1.0f;
+    // Starts begun (in one call or in steps).
     int processFirstCalls = 0;
     int cyclesRun = 0;
+    // Engine steps (start steps included) run so far.
+    long long stepsRun = 0;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
+    int BeginFirst(float** in, int numFrames) noexcept override;
+    int ProcessFirstStep() noexcept override;
+    int EndFirst(float** out) noexcept override;
     int GetLatency() noexcept override { return config.latency; }
     int ProcessFirstPreRoll(float**, int, float**, int) noexcept override { return 0; }
     int ProcessStep() noexcept override;
@@ -64,7 +72,13 @@ public:
     int GetMaxFramesNeeded() noexcept override;
     int SetStretchPitchFactor(float& stretch, float pitch, bool smooth) noexcept override;
     int SetStretchPitchFactor(float stretch, float& pitch, bool smooth) noexcept override;
-    int Reset() noexcept override { return -config.latency; }
+    // Forgets a start under way; the stream's history stays (the pitcher's tests never reset
+    // a stand-in engine and expect a fresh one).
+    int Reset() noexcept override
+    {
+        firstPending = false;
+        return -config.latency;
+    }
     int64_t GetInputPosition() noexcept override { return framesIn; }
     int FlushBuffer(float**) noexcept override { return -1; }
     int SetIndependentChannels(int) noexcept override { return 0; }
@@ -87,6 +101,8 @@ private:
     int pendingOutput = 0;
     int stepsDone = 0;
     bool started = false;
+    bool firstPending = false;
+    int firstStepsLeft = 0;
 };
 
 // A factory that makes TestEngines and remembers the last one (owned by the pitcher).
