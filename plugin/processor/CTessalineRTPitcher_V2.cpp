@@ -81,6 +81,7 @@ int CTessalineRTPitcher_V2::init(int rate, int channels)
         release();
         return kNoEngine;
     }
+    warmUp();
     return kReady;
 }
 
@@ -104,6 +105,32 @@ int CTessalineRTPitcher_V2::allocateChannels()
         return kNoEngine;
     }
     return kReady;
+}
+
+// A start and a few cycles on silence, then a reset: the engine memory they use is touched
+// here, on the host thread, rather than by the audio thread's first blocks, where its page
+// faults cost a good share of a short block.
+void CTessalineRTPitcher_V2::warmUp() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        vntfSetZero(scratch[c], scratchSize);
+    engine->ProcessFirst(scratch, engine->GetInitialFramesNeeded(), scratch);
+    for (int k = 0; k < 8; ++k)
+    {
+        const int m = engine->GetFramesNeeded();
+        if (m < 0 || m > scratchSize)
+            break;
+        for (int c = 0; c < numChannels; ++c)
+            vntfSetZero(scratch[c], m);
+        const int steps = engine->GetNumOfProcessSteps();
+        engine->SetInput(scratch, m);
+        for (int s = 0; s < steps; ++s)
+            engine->ProcessStep();
+        if (engine->GetNumOfOutputFrames() > scratchSize)
+            break;
+        engine->GetOutput(scratch);
+    }
+    reset();
 }
 
 void CTessalineRTPitcher_V2::reset() noexcept

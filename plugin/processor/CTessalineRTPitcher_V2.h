@@ -119,6 +119,7 @@ private:
 
     void resetAppliedSettings() noexcept;
     int allocateChannels();
+    void warmUp() noexcept;
     void release() noexcept;
 
     void handOverSettings() noexcept;

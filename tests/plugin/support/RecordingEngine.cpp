@@ -64,6 +64,7 @@ int RecordingEngine::GetOutput(float** out) noexcept
 int RecordingEngine::Reset() noexcept
 {
     startUnderWay = cycleUnderWay = false;
+    cyclesBegun = steps = lastCycleSteps = 0;
     return inner->Reset();
 }
 

@@ -34,6 +34,7 @@ public:
     ~RecordingEngine() override { CTessalineProV3DirectIf::DestroyInstance(inner); }
 
     std::vector<Setting> settings;
+    // Counts and states since creation or the last reset (the settings log stays).
     int cyclesBegun = 0;
     // Settings calls made while a start or cycle was under way.
     int settingsInsideWork = 0;

@@ -72,6 +72,17 @@ int TestEngine::EndFirst(float** out) noexcept
     return config.firstOutput;
 }
 
+int TestEngine::Reset() noexcept
+{
+    currentPitch = 1.0f;
+    processFirstCalls = cyclesRun = 0;
+    stepsRun = 0;
+    framesIn = framesOut = 0;
+    pendingOutput = stepsDone = firstStepsLeft = 0;
+    started = firstPending = false;
+    return -config.latency;
+}
+
 int TestEngine::SetInput(float** in, int numFrames) noexcept
 {
     started = true;

@@ -50,10 +50,10 @@ public:
 
     std::vector<Call> calls;
     float currentPitch = 1.0f;
-    // Starts begun (in one call or in steps).
+    // Starts begun (in one call or in steps), cycles and engine steps (start steps included)
+    // since creation or the last reset.
     int processFirstCalls = 0;
     int cyclesRun = 0;
-    // Engine steps (start steps included) run so far.
     long long stepsRun = 0;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
@@ -72,13 +72,8 @@ public:
     int GetMaxFramesNeeded() noexcept override;
     int SetStretchPitchFactor(float& stretch, float pitch, bool smooth) noexcept override;
     int SetStretchPitchFactor(float stretch, float& pitch, bool smooth) noexcept override;
-    // Forgets a start under way; the stream's history stays (the pitcher's tests never reset
-    // a stand-in engine and expect a fresh one).
-    int Reset() noexcept override
-    {
-        firstPending = false;
-        return -config.latency;
-    }
+    // Back to a fresh engine's state and counts (the call log stays).
+    int Reset() noexcept override;
     int64_t GetInputPosition() noexcept override { return framesIn; }
     int FlushBuffer(float**) noexcept override { return -1; }
     int SetIndependentChannels(int) noexcept override { return 0; }
