@@ -244,21 +244,32 @@ TEST(PluginPitcherCycles, SameOutputAsWholeCyclesAtAnyBlockSize)
 
 TEST(PluginPitcherCycles, EveryBlockSizeUpTo4096GivesTheDelayedInput)
 {
-    const Signal input = makeInput(20000);
+    // One pitcher, reset between block sizes (a reset gives a fresh pitcher's output).
+    constexpr int kFrames = 16000;
+    const Signal input = makeInput(kFrames);
+    Signal io = input;
+    TestEngineFactory factory;
+    factory.config.steps = 5;
+    factory.config.firstSteps = 6;
+    factory.config.capacity = kFrames + 4096;
+    CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
+    ASSERT_EQ(pitcher.init(kRate, kChannels), CTessalineRTPitcher_V2::kReady);
+    const int latency = pitcher.getLatency();
     for (int n = 1; n <= 4096; ++n)
     {
-        TestEngineFactory factory;
-        factory.config.steps = 5;
-        factory.config.firstSteps = 6;
-        CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
-        ASSERT_EQ(pitcher.init(kRate, kChannels), CTessalineRTPitcher_V2::kReady);
-        const int latency = pitcher.getLatency();
-        const Signal output = runBlocks(pitcher, input, { n });
+        pitcher.reset();
         for (int c = 0; c < kChannels; ++c)
-            for (int i = 0; i < 20000; ++i)
+            std::copy(input[size_t(c)].begin(), input[size_t(c)].end(), io[size_t(c)].begin());
+        for (int pos = 0; pos < kFrames; pos += n)
+        {
+            float* ch[kChannels] = { io[0].data() + pos, io[1].data() + pos };
+            ASSERT_EQ(pitcher.process(ch, std::min(n, kFrames - pos), ch), kVntOk);
+        }
+        for (int c = 0; c < kChannels; ++c)
+            for (int i = 0; i < kFrames; ++i)
             {
                 const float x = i < latency ? 0.0f : input[size_t(c)][size_t(i - latency)];
-                ASSERT_EQ(output[size_t(c)][size_t(i)], x) << "block " << n << ", channel " << c << ", frame " << i;
+                ASSERT_EQ(io[size_t(c)][size_t(i)], x) << "block " << n << ", channel " << c << ", frame " << i;
             }
     }
 }
