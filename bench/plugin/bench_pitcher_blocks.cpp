@@ -1,7 +1,13 @@
-// The real-time pitcher's cost per host block on the engine the plug-in ships with: stereo
-// 44.1 kHz, pitch factor 1.26, 20 s of a voiced tone, at host blocks of 32 to 2048 frames.
+// The real-time pitcher's cost per host block on the engines the plug-in offers: stereo
+// 44.1 kHz, pitch factor 1.26, 20 s of a voiced tone, at host blocks of 32 to 2048 frames,
+// in engine modes 0 (the shipped hybrid) and 1 (phase vocoder).
+//
 // Each block's thread CPU time is taken as a share of the block's own duration; the counters
 // give its median, 99th percentile and maximum (the maximum decides whether a block is late).
+// The same 20 s run three times on fresh pitchers, so every block carries the same work each
+// time; a block's cost is its least of the three, which keeps what other processes on a busy
+// machine do to the cache and the clock out of the figures. raw_max is the worst block of the
+// first run as measured.
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +21,11 @@
 namespace
 {
 using TessalinePitchV2::CTessalineRTPitcher_V2;
+using TessalinePitchV2::EngineFactory;
 
 constexpr int sampleRate = 44100;
 constexpr int seconds = 20;
+constexpr int runs = 3;
 
 double threadSeconds()
 {
@@ -44,37 +52,51 @@ std::vector<float> voicedTone(int length)
 void PitcherBlockCost(benchmark::State& state)
 {
     const int block = int(state.range(0));
+    EngineFactory factory;
+    factory.mode = int(state.range(1));
     const auto tone = voicedTone(seconds * sampleRate);
-    std::vector<double> shares;
+    const size_t blocks = tone.size() / size_t(block);
+    const double blockSeconds = double(block) / sampleRate;
+    std::vector<double> shares(blocks, 1.0e9);
+    double rawMax = 0.0;
     for (auto _ : state)
     {
-        CTessalineRTPitcher_V2 pitcher;
-        if (pitcher.init(sampleRate, 2) != CTessalineRTPitcher_V2::kReady)
+        for (int run = 0; run < runs; ++run)
         {
-            state.SkipWithError("the plug-in's engine is not available in this build");
-            return;
+            CTessalineRTPitcher_V2 pitcher(nullptr, factory);
+            if (pitcher.init(sampleRate, 2) != CTessalineRTPitcher_V2::kReady)
+            {
+                state.SkipWithError("this engine mode is not available in this build");
+                return;
+            }
+            pitcher.setPitchFactor(1.26f);
+            std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+            float* channels[2] = { left.data(), right.data() };
+            for (size_t k = 0; k < blocks; ++k)
+            {
+                std::copy_n(tone.data() + k * size_t(block), block, left.data());
+                std::copy_n(tone.data() + k * size_t(block), block, right.data());
+                const double before = threadSeconds();
+                pitcher.process(channels, block, channels);
+                const double share = (threadSeconds() - before) / blockSeconds;
+                shares[k] = std::min(shares[k], share);
+                if (run == 0)
+                    rawMax = std::max(rawMax, share);
+            }
+            benchmark::DoNotOptimize(left.data());
         }
-        pitcher.setPitchFactor(1.26f);
-        std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-        float* channels[2] = { left.data(), right.data() };
-        const double blockSeconds = double(block) / sampleRate;
-        shares.clear();
-        for (size_t start = 0; start + size_t(block) <= tone.size(); start += size_t(block))
-        {
-            std::copy_n(tone.data() + start, block, left.data());
-            std::copy_n(tone.data() + start, block, right.data());
-            const double before = threadSeconds();
-            pitcher.process(channels, block, channels);
-            shares.push_back((threadSeconds() - before) / blockSeconds);
-        }
-        benchmark::DoNotOptimize(left.data());
     }
     std::sort(shares.begin(), shares.end());
     const auto at = [&](double q) { return shares[std::min(shares.size() - 1, size_t(q * double(shares.size())))]; };
     state.counters["median"] = at(0.5);
     state.counters["p99"] = at(0.99);
     state.counters["max"] = shares.back();
+    state.counters["raw_max"] = rawMax;
 }
 } // namespace
 
-BENCHMARK(PitcherBlockCost)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PitcherBlockCost)
+    ->ArgNames({ "block", "mode" })
+    ->ArgsProduct({ { 32, 64, 128, 512, 2048 }, { 0, 1 } })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

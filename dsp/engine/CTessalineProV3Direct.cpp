@@ -56,6 +56,14 @@ int CTessalineProV3Direct::ProcessFirst(float** in, int numFrames, float** out) 
     return wrapper.ProcessFirst(in, numFrames, out);
 }
 
+int CTessalineProV3Direct::BeginFirst(float** in, int numFrames) noexcept
+{
+    return wrapper.BeginFirst(in, numFrames);
+}
+
+int CTessalineProV3Direct::ProcessFirstStep() noexcept { return wrapper.ProcessFirstStep(); }
+int CTessalineProV3Direct::EndFirst(float** out) noexcept { return wrapper.EndFirst(out); }
+
 int CTessalineProV3Direct::GetLatency() noexcept { return wrapper.GetLatency(); }
 
 int CTessalineProV3Direct::ProcessFirstPreRoll(float** in, int numFrames, float** out, int mode) noexcept

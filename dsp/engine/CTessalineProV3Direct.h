@@ -24,6 +24,9 @@ public:
                                               int channels, float minFactor) noexcept;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
+    int BeginFirst(float** in, int numFrames) noexcept override;
+    int ProcessFirstStep() noexcept override;
+    int EndFirst(float** out) noexcept override;
     int GetLatency() noexcept override;
     int ProcessFirstPreRoll(float** in, int numFrames, float** out, int mode) noexcept override;
     int ProcessStep() noexcept override;

@@ -11,6 +11,8 @@
 //   2. Per cycle: n = GetFramesNeeded(); k = GetNumOfProcessSteps(); SetInput(in, n);
 //      k x ProcessStep(); GetOutput(out) returns the frames written.
 //   3. At the end: FlushBuffer(out) until it returns -1 (it always gets there).
+// Step 1 can be cut into steps as well: BeginFirst(in, n), up to its count of
+// ProcessFirstStep() calls, then EndFirst(out): the same output as ProcessFirst.
 // The output is the input delayed by GetLatency() frames at pitch 1.
 //
 // Output blocks: one cycle yields about its input frames x stretch, at most twice that while
@@ -58,6 +60,17 @@ public:
     // Starts the stream with GetInitialFramesNeeded() frames; returns the frames written to
     // `out` (out may be null). Returns 0 when the stream has started already.
     virtual int ProcessFirst(float** in, int numFrames, float** out) noexcept = 0;
+
+    // ProcessFirst in steps, so that a caller can spread the start over several calls.
+    // BeginFirst takes the initial frames (copied in) and returns the steps the start takes
+    // (0 when the stream has started or a start is under way); each ProcessFirstStep runs one
+    // and returns the steps still left (0: nothing left, or no start under way); EndFirst runs
+    // whatever is left and returns what ProcessFirst would (out may be null; 0 without a
+    // start under way). Between BeginFirst and EndFirst only ProcessFirstStep and Reset may
+    // be called.
+    virtual int BeginFirst(float** in, int numFrames) noexcept = 0;
+    virtual int ProcessFirstStep() noexcept = 0;
+    virtual int EndFirst(float** out) noexcept = 0;
 
     // Frames between input and output at the current factors.
     virtual int GetLatency() noexcept = 0;

@@ -80,6 +80,9 @@ int CTessalineV3Direct::ResetBuffers() noexcept
     preRollSkip = 0;
     inputPositionOffset = 0;
     preRollActive = started = skipPending = false;
+    firstPending = false;
+    firstPreAnalysesLeft = 0;
+    firstCycleStepsLeft = -1;
     flushPending = true;
     preRollHopFactor = 1.0f;
     initialAnalysisHopSize = core->GetAnalysisHopSize();
@@ -314,8 +317,17 @@ int CTessalineV3Direct::GetNumOfOutputFrames() noexcept
 
 int CTessalineV3Direct::ProcessFirst(float** in, int numFrames, float** out) noexcept
 {
-    const int latency = GetLatency();
     if (started)
+        return 0;
+    if (!firstPending)
+        BeginFirst(in, numFrames);
+    return EndFirst(out);
+}
+
+int CTessalineV3Direct::BeginFirst(float** in, int numFrames) noexcept
+{
+    const int latency = GetLatency();
+    if (started || firstPending)
         return 0;
     if (in == nullptr)
         numFrames = 0;
@@ -324,17 +336,66 @@ int CTessalineV3Direct::ProcessFirst(float** in, int numFrames, float** out) noe
     initialAnalysisHopSize = core->GetAnalysisHopSize();
     deliveredFrames = -latency;
 
-    numFrames = ClampToQueueSpace(numFrames, blocks * block);
+    // Copied in at once: the caller's block is gone before the steps read it.
+    numFrames = ClampToQueueSpace(numFrames, 0);
     if (numFrames > 0)
+    {
         inputQueue.SetSource(in, numFrames);
-    PreAnalyseBlocks(blocks - 1);
-    TakeInputBlock(block);
-    inputQueue.Commit();
+        inputQueue.Commit();
+    }
+    firstPending = true;
+    firstLatency = latency;
+    firstBlock = block;
+    firstPreAnalysesLeft = std::max(blocks - 1, 0);
+    firstCycleStepsLeft = -1;
+    return std::max(FirstStepsLeft(), 1);
+}
 
-    RunCycle();
+// Steps left of a start under way; before its first cycle has taken its input block, the
+// cycle's steps are counted as they would be now.
+int CTessalineV3Direct::FirstStepsLeft() noexcept
+{
+    if (!firstPending)
+        return 0;
+    const int cycle = firstCycleStepsLeft >= 0 ? firstCycleStepsLeft : std::max(GetNumOfProcessSteps(), 0);
+    return firstPreAnalysesLeft + cycle;
+}
+
+int CTessalineV3Direct::ProcessFirstStep() noexcept
+{
+    if (!firstPending)
+        return 0;
+    if (firstPreAnalysesLeft > 0)
+    {
+        TakeInputBlock(firstBlock);
+        core->PreAnalyse(workBuffer.data);
+        --firstPreAnalysesLeft;
+        return FirstStepsLeft();
+    }
+    if (firstCycleStepsLeft < 0)
+    {
+        TakeInputBlock(firstBlock);
+        firstCycleStepsLeft = std::max(GetNumOfProcessSteps(), 0);
+    }
+    if (firstCycleStepsLeft > 0)
+    {
+        ProcessStep();
+        --firstCycleStepsLeft;
+    }
+    return firstCycleStepsLeft;
+}
+
+int CTessalineV3Direct::EndFirst(float** out) noexcept
+{
+    if (!firstPending)
+        return 0;
+    // The first cycle's input block is taken even when it has no steps.
+    while (firstPreAnalysesLeft > 0 || firstCycleStepsLeft != 0)
+        ProcessFirstStep();
+    firstPending = false;
     flushPending = true;
     const int produced = out != nullptr ? GetOutput(out) : 0;
-    inputPositionOffset = ComputeInputOffset(static_cast<double>(latency - produced));
+    inputPositionOffset = ComputeInputOffset(static_cast<double>(firstLatency - produced));
     started = true;
     return produced;
 }

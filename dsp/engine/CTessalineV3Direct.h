@@ -37,6 +37,11 @@ public:
     void FreeMemory() noexcept;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
+    // ProcessFirst in steps (see CTessalineProV3DirectIf): pre-analysis blocks, then the
+    // first cycle's steps.
+    int BeginFirst(float** in, int numFrames) noexcept;
+    int ProcessFirstStep() noexcept;
+    int EndFirst(float** out) noexcept;
     int GetLatency() noexcept override;
     int ProcessFirstPreRoll(float** in, int numFrames, float** out, int mode) noexcept override;
     int ProcessStep() noexcept override;
@@ -83,6 +88,7 @@ private:
     int ClampToQueueSpace(int numFrames, int framesTaken) noexcept;
     int FramesNeeded(int firstOffset) noexcept;
     int RunCycle() noexcept;
+    int FirstStepsLeft() noexcept;
     bool IsFactorPairSafe(float stretch, float pitch) const noexcept;
     void ScalePreRollHops(int mode) noexcept;
     int StartPreRollOutput(float** in, int numFrames, float** out, int s0) noexcept;
@@ -108,6 +114,14 @@ private:
     int64_t deliveredFrames = 0;
     int preRollSkip = 0;
     bool preRollActive = false;
+    // A start under way between BeginFirst and EndFirst: its latency and block as they were
+    // at BeginFirst, the pre-analysis blocks left, and the first cycle's steps left (-1
+    // before its input block is taken).
+    bool firstPending = false;
+    int firstLatency = 0;
+    int firstBlock = 0;
+    int firstPreAnalysesLeft = 0;
+    int firstCycleStepsLeft = -1;
     bool started = false;
     bool flushPending = true;
     bool skipPending = false;

@@ -29,6 +29,8 @@ void CTessalineRTPitcher_V2::resetAppliedSettings() noexcept
     appliedKeepAnalysing = true;
     framesProduced = 0;
     started = false;
+    job = Job{};
+    lastOutput = 0;
 }
 
 void CTessalineRTPitcher_V2::release() noexcept
@@ -79,6 +81,7 @@ int CTessalineRTPitcher_V2::init(int rate, int channels)
         release();
         return kNoEngine;
     }
+    warmUp();
     return kReady;
 }
 
@@ -104,10 +107,37 @@ int CTessalineRTPitcher_V2::allocateChannels()
     return kReady;
 }
 
+// A start and a few cycles on silence, then a reset: the engine memory they use is touched
+// here, on the host thread, rather than by the audio thread's first blocks, where its page
+// faults cost a good share of a short block.
+void CTessalineRTPitcher_V2::warmUp() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        vntfSetZero(scratch[c], scratchSize);
+    engine->ProcessFirst(scratch, engine->GetInitialFramesNeeded(), scratch);
+    for (int k = 0; k < 8; ++k)
+    {
+        const int m = engine->GetFramesNeeded();
+        if (m < 0 || m > scratchSize)
+            break;
+        for (int c = 0; c < numChannels; ++c)
+            vntfSetZero(scratch[c], m);
+        const int steps = engine->GetNumOfProcessSteps();
+        engine->SetInput(scratch, m);
+        for (int s = 0; s < steps; ++s)
+            engine->ProcessStep();
+        if (engine->GetNumOfOutputFrames() > scratchSize)
+            break;
+        engine->GetOutput(scratch);
+    }
+    reset();
+}
+
 void CTessalineRTPitcher_V2::reset() noexcept
 {
     if (engine == nullptr)
         return;
+    // Also ends a start or cycle under way: the engine forgets its steps with the rest.
     engine->Reset();
     for (int c = 0; c < numChannels; ++c)
     {
@@ -132,15 +162,18 @@ int CTessalineRTPitcher_V2::process(float** in, int numFrames, float** out) noex
     }
 
     // One read per block: a pitch and formant change arrives as a pair.
-    const auto requested = requests->read();
-    handOverSettings(requested);
+    requested = requests->read();
+    // With no cycle under way, now is between cycles.
+    if (job.kind == Job::none)
+        handOverSettings();
     for (int offset = 0; offset < numFrames; offset += maxChunk)
-        processChunk(in, out, offset, std::min(maxChunk, numFrames - offset), requested);
+        processChunk(in, out, offset, std::min(maxChunk, numFrames - offset));
     return kVntOk;
 }
 
-void CTessalineRTPitcher_V2::handOverSettings(const PitcherRequests::Snapshot& r) noexcept
+void CTessalineRTPitcher_V2::handOverSettings() noexcept
 {
+    const auto& r = requested;
     const bool changed = r.pitchFactor != appliedPitchFactor || r.formantFactor != appliedFormantFactor
                          || r.envelopeOrder != appliedOrder || r.freeze != appliedFreeze
                          || r.keepAnalysing != appliedKeepAnalysing;
@@ -150,7 +183,7 @@ void CTessalineRTPitcher_V2::handOverSettings(const PitcherRequests::Snapshot& r
         return;
     float pitch = r.pitchFactor;
     if (engine->SetStretchPitchFactor(1.0f, pitch, true) != kVntOk)
-        return; // refused: offered again next block
+        return; // refused: offered again before the next cycle
     engine->SetEnvelopeOrder(r.envelopeOrder);
     engine->SetFormantFactor(r.formantFactor);
     appliedPitchFactor = r.pitchFactor;
@@ -161,19 +194,17 @@ void CTessalineRTPitcher_V2::handOverSettings(const PitcherRequests::Snapshot& r
     appliedKeepAnalysing = r.keepAnalysing;
 }
 
-void CTessalineRTPitcher_V2::processChunk(float** in, float** out, int offset, int n,
-                                          const PitcherRequests::Snapshot& requested) noexcept
+void CTessalineRTPitcher_V2::processChunk(float** in, float** out, int offset, int n) noexcept
 {
     const int heldBefore = inputRings[0]->GetFillLevel();
     queueInput(in, offset, n);
-    const int need = started ? engine->GetFramesNeeded() : bufferSize;
-    const int held = inputRings[0]->GetFillLevel();
-    if (held > need)
-    {
-        if (!started && heldBefore < bufferSize && held >= engine->GetInitialFramesNeeded())
-            writeStartUpSilence(bufferSize - heldBefore);
-        runCycles(n, requested);
-    }
+    if (!started && inputRings[0]->GetFillLevel() >= engine->GetInitialFramesNeeded())
+        beginStart(heldBefore, n);
+    // Work until this block's output is there and the work under way is on schedule.
+    stalled = false;
+    while (!stalled && (outputRings[0]->GetFillLevel() < n || behindSchedule(n)))
+        if (!advance())
+            break;
     deliverOutput(out, offset, n);
 }
 
@@ -199,45 +230,92 @@ void CTessalineRTPitcher_V2::writeStartUpSilence(int k) noexcept
     }
 }
 
-void CTessalineRTPitcher_V2::runCycles(int n, const PitcherRequests::Snapshot& requested) noexcept
+// The start begins as soon as its input is queued; the silence ahead of its output is the
+// time it is spread over.
+void CTessalineRTPitcher_V2::beginStart(int heldBefore, int n) noexcept
 {
-    while (outputRings[0]->GetFillLevel() <= n)
-    {
-        const int m = started ? engine->GetFramesNeeded() : engine->GetInitialFramesNeeded();
-        if (m < 0 || m > scratchSize || inputRings[0]->GetFillLevel() < m)
-            return;
-        const int r = runOneCycle(m, requested);
-        // A cycle that neither takes nor gives frames would repeat forever.
-        if (m == 0 && r <= 0)
-            return;
-    }
+    const int m = engine->GetInitialFramesNeeded();
+    if (m <= 0 || m > scratchSize)
+        return;
+    writeStartUpSilence(bufferSize - heldBefore);
+    for (int c = 0; c < numChannels; ++c)
+        inputRings[c]->Read(scratch[c], m);
+    started = true;
+    engine->SetEnvelopeOrder(requested.envelopeOrder);
+    engine->SetFormantFactor(requested.formantFactor);
+    float pitch = 1.0f;
+    engine->SetStretchPitchFactor(1.0f, pitch, false);
+    job = Job{ Job::start, std::max(engine->BeginFirst(scratch, m), 1), 0, m,
+               std::max(outputRings[0]->GetFillLevel() - n, 1) };
 }
 
-int CTessalineRTPitcher_V2::runOneCycle(int m, const PitcherRequests::Snapshot& requested) noexcept
+// Settings go in between cycles, then the next cycle takes its input.
+bool CTessalineRTPitcher_V2::beginCycle() noexcept
 {
+    if (!started)
+        return false;
+    handOverSettings();
+    const int m = engine->GetFramesNeeded();
+    if (m < 0 || m > scratchSize || inputRings[0]->GetFillLevel() < m)
+        return false;
     for (int c = 0; c < numChannels; ++c)
         inputRings[c]->Read(scratch[c], m);
     const int steps = engine->GetNumOfProcessSteps();
-    int r = 0;
-    if (started)
+    engine->SetInput(scratch, m);
+    job = Job{ Job::cycle, std::max(steps, 0), 0, m, std::max(lastOutput, 1) };
+    return true;
+}
+
+// Behind when the output left after this block, plus the share of the job's runway its
+// steps so far stand for, falls short of the runway. A new cycle is due once the output left
+// is less than the last cycle gave.
+bool CTessalineRTPitcher_V2::behindSchedule(int n) const noexcept
+{
+    const std::int64_t ahead = outputRings[0]->GetFillLevel() - n;
+    if (job.kind == Job::none)
+        return ahead < std::max(lastOutput, 1);
+    return ahead * job.steps + std::int64_t(job.done) * job.runway < std::int64_t(job.runway) * job.steps;
+}
+
+// One step of the job under way (beginning the next cycle when none is); the job's output
+// once its last step has run. False when no work can be done.
+bool CTessalineRTPitcher_V2::advance() noexcept
+{
+    if (job.kind == Job::none && !beginCycle())
+        return false;
+    if (job.done < job.steps)
     {
-        engine->SetInput(scratch, m);
-        for (int s = 0; s < steps; ++s)
+        if (job.kind == Job::start)
+        {
+            const int left = engine->ProcessFirstStep();
+            ++job.done;
+            // The count announced is a plan: the engine's own count of what is left decides.
+            job.steps = left > 0 ? std::max(job.steps, job.done + left) : job.done;
+        }
+        else
+        {
             engine->ProcessStep();
-        if (engine->GetNumOfOutputFrames() > scratchSize)
-            return 0; // cannot happen with an engine that keeps its own limits
+            ++job.done;
+        }
+    }
+    if (job.done >= job.steps)
+        finishJob();
+    return true;
+}
+
+void CTessalineRTPitcher_V2::finishJob() noexcept
+{
+    int r = 0;
+    if (job.kind == Job::start)
+        r = engine->EndFirst(scratch);
+    else if (engine->GetNumOfOutputFrames() <= scratchSize) // always, with an engine that keeps its limits
         r = engine->GetOutput(scratch);
-    }
-    else
-    {
-        started = true;
-        engine->SetEnvelopeOrder(requested.envelopeOrder);
-        engine->SetFormantFactor(requested.formantFactor);
-        float pitch = 1.0f;
-        engine->SetStretchPitchFactor(1.0f, pitch, false);
-        r = engine->ProcessFirst(scratch, m, scratch);
-    }
     r = std::clamp(r, 0, scratchSize);
+    // A cycle that neither takes nor gives frames would repeat forever.
+    if (job.kind == Job::cycle && job.input == 0 && r == 0)
+        stalled = true;
+    job = Job{};
+    lastOutput = r;
 
     // The engine's start-up output is never heard.
     if (framesProduced < engineLatency)
@@ -249,7 +327,6 @@ int CTessalineRTPitcher_V2::runOneCycle(int m, const PitcherRequests::Snapshot& 
     for (int c = 0; c < numChannels; ++c)
         outputRings[c]->Write(scratch[c], r);
     framesProduced += r;
-    return r;
 }
 
 void CTessalineRTPitcher_V2::deliverOutput(float** out, int offset, int n) noexcept

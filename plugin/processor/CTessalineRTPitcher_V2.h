@@ -1,21 +1,28 @@
 #pragma once
 // The processor's block adapter around one pitch-shifting engine. The host chooses its block
 // lengths, the engine its cycle lengths: the pitcher queues the input in per-channel rings,
-// runs as many whole engine cycles as a block needs, and returns the block's output from
-// per-channel output rings.
+// runs the engine's cycles and returns each block's output from per-channel output rings.
+//
+// Load: an engine cycle is a chain of steps, and the pitcher spreads each cycle's steps (and
+// those of the stream's start) over the blocks before its output is due, in proportion to
+// the frames each block takes, instead of running a whole cycle inside the block that needs
+// it. A cycle begins about one cycle's output ahead of its deadline; a block that would
+// otherwise run short finishes what it needs at once. The output does not depend on this:
+// the engine sees the same calls in the same order as when each cycle runs whole.
 //
 // Latency: getLatency() = the engine's latency + twice its initial frame need. The output is
 // silent for that many frames, then it is the input delayed by exactly that much; a fixed
-// extra delay (the second half of that sum) keeps the output rings from running dry, so the
-// output does not depend on how the host cuts its blocks.
+// extra delay (the second half of that sum) keeps the output rings from running dry while a
+// cycle is spread, so the output does not depend on how the host cuts its blocks.
 //
 // Settings: the pitch and formant factors, envelope order and freeze flag come from a
 // PitcherRequests (the processor's, shared, or the pitcher's own), read once at the start of
-// each block. They reach the engine only once its output has passed its latency; the engine's
-// first cycle always runs unshifted. A factor the engine refuses stays pending and is offered
-// again at every block.
+// each block. They reach the engine between cycles, never inside one: before the next cycle
+// begins after the block start that read them, and only once the engine's output has passed
+// its latency; the engine's first cycle always runs unshifted. A factor the engine refuses
+// stays pending and is offered again before every later cycle.
 //
-// Threads: init and destruction on a host thread; process on the audio thread (no
+// Threads: init and destruction on a host thread; process and reset on the audio thread (no
 // allocation, no locks, any block length: long blocks run as sub-blocks); the setters on any
 // thread.
 
@@ -94,16 +101,36 @@ public:
     bool getAppliedFreeze() const noexcept { return appliedFreeze; }
 
 private:
+    // The engine work under way: the stream's start or one cycle, run a step at a time.
+    struct Job
+    {
+        enum Kind
+        {
+            none,
+            start,
+            cycle
+        };
+        Kind kind = none;
+        int steps = 0;  // steps the job takes
+        int done = 0;   // steps run so far
+        int input = 0;  // frames the cycle took
+        int runway = 1; // output frames (of those queued ahead) the steps are spread over
+    };
+
     void resetAppliedSettings() noexcept;
     int allocateChannels();
+    void warmUp() noexcept;
     void release() noexcept;
 
-    void handOverSettings(const PitcherRequests::Snapshot& requested) noexcept;
-    void processChunk(float** in, float** out, int offset, int n, const PitcherRequests::Snapshot& requested) noexcept;
+    void handOverSettings() noexcept;
+    void processChunk(float** in, float** out, int offset, int n) noexcept;
     void queueInput(float** in, int offset, int n) noexcept;
     void writeStartUpSilence(int n) noexcept;
-    void runCycles(int n, const PitcherRequests::Snapshot& requested) noexcept;
-    int runOneCycle(int m, const PitcherRequests::Snapshot& requested) noexcept;
+    void beginStart(int heldBefore, int n) noexcept;
+    bool beginCycle() noexcept;
+    bool behindSchedule(int n) const noexcept;
+    bool advance() noexcept;
+    void finishJob() noexcept;
     void deliverOutput(float** out, int offset, int n) noexcept;
 
     PitcherRequests ownRequests;
@@ -122,8 +149,15 @@ private:
     // Host blocks longer than this run as several sub-blocks, so the rings never overflow.
     int maxChunk = 0;
     bool started = false;
+    // Set when a cycle neither took nor gave frames: no more work in this sub-block.
+    bool stalled = false;
     bool appliedFreeze = false;
     bool appliedKeepAnalysing = true;
+
+    Job job;
+    // Output frames of the last job, the runway of the next cycle.
+    int lastOutput = 0;
+    PitcherRequests::Snapshot requested{};
 
     float* scratch[maxChannels] = {};
     CTessalineProV3DirectIf* engine = nullptr;

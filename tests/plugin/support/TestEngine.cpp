@@ -35,11 +35,52 @@ int TestEngine::ProcessFirst(float** in, int numFrames, float** out) noexcept
 {
     if (started)
         return 0;
+    if (!firstPending)
+        BeginFirst(in, numFrames);
+    return EndFirst(out);
+}
+
+int TestEngine::BeginFirst(float** in, int numFrames) noexcept
+{
+    if (started || firstPending)
+        return 0;
     ++processFirstCalls;
-    started = true;
+    firstPending = true;
+    firstStepsLeft = config.firstSteps;
     append(in, numFrames);
+    return config.firstSteps;
+}
+
+int TestEngine::ProcessFirstStep() noexcept
+{
+    if (!firstPending || firstStepsLeft == 0)
+        return 0;
+    ++stepsRun;
+    return --firstStepsLeft;
+}
+
+int TestEngine::EndFirst(float** out) noexcept
+{
+    if (!firstPending)
+        return 0;
+    while (ProcessFirstStep() > 0)
+    {
+    }
+    firstPending = false;
+    started = true;
     emit(out, config.firstOutput);
     return config.firstOutput;
+}
+
+int TestEngine::Reset() noexcept
+{
+    currentPitch = 1.0f;
+    processFirstCalls = cyclesRun = 0;
+    stepsRun = 0;
+    framesIn = framesOut = 0;
+    pendingOutput = stepsDone = firstStepsLeft = 0;
+    started = firstPending = false;
+    return -config.latency;
 }
 
 int TestEngine::SetInput(float** in, int numFrames) noexcept
@@ -54,6 +95,7 @@ int TestEngine::SetInput(float** in, int numFrames) noexcept
 int TestEngine::ProcessStep() noexcept
 {
     ++stepsDone;
+    ++stepsRun;
     return 0;
 }
 

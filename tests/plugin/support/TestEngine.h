@@ -20,6 +20,8 @@ struct TestEngineConfig
     int firstOutput = 256;
     std::vector<int> cycles{ 384, 640, 512, 100 };
     int steps = 3;
+    // Steps of the start when it is run in steps.
+    int firstSteps = 4;
     // Frames of history kept per channel; tests stay below it.
     int capacity = 1 << 17;
 };
@@ -48,10 +50,16 @@ public:
 
     std::vector<Call> calls;
     float currentPitch = 1.0f;
+    // Starts begun (in one call or in steps), cycles and engine steps (start steps included)
+    // since creation or the last reset.
     int processFirstCalls = 0;
     int cyclesRun = 0;
+    long long stepsRun = 0;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
+    int BeginFirst(float** in, int numFrames) noexcept override;
+    int ProcessFirstStep() noexcept override;
+    int EndFirst(float** out) noexcept override;
     int GetLatency() noexcept override { return config.latency; }
     int ProcessFirstPreRoll(float**, int, float**, int) noexcept override { return 0; }
     int ProcessStep() noexcept override;
@@ -64,7 +72,8 @@ public:
     int GetMaxFramesNeeded() noexcept override;
     int SetStretchPitchFactor(float& stretch, float pitch, bool smooth) noexcept override;
     int SetStretchPitchFactor(float stretch, float& pitch, bool smooth) noexcept override;
-    int Reset() noexcept override { return -config.latency; }
+    // Back to a fresh engine's state and counts (the call log stays).
+    int Reset() noexcept override;
     int64_t GetInputPosition() noexcept override { return framesIn; }
     int FlushBuffer(float**) noexcept override { return -1; }
     int SetIndependentChannels(int) noexcept override { return 0; }
@@ -87,6 +96,8 @@ private:
     int pendingOutput = 0;
     int stepsDone = 0;
     bool started = false;
+    bool firstPending = false;
+    int firstStepsLeft = 0;
 };
 
 // A factory that makes TestEngines and remembers the last one (owned by the pitcher).
