@@ -12,25 +12,17 @@
 //
 // Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
 
-#include "engine/CTessalineEffV3CoreBase.h"
+#include "engine/CTessalineVocoderCore.h"
 #include "vocoder/PhaseVocoderV3.h"
 
-class CTessalineEffV3Core final : public CTessalineEffV3CoreBase
+class CTessalineEffV3Core final : public CTessalineVocoderCore<CPhaseVocoderV3>
 {
 public:
     CTessalineEffV3Core(int channels, float sampleRate, float minFactor);
     ~CTessalineEffV3Core() override = default;
 
-    int InitAlgorithm() override;
     int ResetAlgorithm(int startPosition) noexcept override;
-    int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
-    int ProcessStep(float** in, float** out, int step) noexcept override;
-    void PreAnalyse(float** in) noexcept override;
     int GetNumOfProcessSteps(int frames) noexcept override;
-    int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
-    void SetCutOffFrequency(float hz, bool temporary) noexcept override;
-    int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
-    void SetHopSizeFactor(float factor) noexcept override;
     int GetMaxFramesNeeded() noexcept override;
     int SetHopSizes(float* factor) noexcept override;
     int SetSyncPosition(int position, bool enabled) noexcept override;
@@ -42,8 +34,7 @@ public:
     void SetSecondInputFrequency(float hz) noexcept;
 
 private:
-    int FinishCycle(float** out) noexcept;
-    void AnchorPositions(bool smooth) noexcept;
-
-    CPhaseVocoderV3 vocoder;
+    // The base's correction, which remembers the largest error of a running correction.
+    float CycleCorrectionFactor(double error) noexcept override;
+    void AnchorPositions(bool smooth) noexcept override;
 };

@@ -362,25 +362,10 @@ int CTessalineProCore::GetLatency() noexcept
     return static_cast<int>(std::trunc(nested - e * internalStretchFactor * inversePitchFactor)) + 2;
 }
 
-// The nested core's analysis hop at a factor, by its hop table; computed so that the query
-// leaves every hop where it is.
-int CTessalineProCore::NestedHopForFactor(float f) const noexcept
-{
-    const int n = fftSize;
-    if (nestedCore->GetNumOfStages() > 1 || f > maxStageFactor)
-        return n / 32;
-    if (f <= 2.2f)
-        return n / 8;
-    if (f <= 3.2f)
-        return n / 16;
-    if (f <= 5.2f)
-        return n / 32;
-    return n / 64;
-}
-
 int CTessalineProCore::GetMaxFramesNeeded() noexcept
 {
-    const double block = std::max(NestedHopForFactor(minFactor), inputBlockSize);
+    // The nested core's hop at the minimum factor, by its own table; the query moves no hop.
+    const double block = std::max(nestedCore->AnalysisHopForFactor(minFactor), inputBlockSize);
     const double cycles = (GetInitialFramesNeeded() + outputBlockSize) / (block * minFactor) + 1.0;
     return static_cast<int>(std::min(std::trunc(block * cycles), static_cast<double>(INT_MAX / 8)));
 }

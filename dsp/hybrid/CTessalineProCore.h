@@ -113,7 +113,6 @@ private:
     int CountNestedSteps(int firstHop, int hops) const noexcept;
     int NestedHopSteps(int hop) const noexcept;
     void AnchorPositions(bool smooth) noexcept;
-    int NestedHopForFactor(float factor) const noexcept;
     void SilenceWork(int from, int to) noexcept;
 
     CTessalineV3Direct* innerEngine = nullptr;

@@ -15,41 +15,28 @@
 //
 // Init allocates (throws std::bad_alloc); everything else is real-time safe. One thread.
 
-#include "engine/CTessalineEffV3CoreBase.h"
+#include "engine/CTessalineVocoderCore.h"
 #include "mobile/CPhaseVocoderV3mobile.h"
 
-class CTessalineEffV3mobileCore final : public CTessalineEffV3CoreBase
+class CTessalineEffV3mobileCore final : public CTessalineVocoderCore<CPhaseVocoderV3mobile>
 {
 public:
     CTessalineEffV3mobileCore(int channels, float sampleRate, float minFactor);
     ~CTessalineEffV3mobileCore() override = default;
 
-    int InitAlgorithm() override;
     int ResetAlgorithm(int startPosition) noexcept override;
-    int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
-    int ProcessStep(float** in, float** out, int step) noexcept override;
-    void PreAnalyse(float** in) noexcept override;
     int GetNumOfProcessSteps(int frames) noexcept override;
-    int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
-    void SetCutOffFrequency(float hz, bool temporary) noexcept override;
-    int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
-    void SetHopSizeFactor(float factor) noexcept override;
     int GetMaxFramesNeeded() noexcept override;
     int SetHopSizes(float* factor) noexcept override;
     int SetSyncPosition(int, bool) noexcept override { return 0; }
     bool IsSyncPositionReached() noexcept override { return true; }
 
 private:
-    void SelectStages(float total) noexcept;
-    int FinishCycle(float** out) noexcept;
     // Resampling factor that works a position error (frames) off: the pitch while the error
     // is below one frame, else pitch x (d + e) / d within 0.5..2, d = max(N/2, 1.25 |e|).
-    float CorrectionFactor(double error) const noexcept;
+    // Unlike the base's correction it remembers no earlier error.
+    float CycleCorrectionFactor(double error) noexcept override;
     // The same rate without the one-frame threshold (a smooth factor change starts with it).
     float RateForError(double error) const noexcept;
-    void AnchorPositions(bool smooth) noexcept;
-    // Analysis and synthesis hop for an internal factor (no side effects).
-    void QuantiseHops(float factor, int& analysisHop, int& synthesisHop) const noexcept;
-
-    CPhaseVocoderV3mobile vocoder;
+    void AnchorPositions(bool smooth) noexcept override;
 };
