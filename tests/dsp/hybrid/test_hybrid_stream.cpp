@@ -142,7 +142,9 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
     {
         const int need = e->GetFramesNeeded();
         if (i > 0)
+        {
             EXPECT_EQ(need, keepAnalysing ? 512 : 0) << "input only while analysing";
+        }
         const int steps = e->GetNumOfProcessSteps();
         e->SetInput(in, need);
         for (int k = 0; k < steps; ++k)
