@@ -6,9 +6,16 @@
 // that corrects a position error at a cycle's end, how a factor change anchors the positions,
 // the look-ahead and the vocoder's reset.
 //
-// A vocoder without a second input (no four-argument ProcessStep) ignores one handed to
-// ProcessStep. Latency: as CTessalineEffV3CoreBase. InitAlgorithm allocates (throws
-// std::bad_alloc); everything else is real-time safe. One thread.
+// Pitch p and stretch s are realised together: the vocoder stretches time by s x p (split
+// into cascade stages above 6), then the output resampler reads the result p times faster,
+// which restores the duration s and multiplies every frequency by p. Hops are quantised so
+// that the realised factor is exactly synthesis hop / analysis hop. One cycle = 5 vocoder
+// steps per channel (2 per channel for later cascade stages and frozen cycles). A vocoder
+// without a second input (no four-argument ProcessStep) ignores one handed to ProcessStep.
+//
+// Latency: FFT size / 2 / p + 2 frames (the resampler's two) while no position correction
+// runs; 2050 at 44.1 kHz and p = 1. InitAlgorithm allocates (throws std::bad_alloc);
+// everything else is real-time safe. One thread.
 
 #include <algorithm>
 #include <cmath>
