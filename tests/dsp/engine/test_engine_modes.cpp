@@ -26,13 +26,6 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 
-EngineStreamOptions Blocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
-
 bool AllFinite(const EngineSignal& x)
 {
     for (const auto& ch : x)
@@ -161,7 +154,7 @@ TEST_P(EngineModePassThrough, OutputIsTheInputDelayedByTheLatency)
     const int latency = e->GetLatency();
     ASSERT_EQ(latency, 2050);
     const EngineSignal input = EngineNoise(c.channels, c.total, c.seed, 0.5f);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(c.block));
+    const EngineStreamResult r = EngineStream(*e.engine, input, FixedBlocks(c.block));
     ASSERT_TRUE(r.flushEnded);
     ASSERT_GE(static_cast<int>(r.output[0].size()), c.total + latency) << "output as long as the input";
     ASSERT_TRUE(AllFinite(r.output));
@@ -238,7 +231,7 @@ TEST_P(EngineModePitch, ToneMovesByTheFactorActuallyUsed)
     EXPECT_EQ(e->GetLatency(), 2 + static_cast<int>(std::floor(2048.0f / static_cast<float>(ratio))));
 
     const EngineSignal input = EngineSines(c.channels, static_cast<int>(c.seconds * kRate), c.freq, kRate, 0.5f);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(1024));
+    const EngineStreamResult r = EngineStream(*e.engine, input, FixedBlocks(1024));
     const int start = static_cast<int>(0.5 * kRate);
     const int n = static_cast<int>(c.measureSeconds * kRate);
     for (int ch = 0; ch < c.channels; ++ch)
@@ -306,7 +299,7 @@ TEST_P(EngineModeStretch, DurationScalesAndPitchStays)
     const double freq = 330.0;
     const double toneSeconds = 0.5;
     const EngineSignal input = ToneBurst(1, freq, toneSeconds, toneSeconds + 0.25);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(700));
+    const EngineStreamResult r = EngineStream(*e.engine, input, FixedBlocks(700));
     const double expectedLength = toneSeconds * kRate * stretch;
     EXPECT_NEAR(ToneLength(r.output[0], e->GetLatency()), expectedLength, 0.03 * expectedLength + 2048);
     // Middle of the stretched tone.
@@ -370,7 +363,7 @@ TEST_P(EngineModeBlocks, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
             e->SetFormantFactor(c.formant);
         return EngineStream(*e.engine, input, o).output;
     };
-    const EngineSignal reference = run(Blocks(512));
+    const EngineSignal reference = run(FixedBlocks(512));
     ASSERT_GT(reference[0].size(), static_cast<size_t>(frames / 2));
     for (bool bulk : {false, true})
     {

@@ -50,13 +50,6 @@ struct Buffers
     std::vector<float*> ptr;
 };
 
-EngineStreamOptions FixedBlocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
-
 // One protocol cycle with exactly the frames asked for; returns the frames out.
 int RunCycle(CTessalineProV3DirectIf& e, float** in, int frames, float** out)
 {

@@ -23,20 +23,7 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 
-struct Mode1 : ModeEngine
-{
-    explicit Mode1(int channels, float rate = kRate, float minFactor = 0.1f)
-        : ModeEngine(kVntEnginePhaseVocoder, channels, rate, minFactor)
-    {
-    }
-};
-
-EngineStreamOptions Blocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
+using Mode1 = EngineOfMode<kVntEnginePhaseVocoder>;
 
 TEST(EngineVocoderCore, CoreFactorRules)
 {
@@ -103,7 +90,7 @@ TEST(EngineVocoderCore, FreezeHoldsTheSoundAndTheFlushStillEnds)
     Mode1 e(2);
     ASSERT_EQ(e.result, kVntOk);
     const EngineSignal tone = EngineSines(2, 44100, 500.0, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     EngineStreamResult r = EngineStream(*e.engine, tone, o);
     ASSERT_EQ(e->SetFreeze(true, false), kVntOk);
@@ -147,7 +134,7 @@ TEST(EngineVocoderCore, SmoothPitchChangeMidStream)
     const double freq = 400.0;
     const int total = static_cast<int>(3 * kRate);
     const EngineSignal input = EngineSines(1, total, freq, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     const int changeAt = 80; // cycles, after the output has passed the latency
     int64_t deliveredAtChange = 0;
@@ -242,7 +229,7 @@ TEST(EngineVocoderCore, UnfedSecondInputIsSilence)
         float stretch = 1.0f;
         ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.5f, false), kVntOk);
         const EngineSignal input = EngineSines(2, 22050, 300.0, kRate, 0.5f);
-        const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(512));
+        const EngineStreamResult r = EngineStream(*e.engine, input, FixedBlocks(512));
         bool finite = true;
         for (const auto& ch : r.output)
             for (float v : ch)
@@ -258,7 +245,7 @@ TEST(EngineVocoderCore, StretchToPositionMeetsTheTarget)
     Mode1 e(1);
     ASSERT_EQ(e.result, kVntOk);
     const EngineSignal input = EngineSines(1, 2048 + 20 * 512, 300.0, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     EngineStream(*e.engine, input, o);
     int64_t inPos = 0, outPos = 0;

@@ -22,20 +22,7 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 
-struct Mode2 : ModeEngine
-{
-    explicit Mode2(int channels, float rate = kRate, float minFactor = 0.1f)
-        : ModeEngine(kVntEngineMobile, channels, rate, minFactor)
-    {
-    }
-};
-
-EngineStreamOptions Blocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
+using Mode2 = EngineOfMode<kVntEngineMobile>;
 
 bool AllFinite(const std::vector<float>& x)
 {
@@ -100,7 +87,7 @@ TEST_P(MobileHopChange, NoGainJumpAtTheChange)
     ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
     const double freq = 300.0;
     const EngineSignal input = EngineSines(1, static_cast<int>(2.0 * kRate), freq, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     const int changeAt = 30; // cycles: well past the latency
     int64_t changedAtOutput = 0;
@@ -150,7 +137,7 @@ TEST(MobileEngine, FreezeHoldsTheToneAcrossAFactorChange)
     ASSERT_EQ(e.result, kVntOk);
     const double freq = 440.0;
     const EngineSignal tone = EngineSines(1, 44100, freq, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     EngineStream(*e.engine, tone, o);
     ASSERT_EQ(e->SetFreeze(true, false), kVntOk);

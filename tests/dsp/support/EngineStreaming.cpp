@@ -160,3 +160,10 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     }
     return result;
 }
+
+EngineStreamOptions FixedBlocks(int n)
+{
+    EngineStreamOptions o;
+    o.nextBlock = [n](int) { return n; };
+    return o;
+}

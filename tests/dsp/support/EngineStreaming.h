@@ -45,3 +45,6 @@ struct EngineStreamResult
 
 EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSignal& input,
                                 const EngineStreamOptions& options);
+
+// Options for host blocks of n frames each.
+EngineStreamOptions FixedBlocks(int n);

@@ -21,6 +21,16 @@ struct ModeEngine
     CTessalineProV3DirectIf* engine = nullptr;
 };
 
+// An engine of one fixed mode, for the tests of that mode.
+template <int Mode>
+struct EngineOfMode : ModeEngine
+{
+    explicit EngineOfMode(int channels, float sampleRate = 44100.0f, float minFactor = 0.1f)
+        : ModeEngine(Mode, channels, sampleRate, minFactor)
+    {
+    }
+};
+
 // The hybrid engine (mode 0 or any unknown mode), with its own core type.
 struct HybridEngine : ModeEngine
 {
