@@ -38,7 +38,7 @@ int CTessalineProV3DirectIf::CreateInstance(CTessalineProV3DirectIf** out, int c
     // Written as positive checks so that a NaN fails them.
     if (!(sampleRate >= 8000.0f && sampleRate <= 384000.0f))
         return kVntSampleRateOutOfRange;
-    if (channels < 1 || channels > 48)
+    if (channels < 1 || channels > kVntMaxChannels)
         return kVntChannelsOutOfRange;
     if (!(minFactor > 0.0f && std::isfinite(minFactor)) || out == nullptr)
         return kVntInvalidArgument;

@@ -1,6 +1,7 @@
 #include "processor/CTessalineRTPitcher_V2.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "buffers/CRingBuffer.h"
@@ -224,8 +225,14 @@ int CTessalineRTPitcher_V2::runOneCycle(int m, const PitcherRequests::Snapshot& 
         engine->SetInput(scratch, m);
         for (int s = 0; s < steps; ++s)
             engine->ProcessStep();
+        // An engine keeps a cycle's output within twice its largest input, which scratch
+        // holds. One that breaks that loses the cycle's output here, counted.
         if (engine->GetNumOfOutputFrames() > scratchSize)
-            return 0; // cannot happen with an engine that keeps its own limits
+        {
+            assert(!"engine cycle larger than its own limit");
+            oversizedCycles.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
         r = engine->GetOutput(scratch);
     }
     else

@@ -223,6 +223,27 @@ TEST(PluginPitcher, PitchSetBeforeTheFirstBlockWaitsForTheLatency)
     EXPECT_EQ(output[0][size_t(switchFrame)], 1.5f * input[0][size_t(switchFrame - total)]);
 }
 
+// An engine that reports more output for a cycle than its own limit allows breaks the
+// pitcher's contract with it: release builds drop that cycle, count it and go on.
+TEST(PluginPitcher, CycleAboveTheEngineLimitIsCountedAndDropped)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds stop at the broken contract";
+#endif
+    TestEngineFactory factory;
+    CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
+    ASSERT_EQ(pitcher.init(kRate, 1), 0);
+    runBlocks(pitcher, makeInput(8192), { 512 });
+    EXPECT_EQ(pitcher.getOversizedCycles(), 0) << "an engine within its limits";
+    const int cyclesBefore = factory.last->cyclesRun;
+    factory.last->overstatedOutput = 1 << 20;
+    const auto out = runBlocks(pitcher, makeInput(8192), { 512 });
+    EXPECT_GT(pitcher.getOversizedCycles(), 0);
+    EXPECT_EQ(factory.last->cyclesRun, cyclesBefore) << "no output taken from an oversized cycle";
+    for (float v : out[0])
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(PluginPitcher, RefusedFactorStaysPending)
 {
     TestEngineFactory factory;

@@ -49,6 +49,8 @@ public:
     std::vector<Call> calls;
     float currentPitch = 1.0f;
     int processFirstCalls = 0;
+    // Added to the output count a cycle reports: an engine that breaks its own output limit.
+    int overstatedOutput = 0;
     int cyclesRun = 0;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
@@ -58,7 +60,7 @@ public:
     int SetInput(float** in, int numFrames) noexcept override;
     int GetOutput(float** out) noexcept override;
     int GetNumOfProcessSteps() noexcept override { return config.steps; }
-    int GetNumOfOutputFrames() noexcept override { return pendingOutput; }
+    int GetNumOfOutputFrames() noexcept override { return pendingOutput + overstatedOutput; }
     int GetInitialFramesNeeded() noexcept override { return started ? 0 : config.initialFrames; }
     int GetFramesNeeded() noexcept override;
     int GetMaxFramesNeeded() noexcept override;
