@@ -96,29 +96,21 @@ TEST(EngineVocoderCore, FreezeHoldsTheSoundAndTheFlushStillEnds)
     ASSERT_EQ(e->SetFreeze(true, false), kVntOk);
     // Silence goes in; the frozen tone keeps coming out. The first frozen cycle still
     // analyses; after it no input is taken.
-    std::vector<std::vector<float>> silence(2, std::vector<float>(512, 0.0f)), out(2, std::vector<float>(8192));
-    float* in[] = {silence[0].data(), silence[1].data()};
-    float* o2[] = {out[0].data(), out[1].data()};
-    std::vector<float> frozen;
-    for (int i = 0; i < 60; ++i)
-    {
-        const int steps = e->GetNumOfProcessSteps();
-        e->SetInput(in, e->GetFramesNeeded());
-        for (int k = 0; k < steps; ++k)
-            e->ProcessStep();
-        const int n = e->GetOutput(o2);
-        frozen.insert(frozen.end(), out[0].begin(), out[0].begin() + n);
-        if (i > 0)
+    const std::vector<float> frozen = EngineRunOnSilence(*e.engine, 2, 60, [&](int cycle, int need) {
+        if (cycle > 1)
         {
-            EXPECT_EQ(e->GetFramesNeeded(), 0) << "a freeze without analysis takes no input";
+            EXPECT_EQ(need, 0) << "a freeze without analysis takes no input";
         }
-    }
+    })[0];
+    EXPECT_EQ(e->GetFramesNeeded(), 0) << "a freeze without analysis takes no input";
     ASSERT_GT(frozen.size(), 20000u);
     const int tail = 8192;
     EXPECT_GT(vnttest::Rms(frozen.data() + frozen.size() - tail, tail), 0.1) << "still sounding";
     const double f = vnttest::ToneFrequency(frozen.data() + frozen.size() - tail, tail, 500.0, 20.0, kRate);
     EXPECT_NEAR(f, 500.0, 2.0);
 
+    std::vector<std::vector<float>> out(2, std::vector<float>(8192));
+    float* o2[] = {out[0].data(), out[1].data()};
     int calls = 0;
     while (e->FlushBuffer(o2) >= 0 && calls < 100000)
         ++calls;

@@ -121,24 +121,12 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
     ASSERT_GT(level, 0.05);
 
     ASSERT_EQ(e->SetFreeze(true, keepAnalysing), kVntOk);
-    std::vector<std::vector<float>> silence(2, std::vector<float>(4096, 0.0f)), out(2, std::vector<float>(16384));
-    float* in[] = {silence[0].data(), silence[1].data()};
-    float* o[] = {out[0].data(), out[1].data()};
-    std::vector<float> frozen;
-    for (int i = 0; i < 120; ++i)
-    {
-        const int need = e->GetFramesNeeded();
-        if (i > 0)
+    const std::vector<float> frozen = EngineRunOnSilence(*e.engine, 2, 120, [&](int cycle, int need) {
+        if (cycle > 0)
         {
             EXPECT_EQ(need, keepAnalysing ? 512 : 0) << "input only while analysing";
         }
-        const int steps = e->GetNumOfProcessSteps();
-        e->SetInput(in, need);
-        for (int k = 0; k < steps; ++k)
-            e->ProcessStep();
-        const int n = e->GetOutput(o);
-        frozen.insert(frozen.end(), out[0].begin(), out[0].begin() + n);
-    }
+    })[0];
     ASSERT_GT(frozen.size(), static_cast<size_t>(kRate));
     // Steady: every 4096-frame block of the held second within 2 dB of the level before.
     const std::vector<double> env = vnttest::BlockEnvelope(frozen.data() + 8192, static_cast<int>(frozen.size()) - 8192, 4096);

@@ -144,19 +144,7 @@ TEST(MobileEngine, FreezeHoldsTheToneAcrossAFactorChange)
     float stretch = 1.0f;
     ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
 
-    std::vector<float> silence(4096, 0.0f), out(16384);
-    float* in[] = {silence.data()};
-    float* o2[] = {out.data()};
-    std::vector<float> frozen;
-    for (int i = 0; i < 60; ++i)
-    {
-        const int steps = e->GetNumOfProcessSteps();
-        e->SetInput(in, e->GetFramesNeeded());
-        for (int k = 0; k < steps; ++k)
-            e->ProcessStep();
-        const int n = e->GetOutput(o2);
-        frozen.insert(frozen.end(), out.begin(), out.begin() + n);
-    }
+    const std::vector<float> frozen = EngineRunOnSilence(*e.engine, 1, 60)[0];
     const int tail = 16384;
     ASSERT_GT(static_cast<int>(frozen.size()), tail + 8192);
     const float* x = frozen.data() + frozen.size() - tail;
