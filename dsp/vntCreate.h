@@ -1,6 +1,7 @@
 #pragma once
 // The create and destroy steps the library's objects share.
 
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -50,4 +51,34 @@ int vntDestroy(T** p) noexcept
     delete *p;
     *p = nullptr;
     return kVntOk;
+}
+
+// Frees an object with the library's destroy function of its class, whether that takes the
+// object or the address of a pointer to it (which it nulls).
+template <auto Destroy>
+struct vntDestroyWith
+{
+    template <typename T>
+    void operator()(T* object) const noexcept
+    {
+        if constexpr (std::is_invocable_v<decltype(Destroy), T**>)
+            Destroy(&object);
+        else
+            Destroy(object);
+    }
+};
+
+// Sole owner of an object made by a CreateInstance; frees it with the class's own destroy
+// function, so an object half built by a failed set-up is released like a whole one.
+template <typename T, auto Destroy>
+using vntOwned = std::unique_ptr<T, vntDestroyWith<Destroy>>;
+
+// Runs create(&raw) and hands what it made (even on failure) to `owner`; returns its code.
+template <typename Owner, typename Create>
+[[nodiscard]] int vntCreateInto(Owner& owner, Create&& create)
+{
+    typename Owner::pointer raw = nullptr;
+    const int result = create(&raw);
+    owner.reset(raw);
+    return result;
 }

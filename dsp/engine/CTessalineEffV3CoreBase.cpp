@@ -47,6 +47,36 @@ int CTessalineEffV3CoreBase::FrequencyToBin(float hz) const noexcept
     return static_cast<int>(std::floor(ratio * static_cast<float>(fftSize)));
 }
 
+// The synthesis hop (analysis hop x factor) must stay a small part of the frame so that
+// enough synthesis frames overlap: at most about a quarter of it up to a factor of 2.2, less
+// above, where larger factors also smear transients more. Each step to a finer hop halves it
+// (doubling the work) and lies a little above a whole factor (2, 3, 5) so that those exact
+// factors, and a pitch wobbling around them, keep the coarser hop instead of flipping between
+// two window sets. A cascade stage never exceeds 4, and takes N/32 for all of its stages.
+int CTessalineEffV3CoreBase::AnalysisHopForFactor(float f) const noexcept
+{
+    const int n = fftSize;
+    if (numStages > 1 || f > maxStageFactor)
+        return n / 32;
+    if (quarterHopForSmallFactors && f <= 1.5f)
+        return n / 4;
+    if (f <= 2.2f)
+        return n / 8;
+    if (f <= 3.2f)
+        return n / 16;
+    if (f <= 5.2f)
+        return n / 32;
+    return n / 64;
+}
+
+void CTessalineEffV3CoreBase::QuantiseHops(float f, int& ha, int& hs) const noexcept
+{
+    ha = AnalysisHopForFactor(f);
+    // A synthesis hop of at least one frame keeps every later division defined.
+    const float product = std::isfinite(f) ? static_cast<float>(ha) * f : 1.0f;
+    hs = static_cast<int>(std::clamp(product, 1.0f, static_cast<float>(fftSize)));
+}
+
 int CTessalineEffV3CoreBase::GetLatency() noexcept
 {
     const int resamplerDelay = bypassResampler ? 0 : 2;

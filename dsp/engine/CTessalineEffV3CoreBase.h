@@ -31,12 +31,26 @@ public:
     int GetNumOfStepsFirstStage() noexcept override;
     bool IsInputNeeded(int stepOffset) noexcept override;
 
+    // The analysis hop of this core's hop table for an internal factor, at the current stage
+    // count. No side effects.
+    int AnalysisHopForFactor(float factor) const noexcept;
+
 protected:
     static constexpr int kStepsPerChannel = 5;
+    // More cascade stages than this and peak locking is switched off (the vocoder's freeze mode).
+    static constexpr int kMaxLockedStages = 6;
+    // Bound of GetNumOfProcessSteps' look-ahead, far beyond any real request.
+    static constexpr int kMaxSimulatedCycles = 1 << 20;
+
+    // The hops for an internal factor by the hop table: the synthesis hop is the analysis hop
+    // times the factor, truncated, at least one frame. No side effects.
+    void QuantiseHops(float factor, int& analysisHop, int& synthesisHop) const noexcept;
 
     void RestartCycle() noexcept;
     int FrequencyToBin(float hz) const noexcept;
 
     CFastResample outputResampler;
     int laterStageSkip = 3;
+    // The mobile core's lighter table: a quarter-frame hop for factors up to 1.5.
+    bool quarterHopForSmallFactors = false;
 };

@@ -1,45 +1,35 @@
 #include "engine/CTessalineProV3Direct.h"
 
+#include <memory>
 #include <new>
 
 #include "engine/CTessalineCoreBase.h"
 #include "vntResult.h"
 
-CTessalineProV3Direct::CTessalineProV3Direct(CTessalineCoreBase* core, int channels) noexcept
-    : wrapper(core, channels)
+CTessalineProV3Direct::CTessalineProV3Direct(std::unique_ptr<CTessalineCoreBase> core, int channels) noexcept
+    : wrapper(std::move(core), channels)
 {
 }
 
-int CTessalineProV3Direct::CreateAroundCore(CTessalineProV3DirectIf** out, CTessalineCoreBase* core,
+int CTessalineProV3Direct::CreateAroundCore(CTessalineProV3DirectIf** out, std::unique_ptr<CTessalineCoreBase> core,
                                             int channels, float minFactor) noexcept
 {
     *out = nullptr;
     // A minimum factor below one frame per analysis hop could make a hop of zero frames.
     if (!(static_cast<double>(core->GetAnalysisHopSize()) * minFactor >= 1.0))
-    {
-        delete core;
         return kVntInvalidArgument;
-    }
-    CTessalineProV3Direct* engine = nullptr;
+    std::unique_ptr<CTessalineProV3Direct> engine;
     try
     {
-        engine = new CTessalineProV3Direct(core, channels);
-        core = nullptr;
+        engine = std::make_unique<CTessalineProV3Direct>(std::move(core), channels);
         if (engine->Init() != kVntOk)
-        {
-            DestroyInstance(engine);
             return kVntOutOfMemory;
-        }
     }
     catch (const std::bad_alloc&)
     {
-        if (engine != nullptr)
-            DestroyInstance(engine);
-        else
-            delete core;
         return kVntOutOfMemory;
     }
-    *out = engine;
+    *out = engine.release();
     return kVntOk;
 }
 

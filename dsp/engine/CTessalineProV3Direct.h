@@ -4,6 +4,7 @@
 // Latency, units and thread-safety are the wrapper's (see CTessalineV3Direct).
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/CTessalineProV3DirectIf.h"
 #include "engine/CTessalineV3Direct.h"
@@ -13,14 +14,13 @@ class CTessalineCoreBase;
 class CTessalineProV3Direct final : public CTessalineProV3DirectIf
 {
 public:
-    // Takes ownership of the core.
-    CTessalineProV3Direct(CTessalineCoreBase* core, int channels) noexcept;
+    CTessalineProV3Direct(std::unique_ptr<CTessalineCoreBase> core, int channels) noexcept;
     ~CTessalineProV3Direct() override = default;
 
     // Builds the engine around an already constructed core: the factory's steps after the
-    // core's construction (hop check, wrapper, initialisation). Owns the core from the call
-    // on, whatever the result; *out is null on failure. Allocates.
-    [[nodiscard]] static int CreateAroundCore(CTessalineProV3DirectIf** out, CTessalineCoreBase* core,
+    // core's construction (hop check, wrapper, initialisation). The core is freed on
+    // failure; *out is null then. Allocates.
+    [[nodiscard]] static int CreateAroundCore(CTessalineProV3DirectIf** out, std::unique_ptr<CTessalineCoreBase> core,
                                               int channels, float minFactor) noexcept;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;

@@ -3,6 +3,7 @@
 #include "engine/CTessalineProV3DirectIf.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "engine/CTessalineCoreBase.h"
@@ -15,22 +16,17 @@
 
 namespace
 {
-// The core for a mode. Modes without a core in this build answer kVntNotPossibleYet; a new
-// core plugs in as one more case. Throws std::bad_alloc.
-int CreateCore(int mode, int channels, float sampleRate, float minFactor, CTessalineCoreBase** core)
+// The core for a mode; a new core plugs in as one more case. Throws std::bad_alloc.
+std::unique_ptr<CTessalineCoreBase> CreateCore(int mode, int channels, float sampleRate, float minFactor)
 {
-    *core = nullptr;
     switch (mode)
     {
     case kVntEnginePhaseVocoder:
-        *core = new CTessalineEffV3Core(channels, sampleRate, minFactor);
-        return kVntOk;
+        return std::make_unique<CTessalineEffV3Core>(channels, sampleRate, minFactor);
     case kVntEngineMobile:
-        *core = new CTessalineEffV3mobileCore(channels, sampleRate, minFactor);
-        return kVntOk;
+        return std::make_unique<CTessalineEffV3mobileCore>(channels, sampleRate, minFactor);
     default: // the hybrid core serves mode 0 and every unknown mode
-        *core = new CTessalineProCore(channels, sampleRate, minFactor);
-        return kVntOk;
+        return std::make_unique<CTessalineProCore>(channels, sampleRate, minFactor);
     }
 }
 } // namespace
@@ -42,32 +38,27 @@ int CTessalineProV3DirectIf::CreateInstance(CTessalineProV3DirectIf** out, int c
     // Written as positive checks so that a NaN fails them.
     if (!(sampleRate >= 8000.0f && sampleRate <= 384000.0f))
         return kVntSampleRateOutOfRange;
-    if (channels < 1 || channels > 48)
+    if (channels < 1 || channels > kVntMaxChannels)
         return kVntChannelsOutOfRange;
     if (!(minFactor > 0.0f && std::isfinite(minFactor)) || out == nullptr)
         return kVntInvalidArgument;
 
     *out = nullptr;
-    CTessalineCoreBase* core = nullptr;
+    std::unique_ptr<CTessalineCoreBase> core;
     try
     {
-        const int result = CreateCore(mode, channels, sampleRate, minFactor, &core);
-        if (result != kVntOk)
-            return result;
+        core = CreateCore(mode, channels, sampleRate, minFactor);
     }
     catch (const std::bad_alloc&)
     {
         return kVntOutOfMemory;
     }
-    return CTessalineProV3Direct::CreateAroundCore(out, core, channels, minFactor);
+    return CTessalineProV3Direct::CreateAroundCore(out, std::move(core), channels, minFactor);
 }
 
 int CTessalineProV3DirectIf::DestroyInstance(CTessalineProV3DirectIf* engine)
 {
-    if (engine == nullptr)
-        return kVntOk;
-    if (auto* direct = dynamic_cast<CTessalineProV3Direct*>(engine))
-        direct->FreeMemory();
+    // Every part is held by an owner that frees it.
     delete engine;
     return kVntOk;
 }

@@ -29,6 +29,9 @@
 
 #include <cstdint>
 
+// The most channels an engine takes: its fixed per-channel arrays are sized by it.
+inline constexpr int kVntMaxChannels = 48;
+
 // Returned by the stretch and pitch setters when the factor was not taken this time.
 inline constexpr int kVntFactorNotApplied = 2;
 

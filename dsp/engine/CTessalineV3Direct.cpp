@@ -18,14 +18,9 @@ constexpr double kMaxWorkFrames = 1 << 20;
 constexpr float kMaxTotalFactor = 1.0e6f;
 } // namespace
 
-CTessalineV3Direct::CTessalineV3Direct(CTessalineCoreBase* c, int channels) noexcept
-    : numChannels(channels), core(c)
+CTessalineV3Direct::CTessalineV3Direct(std::unique_ptr<CTessalineCoreBase> c, int channels) noexcept
+    : numChannels(channels), core(std::move(c))
 {
-}
-
-CTessalineV3Direct::~CTessalineV3Direct()
-{
-    delete core;
 }
 
 int CTessalineV3Direct::Init()

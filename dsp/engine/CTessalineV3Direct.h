@@ -12,19 +12,18 @@
 // 64-bit. Init allocates; every other call is real-time safe. One thread at a time.
 
 #include <cstdint>
+#include <memory>
 
 #include "buffers/CBuffSrc.h"
 #include "buffers/CTBuffer.h"
+#include "engine/CTessalineCoreBase.h"
 #include "engine/CTessalineV3DirectIf.h"
-
-class CTessalineCoreBase;
 
 class CTessalineV3Direct final : public CTessalineV3DirectIf
 {
 public:
-    // Takes ownership of the core.
-    CTessalineV3Direct(CTessalineCoreBase* core, int channels) noexcept;
-    ~CTessalineV3Direct() override;
+    CTessalineV3Direct(std::unique_ptr<CTessalineCoreBase> core, int channels) noexcept;
+    ~CTessalineV3Direct() override = default;
 
     CTessalineV3Direct(const CTessalineV3Direct&) = delete;
     CTessalineV3Direct& operator=(const CTessalineV3Direct&) = delete;
@@ -71,7 +70,7 @@ public:
     int64_t GetPositions(int64_t* inputPos, int64_t* outputPos) noexcept override;
     bool IsSyncPositionReached() noexcept override;
 
-    CTessalineCoreBase* GetCore() noexcept { return core; }
+    CTessalineCoreBase* GetCore() noexcept { return core.get(); }
     // Output frames handed out, counted from minus the latency.
     int64_t GetDeliveredFrames() const noexcept { return deliveredFrames; }
     bool IsPreRollActive() const noexcept { return preRollActive; }
@@ -97,7 +96,7 @@ private:
     void ShiftFrames(float** channels, int from, int count) noexcept;
 
     int numChannels;
-    CTessalineCoreBase* core;
+    std::unique_ptr<CTessalineCoreBase> core;
     CBuffSrc inputQueue;
     CBuffSrc secondInputQueue;
     CBuffSrc outputQueue;

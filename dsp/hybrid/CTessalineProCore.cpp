@@ -28,24 +28,15 @@ CTessalineProCore::CTessalineProCore(int channels, float rate, float minimumFact
 {
 }
 
-CTessalineProCore::~CTessalineProCore()
-{
-    // The factory frees first; this covers a core deleted after a failed set-up.
-    FreeMemory();
-}
-
+// Releases the parts before a new set-up; the owners free whatever is left on destruction.
 void CTessalineProCore::FreeMemory() noexcept
 {
-    CPitchMarks::DestroyInstance(&pitchMarks);
-    if (psolaAnalysis != nullptr)
-        CPSOLAAnalysis::DestroyInstance(&psolaAnalysis);
-    if (psolaSynthesis != nullptr)
-        PSOLASynthForTessalineProV3::CPSOLASynthesis::DestroyInstance(&psolaSynthesis);
-    CFFTSplitV3::DestroyInstance(bandSplitter);
-    bandSplitter = nullptr;
-    delete innerEngine; // deletes the nested core
-    innerEngine = nullptr;
     nestedCore = nullptr;
+    innerEngine.reset();
+    bandSplitter.reset();
+    psolaSynthesis.reset();
+    psolaAnalysis.reset();
+    pitchMarks.reset();
 }
 
 int CTessalineProCore::InitAlgorithm()
@@ -81,17 +72,9 @@ int CTessalineProCore::Init()
 // std::bad_alloc; other failures are returned.
 int CTessalineProCore::CreateParts()
 {
-    auto* core = new CTessalineEffV3Core(numChannels, sampleRate, minFactor);
-    try
-    {
-        innerEngine = new CTessalineV3Direct(core, numChannels);
-    }
-    catch (...)
-    {
-        delete core;
-        throw;
-    }
-    nestedCore = core;
+    auto core = std::make_unique<CTessalineEffV3Core>(numChannels, sampleRate, minFactor);
+    nestedCore = core.get();
+    innerEngine = std::make_unique<CTessalineV3Direct>(std::move(core), numChannels);
     if (innerEngine->Init() != kVntOk)
         return kVntOutOfMemory;
 
@@ -102,15 +85,24 @@ int CTessalineProCore::CreateParts()
         return kVntOutOfMemory;
     maxFramesNeeded = GetMaxFramesNeeded();
 
-    if (CPitchMarks::CreateInstance(&pitchMarks) != kVntOk || pitchMarks->SetCapacity(kMarkCapacity) != kVntOk)
+    if (vntCreateInto(pitchMarks, [](CPitchMarks** p) { return CPitchMarks::CreateInstance(p); }) != kVntOk
+        || pitchMarks->SetCapacity(kMarkCapacity) != kVntOk)
         return kVntOutOfMemory;
     if (outputResampler.Init(fftSize) != 0)
         return 1;
-    if (CPSOLAAnalysis::CreateInstance(&psolaAnalysis, pitchMarks, sampleRate, -1, numChannels, false, 1,
-                                       maxFramesNeeded) != kVntOk)
+    CPitchMarks* marks = pitchMarks.get();
+    if (vntCreateInto(psolaAnalysis,
+                      [&](CPSOLAAnalysisIf** p) {
+                          return CPSOLAAnalysis::CreateInstance(p, marks, sampleRate, -1, numChannels, false, 1,
+                                                                maxFramesNeeded);
+                      })
+        != kVntOk)
         return kVntOutOfMemory;
-    if (PSOLASynthForTessalineProV3::CPSOLASynthesis::CreateInstance(
-            &psolaSynthesis, pitchMarks, synthesisHopSize, numChannels, kSynthesisCapacityFactor * maxFramesNeeded)
+    if (vntCreateInto(psolaSynthesis,
+                      [&](PSOLASynthForTessalineProV3::CPSOLASynthesisIf** p) {
+                          return PSOLASynthForTessalineProV3::CPSOLASynthesis::CreateInstance(
+                              p, marks, synthesisHopSize, numChannels, kSynthesisCapacityFactor * maxFramesNeeded);
+                      })
         != kVntOk)
         return kVntOutOfMemory;
     psolaSynthesis->SetBypassResampling(true);
@@ -118,8 +110,11 @@ int CTessalineProCore::CreateParts()
     // The splitter refuses buffers shorter than 1.5 of its frame; a large minimum factor
     // would otherwise ask for one.
     const int splitterBuffer = std::max(maxFramesNeeded, 2 * splitterSize);
-    if (CFFTSplitV3::CreateInstance(&bandSplitter, static_cast<int>(sampleRate), numChannels, kCrossoverHz,
-                                    splitterSize, splitterBuffer)
+    if (vntCreateInto(bandSplitter,
+                      [&](CFFTSplitV3** p) {
+                          return CFFTSplitV3::CreateInstance(p, static_cast<int>(sampleRate), numChannels,
+                                                             kCrossoverHz, splitterSize, splitterBuffer);
+                      })
         != kVntOk)
         return kVntOutOfMemory;
     return kVntOk;
@@ -374,25 +369,10 @@ int CTessalineProCore::GetLatency() noexcept
     return static_cast<int>(std::trunc(nested - e * internalStretchFactor * inversePitchFactor)) + 2;
 }
 
-// The nested core's analysis hop at a factor, by its hop table; computed so that the query
-// leaves every hop where it is.
-int CTessalineProCore::NestedHopForFactor(float f) const noexcept
-{
-    const int n = fftSize;
-    if (nestedCore->GetNumOfStages() > 1 || f > maxStageFactor)
-        return n / 32;
-    if (f <= 2.2f)
-        return n / 8;
-    if (f <= 3.2f)
-        return n / 16;
-    if (f <= 5.2f)
-        return n / 32;
-    return n / 64;
-}
-
 int CTessalineProCore::GetMaxFramesNeeded() noexcept
 {
-    const double block = std::max(NestedHopForFactor(minFactor), inputBlockSize);
+    // The nested core's hop at the minimum factor, by its own table; the query moves no hop.
+    const double block = std::max(nestedCore->AnalysisHopForFactor(minFactor), inputBlockSize);
     const double cycles = (GetInitialFramesNeeded() + outputBlockSize) / (block * minFactor) + 1.0;
     return static_cast<int>(std::min(std::trunc(block * cycles), static_cast<double>(INT_MAX / 8)));
 }

@@ -18,20 +18,20 @@
 // Init allocates (throws std::bad_alloc, which the factory turns into a result code); every
 // other call is real-time safe. One thread at a time.
 
+#include <memory>
+
 #include "buffers/CBuffSrc.h"
 #include "buffers/CFastResample.h"
 #include "buffers/CTBuffer.h"
 #include "engine/CTessalineCoreBase.h"
+#include "engine/CTessalineV3Direct.h"
+#include "formant/FFTSplitV3.h"
+#include "psola/CPSOLAAnalysis.h"
+#include "psola/CPSOLASynthesis.h"
+#include "psola/CPitchMarks.h"
+#include "vntCreate.h"
 
-class CTessalineV3Direct;
 class CTessalineEffV3Core;
-class CPitchMarks;
-class CPSOLAAnalysisIf;
-class CFFTSplitV3;
-namespace PSOLASynthForTessalineProV3
-{
-class CPSOLASynthesisIf;
-}
 
 class CTessalineProCore final : public CTessalineCoreBase
 {
@@ -39,7 +39,7 @@ public:
     static constexpr float kCrossoverHz = 1500.0f;
 
     CTessalineProCore(int channels, float sampleRate, float minFactor);
-    ~CTessalineProCore() override;
+    ~CTessalineProCore() override = default;
 
     void FreeMemory() noexcept override;
     int Init() override;
@@ -114,15 +114,18 @@ private:
     int CountNestedSteps(int firstHop, int hops) const noexcept;
     int NestedHopSteps(int hop) const noexcept;
     void AnchorPositions(bool smooth) noexcept;
-    int NestedHopForFactor(float factor) const noexcept;
     void SilenceWork(int from, int to) noexcept;
 
-    CTessalineV3Direct* innerEngine = nullptr;
-    CPitchMarks* pitchMarks = nullptr;
-    CPSOLAAnalysisIf* psolaAnalysis = nullptr;
-    PSOLASynthForTessalineProV3::CPSOLASynthesisIf* psolaSynthesis = nullptr;
+    // The parts, each freed by its own class's destroy function. The marks are declared
+    // first so that they outlive the analysis and synthesis that read them.
+    vntOwned<CPitchMarks, &CPitchMarks::DestroyInstance> pitchMarks;
+    vntOwned<CPSOLAAnalysisIf, &CPSOLAAnalysis::DestroyInstance> psolaAnalysis;
+    vntOwned<PSOLASynthForTessalineProV3::CPSOLASynthesisIf,
+             &PSOLASynthForTessalineProV3::CPSOLASynthesis::DestroyInstance>
+        psolaSynthesis;
+    vntOwned<CFFTSplitV3, &CFFTSplitV3::DestroyInstance> bandSplitter;
+    std::unique_ptr<CTessalineV3Direct> innerEngine; // owns the nested core
     CFastResample outputResampler;
-    CFFTSplitV3* bandSplitter = nullptr;
     int splitterSize = 0;
     int splitterFrames = 0;
     int nestedOutputOffset = 0;

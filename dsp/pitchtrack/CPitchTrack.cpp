@@ -34,14 +34,18 @@ int CPitchTrack::CreateInstance(CPitchTrack** out, int sampleRate, int decimatio
 int CPitchTrack::Init(int sampleRate, int decimationFactor)
 {
     decimation = decimationFactor;
-    if (CRingBuffer::CreateInstance(&ring, kRingSize) != kVntOk)
+    if (vntCreateInto(ring, [](CRingBuffer** p) { return CRingBuffer::CreateInstance(p, kRingSize); }) != kVntOk)
         return kVntOutOfMemory;
     frame = vntfAllocate(fftSize);
     vntfSetZero(frame, fftSize);
-    int result = CPTPreProcess::CreateInstance(&preProcess, sampleRate, decimation);
+    int result = vntCreateInto(preProcess, [&](CPTPreProcess** p) {
+        return CPTPreProcess::CreateInstance(p, sampleRate, decimation);
+    });
     if (result != kVntOk)
         return result;
-    result = CPTAnalysisNew::CreateInstance(&analysis, CPTPreProcess::kInternalRate, fftSize, windowLength);
+    result = vntCreateInto(analysis, [&](CPTAnalysisNew** p) {
+        return CPTAnalysisNew::CreateInstance(p, CPTPreProcess::kInternalRate, fftSize, windowLength);
+    });
     if (result != kVntOk)
         return result;
     // One pre-processing call may yield more samples than it takes (below 11025 Hz); feeding
@@ -61,11 +65,6 @@ int CPitchTrack::DestroyInstance(CPitchTrack** p)
 
 CPitchTrack::~CPitchTrack()
 {
-    if (preProcess)
-        CPTPreProcess::DestroyInstance(&preProcess);
-    if (analysis)
-        CPTAnalysisNew::DestroyInstance(&analysis);
-    CRingBuffer::DestroyInstance(ring);
     vntfFree(&frame);
 }
 
@@ -83,7 +82,7 @@ int CPitchTrack::Process(float* samples, int count, PitchTrackResult* out) noexc
     for (int done = 0; done < count;)
     {
         int n = std::min(chunk, count - done);
-        preProcess->Process(samples + static_cast<size_t>(done) * decimation, ring, &n);
+        preProcess->Process(samples + static_cast<size_t>(done) * decimation, ring.get(), &n);
         done += std::min(chunk, count - done);
         AnalyseCompleteWindows(out);
     }

@@ -7,11 +7,11 @@
 // Latency: a result describes a window of 93 ms ending at the input of the call, delayed by
 // the pre-processing. Not thread-safe: one thread drives it; only CreateInstance allocates.
 
+#include "buffers/CRingBuffer.h"
+#include "pitchtrack/CPTAnalysisNew.h"
+#include "pitchtrack/CPTPreProcess.h"
 #include "pitchtrack/PitchTrackResult.h"
-
-class CPTPreProcess;
-class CPTAnalysisNew;
-class CRingBuffer;
+#include "vntCreate.h"
 
 class CPitchTrack
 {
@@ -48,9 +48,9 @@ private:
     void PrimeRing() noexcept;
     void AnalyseCompleteWindows(PitchTrackResult* out) noexcept;
 
-    CPTPreProcess* preProcess = nullptr;
-    CPTAnalysisNew* analysis = nullptr;
-    CRingBuffer* ring = nullptr;
+    vntOwned<CPTPreProcess, &CPTPreProcess::DestroyInstance> preProcess;
+    vntOwned<CPTAnalysisNew, &CPTAnalysisNew::DestroyInstance> analysis;
+    vntOwned<CRingBuffer, &CRingBuffer::DestroyInstance> ring;
     int fftSize;
     int hopSize;
     int windowLength = kWindowLength;

@@ -3,19 +3,16 @@
 // the single-precision reciprocal of the ratio. See CResampleBase for units, latency and
 // threading.
 
-#include "resample/ResampleBase.h"
+#include "resample/ResampleTyped.h"
 
-class CResampleFloat : public CResampleBase
+class CResampleFloat : public CResampleTyped<float>
 {
 public:
     CResampleFloat(int zeroCrossings, int maxFramesPerCall, int channels);
     ~CResampleFloat() override;
 
 protected:
-    int MakeFilter(int length) noexcept override;
     void* AllocateSamples(std::size_t count) override;
-    void AllocateTables(int length) override;
-    void FreeSamplesAndTables(void* sampleBlock) noexcept override;
     double TimeStep(float factor) const noexcept override;
     void FilterChannel(void* out, int channel, int numOutputs, double time, double step,
                        float factor, float gain) noexcept override;
@@ -26,7 +23,4 @@ private:
         const int j = h >> 7;
         return coefficients[j] + static_cast<float>(h & 127) * (1.0f / 128.0f) * differences[j];
     }
-
-    float* coefficients = nullptr;
-    float* differences = nullptr;
 };

@@ -5,19 +5,16 @@
 
 #include <cstdint>
 
-#include "resample/ResampleBase.h"
+#include "resample/ResampleTyped.h"
 
-class CResampleInt : public CResampleBase
+class CResampleInt : public CResampleTyped<std::int16_t>
 {
 public:
     CResampleInt(int zeroCrossings, int maxFramesPerCall, int channels);
     ~CResampleInt() override;
 
 protected:
-    int MakeFilter(int length) noexcept override;
     void* AllocateSamples(std::size_t count) override;
-    void AllocateTables(int length) override;
-    void FreeSamplesAndTables(void* sampleBlock) noexcept override;
     double TimeStep(float factor) const noexcept override;
     void FilterChannel(void* out, int channel, int numOutputs, double time, double step,
                        float factor, float gain) noexcept override;
@@ -28,7 +25,4 @@ private:
         const int j = h >> 7;
         return coefficients[j] + ((differences[j] * (h & 127)) >> 7);
     }
-
-    std::int16_t* coefficients = nullptr;
-    std::int16_t* differences = nullptr;
 };

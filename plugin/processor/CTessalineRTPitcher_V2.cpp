@@ -1,6 +1,7 @@
 #include "processor/CTessalineRTPitcher_V2.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "buffers/CRingBuffer.h"
@@ -308,7 +309,14 @@ void CTessalineRTPitcher_V2::finishJob() noexcept
     int r = 0;
     if (job.kind == Job::start)
         r = engine->EndFirst(scratch);
-    else if (engine->GetNumOfOutputFrames() <= scratchSize) // always, with an engine that keeps its limits
+    else if (engine->GetNumOfOutputFrames() > scratchSize)
+    {
+        // An engine keeps a cycle's output within twice its largest input, which scratch
+        // holds. One that breaks that loses the cycle's output here, counted.
+        assert(!"engine cycle larger than its own limit");
+        oversizedCycles.fetch_add(1, std::memory_order_relaxed);
+    }
+    else
         r = engine->GetOutput(scratch);
     r = std::clamp(r, 0, scratchSize);
     // A cycle that neither takes nor gives frames would repeat forever.

@@ -26,6 +26,7 @@
 // allocation, no locks, any block length: long blocks run as sub-blocks); the setters on any
 // thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -49,7 +50,7 @@ struct EngineFactory
 class CTessalineRTPitcher_V2
 {
 public:
-    static constexpr int maxChannels = 48;
+    static constexpr int maxChannels = kVntMaxChannels; // the engine's
     static constexpr int minimumSampleRate = 11025;
     static constexpr float minimumFactor = 0.1f;
 
@@ -99,6 +100,9 @@ public:
     float getAppliedFormantFactor() const noexcept { return appliedFormantFactor; }
     int getAppliedOrder() const noexcept { return appliedOrder; }
     bool getAppliedFreeze() const noexcept { return appliedFreeze; }
+    // Any thread: engine cycles whose output was larger than the engine's own limit (and so
+    // was dropped). Always 0 with an engine that keeps its limits.
+    int getOversizedCycles() const noexcept { return oversizedCycles.load(std::memory_order_relaxed); }
 
 private:
     // The engine work under way: the stream's start or one cycle, run a step at a time.
@@ -153,6 +157,7 @@ private:
     bool stalled = false;
     bool appliedFreeze = false;
     bool appliedKeepAnalysing = true;
+    std::atomic<int> oversizedCycles{ 0 };
 
     Job job;
     // Output frames of the last job, the runway of the next cycle.

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "processor/TessalineBusLayouts.h"
+
 class CRingBuffer;
 
 namespace TessalinePitchV2
@@ -23,7 +25,7 @@ namespace TessalinePitchV2
 class FeedbackDelayRings
 {
 public:
-    static constexpr int maxChannels = 36;
+    static constexpr int maxChannels = maxLayoutChannels;
 
     FeedbackDelayRings() = default;
     ~FeedbackDelayRings();

@@ -17,7 +17,9 @@ juce::Array<juce::AudioChannelSet> makeSupportedSets()
                              juce::AudioChannelSet::create7point1SDDS(), juce::AudioChannelSet::create7point0point2(),
                              juce::AudioChannelSet::create7point1point2() })
         sets.addIfNotAlreadyThere(set);
-    for (int order = 0; order <= 5; ++order)
+    constexpr int highestAmbisonicOrder = 5;
+    static_assert((highestAmbisonicOrder + 1) * (highestAmbisonicOrder + 1) == maxLayoutChannels);
+    for (int order = 0; order <= highestAmbisonicOrder; ++order)
         sets.addIfNotAlreadyThere(juce::AudioChannelSet::ambisonic(order));
     return sets;
 }

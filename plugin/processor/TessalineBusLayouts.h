@@ -7,6 +7,9 @@
 namespace TessalinePitchV2
 {
 
+// The most channels of a layout the processor offers: an ambisonic set of order 5, (5 + 1)^2.
+inline constexpr int maxLayoutChannels = 36;
+
 // True when the main input's set equals the main output's and is a named set of 1 to 8
 // channels, one of the wider surround sets (LCRS, 6.0, 6.1, 7.0/7.1 SDDS, 7.0.2, 7.1.2) or an
 // ambisonic set of order 0 to 5 (up to 36 channels).

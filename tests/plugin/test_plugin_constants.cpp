@@ -2,23 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "processor/TessalinePitchConstants.h"
 
 using namespace TessalinePitchV2;
 
-TEST(PluginConstants, PresetAndNoteTables)
+// The rate a preset name gives: the NTSC rates written 23.98 and 29.97 are 24 and 30 slowed
+// by 1000/1001.
+double NamedRate(const juce::String& text)
 {
-    ASSERT_EQ(factoryPresets.size(), 15u);
-    EXPECT_EQ(factoryPresets.front().name, "Select Preset");
-    EXPECT_EQ(factoryPresets.front().pitchFactor, 1.0f);
-    EXPECT_EQ(factoryPresets.back().name, "48.00 --> 44.10 kHz");
-    for (const auto& preset : factoryPresets)
-    {
-        SCOPED_TRACE(preset.name);
-        EXPECT_GT(preset.pitchFactor, 0.5f);
-        EXPECT_LT(preset.pitchFactor, 2.0f);
-    }
+    const double written = text.getDoubleValue();
+    if (text == "23.98" || text == "29.97")
+        return std::round(written) * 1000.0 / 1001.0;
+    return written;
+}
 
+// Each preset converts between the two rates in its name: material made at the first rate
+// and played at the second must be shifted by first / second to keep its pitch. Row 0 is
+// "no preset" and leaves the pitch.
+TEST(PluginConstants, EachPresetFactorIsTheRatioOfTheRatesInItsName)
+{
+    EXPECT_EQ(factoryPresets.front().pitchFactor, 1.0f);
+    for (size_t i = 1; i < factoryPresets.size(); ++i)
+    {
+        const FactoryPreset& preset = factoryPresets[i];
+        SCOPED_TRACE(preset.name);
+        const juce::String from = preset.name.upToFirstOccurrenceOf(" --> ", false, false);
+        const juce::String to = preset.name.fromFirstOccurrenceOf(" --> ", false, false).upToFirstOccurrenceOf(" ", false, false);
+        ASSERT_TRUE(from.isNotEmpty() && to.isNotEmpty());
+        EXPECT_NEAR(preset.pitchFactor, NamedRate(from) / NamedRate(to), 2e-6 * preset.pitchFactor);
+    }
+}
+
+TEST(PluginConstants, NoteTable)
+{
     ASSERT_EQ(noteValues.size(), 14u);
     EXPECT_EQ(noteValues[0].name, "1/32");
     EXPECT_EQ(noteValues[6].name, "1/4");

@@ -62,6 +62,21 @@ std::vector<std::vector<float>> runBlocks(CTessalineRTPitcher_V2& pitcher, const
     return runBlocks(pitcher, input, blockSizes, [](int) {});
 }
 
+// The one call of `kind` in `calls`; null when there is none or more than one.
+const TestEngine::Call* findCall(const std::vector<TestEngine::Call>& calls, TestEngine::Call::Kind kind)
+{
+    const TestEngine::Call* found = nullptr;
+    for (const auto& call : calls)
+    {
+        if (call.kind != kind)
+            continue;
+        if (found != nullptr)
+            return nullptr;
+        found = &call;
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(PluginPitcher, InitResults)
@@ -208,6 +223,27 @@ TEST(PluginPitcher, PitchSetBeforeTheFirstBlockWaitsForTheLatency)
     EXPECT_EQ(output[0][size_t(switchFrame)], 1.5f * input[0][size_t(switchFrame - total)]);
 }
 
+// An engine that reports more output for a cycle than its own limit allows breaks the
+// pitcher's contract with it: release builds drop that cycle, count it and go on.
+TEST(PluginPitcher, CycleAboveTheEngineLimitIsCountedAndDropped)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds stop at the broken contract";
+#endif
+    TestEngineFactory factory;
+    CTessalineRTPitcher_V2 pitcher(nullptr, factory.make());
+    ASSERT_EQ(pitcher.init(kRate, 1), 0);
+    runBlocks(pitcher, makeInput(8192), { 512 });
+    EXPECT_EQ(pitcher.getOversizedCycles(), 0) << "an engine within its limits";
+    const int cyclesBefore = factory.last->cyclesRun;
+    factory.last->overstatedOutput = 1 << 20;
+    const auto out = runBlocks(pitcher, makeInput(8192), { 512 });
+    EXPECT_GT(pitcher.getOversizedCycles(), 0);
+    EXPECT_EQ(factory.last->cyclesRun, cyclesBefore) << "no output taken from an oversized cycle";
+    for (float v : out[0])
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(PluginPitcher, RefusedFactorStaysPending)
 {
     TestEngineFactory factory;
@@ -252,18 +288,19 @@ TEST(PluginPitcher, SettingsArriveTogetherAtABlockStart)
     for (const auto& call : factory.last->calls)
         if (call.framesOut > 0)
             late.push_back(call);
+    // All four reach the engine at one block start, each once, with the values asked for.
     ASSERT_EQ(late.size(), 4u);
     for (const auto& call : late)
         EXPECT_EQ(call.framesOut, late[0].framesOut);
-    EXPECT_EQ(late[0].kind, TestEngine::Call::pitch);
-    EXPECT_EQ(late[0].value, 2.0f);
-    EXPECT_EQ(late[1].kind, TestEngine::Call::order);
-    EXPECT_EQ(late[1].value, 82.0f);
-    EXPECT_EQ(late[2].kind, TestEngine::Call::formant);
-    EXPECT_EQ(late[2].value, 0.5f);
-    EXPECT_EQ(late[3].kind, TestEngine::Call::freeze);
-    EXPECT_EQ(late[3].value, 1.0f);
-    EXPECT_TRUE(late[3].flag);
+    const TestEngine::Call* pitch = findCall(late, TestEngine::Call::pitch);
+    const TestEngine::Call* order = findCall(late, TestEngine::Call::order);
+    const TestEngine::Call* formant = findCall(late, TestEngine::Call::formant);
+    const TestEngine::Call* freeze = findCall(late, TestEngine::Call::freeze);
+    ASSERT_TRUE(pitch && order && formant && freeze);
+    EXPECT_EQ(pitch->value, 2.0f);
+    EXPECT_EQ(order->value, 82.0f);
+    EXPECT_EQ(formant->value, 0.5f);
+    EXPECT_TRUE(freeze->flag);
     EXPECT_TRUE(pitcher.getAppliedFreeze());
     EXPECT_EQ(pitcher.getAppliedOrder(), 82);
 }
@@ -278,14 +315,16 @@ TEST(PluginPitcher, FirstCycleTakesTheRequestedOrderAndFormant)
     std::vector<float> x(4096, 0.1f);
     float* ch[1] = { x.data() };
     pitcher.process(ch, 4096, ch);
+    // Both reach the engine before it has produced anything: the first cycle runs with them.
     const auto& calls = factory.last->calls;
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[0].kind, TestEngine::Call::order);
-    EXPECT_EQ(calls[0].value, 200.0f);
-    EXPECT_EQ(calls[1].kind, TestEngine::Call::formant);
-    EXPECT_EQ(calls[1].value, 1.25f);
-    EXPECT_EQ(calls[2].kind, TestEngine::Call::pitch);
-    EXPECT_EQ(calls[2].value, 1.0f);
+    const TestEngine::Call* order = findCall(calls, TestEngine::Call::order);
+    const TestEngine::Call* formant = findCall(calls, TestEngine::Call::formant);
+    ASSERT_TRUE(order && formant);
+    EXPECT_EQ(order->value, 200.0f);
+    EXPECT_EQ(order->framesOut, 0);
+    EXPECT_EQ(formant->value, 1.25f);
+    EXPECT_EQ(formant->framesOut, 0);
+    EXPECT_EQ(factory.last->processFirstCalls, 1);
 }
 
 TEST(PluginPitcher, ParametersReachThePitcherThroughTheProcessorsRequests)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -24,9 +25,10 @@ struct Engine
 {
     Engine(int channels, int delay, float minFactor = 0.1f)
     {
-        core = new CEngineTestCore(channels, kRate, minFactor, delay);
+        auto owned = std::make_unique<CEngineTestCore>(channels, kRate, minFactor, delay);
+        core = owned.get();
         CTessalineProV3DirectIf* made = nullptr;
-        result = CTessalineProV3Direct::CreateAroundCore(&made, core, channels, minFactor);
+        result = CTessalineProV3Direct::CreateAroundCore(&made, std::move(owned), channels, minFactor);
         engine = static_cast<CTessalineProV3Direct*>(made);
     }
     ~Engine() { CTessalineProV3DirectIf::DestroyInstance(engine); }
@@ -49,13 +51,6 @@ struct Buffers
     std::vector<std::vector<float>> data;
     std::vector<float*> ptr;
 };
-
-EngineStreamOptions FixedBlocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
 
 // One protocol cycle with exactly the frames asked for; returns the frames out.
 int RunCycle(CTessalineProV3DirectIf& e, float** in, int frames, float** out)
@@ -345,14 +340,14 @@ TEST(EngineStream, OversizedInputIsBoundedByTheQueue)
 
 TEST(EngineStream, CreationAroundAFailingCore)
 {
-    auto* core = new CEngineTestCore(1, kRate, 0.1f, 0);
+    auto core = std::make_unique<CEngineTestCore>(1, kRate, 0.1f, 0);
     core->initResult = 7;
     CTessalineProV3DirectIf* made = reinterpret_cast<CTessalineProV3DirectIf*>(&made);
-    EXPECT_EQ(CTessalineProV3Direct::CreateAroundCore(&made, core, 1, 0.1f), kVntOutOfMemory);
+    EXPECT_EQ(CTessalineProV3Direct::CreateAroundCore(&made, std::move(core), 1, 0.1f), kVntOutOfMemory);
     EXPECT_EQ(made, nullptr);
     // A minimum factor below one frame per hop (512 x 0.001 < 1).
     made = reinterpret_cast<CTessalineProV3DirectIf*>(&made);
-    EXPECT_EQ(CTessalineProV3Direct::CreateAroundCore(&made, new CEngineTestCore(1, kRate, 0.001f, 0), 1, 0.001f),
+    EXPECT_EQ(CTessalineProV3Direct::CreateAroundCore(&made, std::make_unique<CEngineTestCore>(1, kRate, 0.001f, 0), 1, 0.001f),
               kVntInvalidArgument);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(CTessalineProV3DirectIf::DestroyInstance(nullptr), kVntOk);

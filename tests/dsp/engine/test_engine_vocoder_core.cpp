@@ -1,5 +1,6 @@
-// The phase-vocoder engine (mode 1) measured on its output: latency, pitch factors on tones,
-// stretch on durations, cascades, host block sizes, freeze and flush.
+// The phase-vocoder engine (mode 1) on what is its own: the factor rules of its core, a query
+// without side effects, freeze and flush, a smooth pitch change, the pre-roll start, the
+// second input and the stretch to a position. What every mode does is in test_engine_modes.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/CTessalineProV3Direct.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
+#include "support/ModeEngine.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -21,226 +23,7 @@ namespace
 {
 constexpr float kRate = 44100.0f;
 
-struct Mode1
-{
-    Mode1(int channels, float rate = kRate, float minFactor = 0.1f)
-    {
-        result = CTessalineProV3DirectIf::CreateInstance(&engine, channels, rate, kVntEnginePhaseVocoder, minFactor);
-    }
-    ~Mode1() { CTessalineProV3DirectIf::DestroyInstance(engine); }
-    CTessalineProV3DirectIf* operator->() { return engine; }
-    CTessalineCoreBase& Core() { return *static_cast<CTessalineProV3Direct*>(engine)->GetWrapper().GetCore(); }
-
-    int result = -1;
-    CTessalineProV3DirectIf* engine = nullptr;
-};
-
-EngineStreamOptions Blocks(int n)
-{
-    EngineStreamOptions o;
-    o.nextBlock = [n](int) { return n; };
-    return o;
-}
-
-// A tone of `seconds`, then silence, so the output's tone length can be measured.
-EngineSignal ToneBurst(int channels, double freq, double seconds, double totalSeconds)
-{
-    const int total = static_cast<int>(totalSeconds * kRate);
-    const int on = static_cast<int>(seconds * kRate);
-    EngineSignal s = EngineSines(channels, total, freq, kRate, 0.5f);
-    for (auto& ch : s)
-        std::fill(ch.begin() + on, ch.end(), 0.0f);
-    return s;
-}
-
-// Frames from the first to the last block whose RMS is above half the tone's RMS. The
-// output before the latency is start-up residue that callers drop, so it is skipped.
-int ToneLength(const std::vector<float>& x, int latency)
-{
-    const int block = 256;
-    const std::vector<double> env =
-        vnttest::BlockEnvelope(x.data() + latency, static_cast<int>(x.size()) - latency, block);
-    double peak = 0.0;
-    for (double v : env)
-        peak = std::max(peak, v);
-    int first = -1, last = -1;
-    for (int i = 0; i < static_cast<int>(env.size()); ++i)
-        if (env[i] > 0.5 * peak)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    return (last - first + 1) * block;
-}
-
-TEST(EngineVocoderCore, LatencyAfterCreationAndReset)
-{
-    struct
-    {
-        float rate;
-        int latency;
-    } cases[] = {{22050.0f, 1026}, {44100.0f, 2050}, {48000.0f, 2050}, {96000.0f, 4098}};
-    for (const auto& c : cases)
-    {
-        Mode1 e(2, c.rate);
-        ASSERT_EQ(e.result, kVntOk);
-        EXPECT_EQ(e->GetLatency(), c.latency) << c.rate;
-        EXPECT_EQ(e->Reset(), -c.latency) << c.rate;
-    }
-}
-
-TEST(EngineVocoderCore, PitchOnePassesTheInputThroughDelayedByTheLatency)
-{
-    Mode1 e(2);
-    ASSERT_EQ(e.result, kVntOk);
-    const int latency = e->GetLatency();
-    ASSERT_EQ(latency, 2050);
-    const int total = 2048 + 100 * 512;
-    const EngineSignal input = EngineNoise(2, total, 5, 0.5f);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(512));
-    ASSERT_TRUE(r.flushEnded);
-    ASSERT_GE(static_cast<int>(r.output[0].size()), total + latency) << "output as long as the input";
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_LT(EngineMaxDifference(r.output[c].data() + latency, input[c].data(), total), 1e-5f) << c;
-        EXPECT_LT(vnttest::PeakAbs(r.output[c].data(), latency), 1e-4) << "nothing before the latency";
-    }
-}
-
-struct PitchCase
-{
-    float pitch;
-    bool exactPitch; // the overload that keeps the pitch (else the stretch stays exactly 1)
-};
-
-class EngineVocoderPitch : public ::testing::TestWithParam<PitchCase>
-{
-};
-
-void PrintTo(const PitchCase& c, std::ostream* os)
-{
-    *os << "pitch " << c.pitch << (c.exactPitch ? " exact" : " quantised");
-}
-
-// The vocoder stretches by synthesis hop / analysis hop (whole frames), the resampler reads
-// at the pitch factor: an exact pitch changes the stretch, an exact stretch quantises the
-// pitch to the hop ratio. At 44.1 kHz the analysis hop is 512 up to a factor of 2.2.
-TEST_P(EngineVocoderPitch, ToneMovesByTheFactorActuallyUsed)
-{
-    const PitchCase c = GetParam();
-    Mode1 e(1);
-    ASSERT_EQ(e.result, kVntOk);
-    float stretch = 1.0f;
-    float pitch = c.pitch;
-    if (c.exactPitch)
-        ASSERT_EQ(e->SetStretchPitchFactor(stretch, float(c.pitch), false), kVntOk);
-    else
-        ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
-    const int hop = 512;
-    const float realised = std::floor(hop * c.pitch) / hop;
-    if (c.exactPitch)
-    {
-        EXPECT_FLOAT_EQ(stretch, realised / c.pitch);
-    }
-    else
-    {
-        EXPECT_FLOAT_EQ(pitch, realised);
-        EXPECT_EQ(stretch, 1.0f);
-    }
-    const double expectedRatio = c.exactPitch ? c.pitch : realised;
-    EXPECT_EQ(e->GetLatency(), 2 + static_cast<int>(std::floor(2048.0f / (c.exactPitch ? c.pitch : realised))));
-
-    const double freq = 440.0;
-    const EngineSignal input = EngineSines(1, static_cast<int>(3 * kRate), freq, kRate, 0.5f);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(1024));
-    const int start = static_cast<int>(0.5 * kRate);
-    const int n = static_cast<int>(1.5 * kRate);
-    ASSERT_GT(static_cast<int>(r.output[0].size()), start + n);
-    const double measured = vnttest::ToneFrequency(r.output[0].data() + start, n, freq * expectedRatio, 20.0, kRate);
-    EXPECT_NEAR(measured / freq, expectedRatio, 2e-4) << "measured " << measured << " Hz";
-    const double amplitude = vnttest::ToneAmplitude(r.output[0].data() + start, n, measured, kRate);
-    EXPECT_NEAR(amplitude, 0.5, 0.05) << "level kept";
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EngineVocoderPitch,
-                         ::testing::Values(PitchCase{1.5f, true}, PitchCase{0.5f, true},
-                                           PitchCase{0.75f, true}, PitchCase{1.26f, true},
-                                           PitchCase{1.26f, false}, PitchCase{1.001f, true},
-                                           PitchCase{1.001f, false}, PitchCase{2.0f, true}));
-
-struct StretchCase
-{
-    float stretch;
-    float pitch;
-    int stages;
-    float realisedTotal; // stretch x pitch after quantisation
-};
-
-void PrintTo(const StretchCase& c, std::ostream* os)
-{
-    *os << "stretch " << c.stretch << " pitch " << c.pitch;
-}
-
-class EngineVocoderStretch : public ::testing::TestWithParam<StretchCase>
-{
-};
-
-// Stretch changes the duration and leaves the pitch; above 6 the factor runs in a cascade:
-// 7 = 2 x 3.5 (hop 128 -> 448), 8 = 3 x 2.664 (128 -> 341).
-TEST_P(EngineVocoderStretch, DurationScalesAndPitchStays)
-{
-    const StretchCase c = GetParam();
-    Mode1 e(1);
-    ASSERT_EQ(e.result, kVntOk);
-    float stretch = c.stretch;
-    ASSERT_EQ(e->SetStretchPitchFactor(stretch, float(c.pitch), false), kVntOk);
-    EXPECT_EQ(e.Core().GetNumOfStages(), c.stages);
-    EXPECT_NEAR(stretch * c.pitch, c.realisedTotal, 1e-5f);
-
-    const double freq = 330.0;
-    const double toneSeconds = 0.5;
-    const EngineSignal input = ToneBurst(1, freq, toneSeconds, toneSeconds + 0.25);
-    const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(700));
-    const double expectedLength = toneSeconds * kRate * stretch;
-    EXPECT_NEAR(ToneLength(r.output[0], e->GetLatency()), expectedLength, 0.03 * expectedLength + 2048);
-    // Middle of the stretched tone.
-    const int mid = e->GetLatency() + static_cast<int>(expectedLength / 2);
-    const int n = 8192;
-    ASSERT_GT(static_cast<int>(r.output[0].size()), mid + n);
-    const double measured = vnttest::ToneFrequency(r.output[0].data() + mid - n / 2, n, freq * c.pitch, 20.0, kRate);
-    EXPECT_NEAR(measured / (freq * c.pitch), 1.0, 2e-3) << "measured " << measured << " Hz";
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EngineVocoderStretch,
-                         ::testing::Values(StretchCase{2.0f, 1.0f, 1, 2.0f}, StretchCase{7.0f, 1.0f, 2, 7.0f},
-                                           StretchCase{8.0f, 1.0f, 3, 3 * 341.0f / 128.0f},
-                                           StretchCase{4.0f, 2.0f, 3, 3 * 341.0f / 128.0f},
-                                           StretchCase{0.5f, 1.0f, 1, 0.5f}));
-
-TEST(EngineVocoderCore, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
-{
-    const int total = 2048 + 300 * 384;
-    const EngineSignal input = EngineNoise(2, total, 21, 0.5f);
-    auto run = [&](const EngineStreamOptions& o) {
-        Mode1 e(2);
-        EXPECT_EQ(e.result, kVntOk);
-        float stretch = 1.0f;
-        EXPECT_EQ(e->SetStretchPitchFactor(stretch, 0.75f, false), kVntOk);
-        return EngineStream(*e.engine, input, o).output;
-    };
-    const EngineSignal reference = run(Blocks(512));
-    for (bool bulk : {false, true})
-    {
-        const uint32_t seed = bulk ? 99u : 98u;
-        std::mt19937 rng(seed);
-        std::uniform_int_distribution<int> size(1, 8192);
-        EngineStreamOptions o;
-        o.nextBlock = [&](int) { return size(rng); };
-        o.bulk = bulk;
-        EXPECT_EQ(run(o), reference) << "bulk " << bulk << " SEED=" << seed;
-    }
-}
+using Mode1 = EngineOfMode<kVntEnginePhaseVocoder>;
 
 TEST(EngineVocoderCore, CoreFactorRules)
 {
@@ -307,35 +90,27 @@ TEST(EngineVocoderCore, FreezeHoldsTheSoundAndTheFlushStillEnds)
     Mode1 e(2);
     ASSERT_EQ(e.result, kVntOk);
     const EngineSignal tone = EngineSines(2, 44100, 500.0, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     EngineStreamResult r = EngineStream(*e.engine, tone, o);
     ASSERT_EQ(e->SetFreeze(true, false), kVntOk);
     // Silence goes in; the frozen tone keeps coming out. The first frozen cycle still
     // analyses; after it no input is taken.
-    std::vector<std::vector<float>> silence(2, std::vector<float>(512, 0.0f)), out(2, std::vector<float>(8192));
-    float* in[] = {silence[0].data(), silence[1].data()};
-    float* o2[] = {out[0].data(), out[1].data()};
-    std::vector<float> frozen;
-    for (int i = 0; i < 60; ++i)
-    {
-        const int steps = e->GetNumOfProcessSteps();
-        e->SetInput(in, e->GetFramesNeeded());
-        for (int k = 0; k < steps; ++k)
-            e->ProcessStep();
-        const int n = e->GetOutput(o2);
-        frozen.insert(frozen.end(), out[0].begin(), out[0].begin() + n);
-        if (i > 0)
+    const std::vector<float> frozen = EngineRunOnSilence(*e.engine, 2, 60, [&](int cycle, int need) {
+        if (cycle > 1)
         {
-            EXPECT_EQ(e->GetFramesNeeded(), 0) << "a freeze without analysis takes no input";
+            EXPECT_EQ(need, 0) << "a freeze without analysis takes no input";
         }
-    }
+    })[0];
+    EXPECT_EQ(e->GetFramesNeeded(), 0) << "a freeze without analysis takes no input";
     ASSERT_GT(frozen.size(), 20000u);
     const int tail = 8192;
     EXPECT_GT(vnttest::Rms(frozen.data() + frozen.size() - tail, tail), 0.1) << "still sounding";
     const double f = vnttest::ToneFrequency(frozen.data() + frozen.size() - tail, tail, 500.0, 20.0, kRate);
     EXPECT_NEAR(f, 500.0, 2.0);
 
+    std::vector<std::vector<float>> out(2, std::vector<float>(8192));
+    float* o2[] = {out[0].data(), out[1].data()};
     int calls = 0;
     while (e->FlushBuffer(o2) >= 0 && calls < 100000)
         ++calls;
@@ -351,7 +126,7 @@ TEST(EngineVocoderCore, SmoothPitchChangeMidStream)
     const double freq = 400.0;
     const int total = static_cast<int>(3 * kRate);
     const EngineSignal input = EngineSines(1, total, freq, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     const int changeAt = 80; // cycles, after the output has passed the latency
     int64_t deliveredAtChange = 0;
@@ -446,7 +221,7 @@ TEST(EngineVocoderCore, UnfedSecondInputIsSilence)
         float stretch = 1.0f;
         ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.5f, false), kVntOk);
         const EngineSignal input = EngineSines(2, 22050, 300.0, kRate, 0.5f);
-        const EngineStreamResult r = EngineStream(*e.engine, input, Blocks(512));
+        const EngineStreamResult r = EngineStream(*e.engine, input, FixedBlocks(512));
         bool finite = true;
         for (const auto& ch : r.output)
             for (float v : ch)
@@ -462,7 +237,7 @@ TEST(EngineVocoderCore, StretchToPositionMeetsTheTarget)
     Mode1 e(1);
     ASSERT_EQ(e.result, kVntOk);
     const EngineSignal input = EngineSines(1, 2048 + 20 * 512, 300.0, kRate, 0.5f);
-    EngineStreamOptions o = Blocks(512);
+    EngineStreamOptions o = FixedBlocks(512);
     o.flush = false;
     EngineStream(*e.engine, input, o);
     int64_t inPos = 0, outPos = 0;

@@ -1,6 +1,6 @@
 // The hybrid engine (mode 0) at its edges: creation by the factory, sizes, latency, the
 // factor rules with crossover and cut-off, the formant and envelope setters, freeze and
-// reset, and the identity at pitch 1 measured on the output.
+// reset. The identity at pitch 1 is in test_engine_modes with every mode.
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,14 @@
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
 #include "support/HybridStreaming.h"
+#include "support/ModeEngine.h"
 #include "vntResult.h"
 
 namespace
 {
 constexpr float kRate = 44100.0f;
 
-struct Hybrid
-{
-    explicit Hybrid(int channels, float rate = kRate, int mode = kVntEngineHybrid, float minFactor = 0.1f)
-    {
-        result = CTessalineProV3DirectIf::CreateInstance(&engine, channels, rate, mode, minFactor);
-    }
-    ~Hybrid() { CTessalineProV3DirectIf::DestroyInstance(engine); }
-    CTessalineProV3DirectIf* operator->() { return engine; }
-    CTessalineProCore& Core()
-    {
-        return *static_cast<CTessalineProCore*>(static_cast<CTessalineProV3Direct*>(engine)->GetWrapper().GetCore());
-    }
-
-    int result = -1;
-    CTessalineProV3DirectIf* engine = nullptr;
-};
+using Hybrid = HybridEngine;
 
 TEST(HybridCore, FactoryBuildsTheHybridForModeZeroAndUnknownModes)
 {
@@ -180,32 +166,6 @@ TEST(HybridCore, FreezeSwitchesTheSecondInputOffAndTheWrapperReachesIt)
     EXPECT_FALSE(core.IsFrozen());
 }
 
-// Pitch 1 and formant factor 1: the splitter, the vocoder and the resampler all pass the
-// signal through, so the output is the input delayed by exactly the latency.
-TEST(HybridCore, PitchOneIsTheInputDelayedByTheLatency)
-{
-    for (int channels : {1, 2})
-    {
-        Hybrid e(channels);
-        ASSERT_EQ(e.result, kVntOk);
-        float stretch = 1.0f;
-        ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
-        const int latency = e->GetLatency();
-        ASSERT_EQ(latency, 2050);
-        const int total = 2560 + 200 * 512;
-        const EngineSignal input = EngineNoise(channels, total, 17, 0.5f);
-        HybridStreamOptions o;
-        o.flush = true;
-        const HybridStreamResult r = HybridStream(*e.engine, input, o);
-        ASSERT_GE(static_cast<int>(r.output[0].size()), total + latency);
-        for (int c = 0; c < channels; ++c)
-        {
-            EXPECT_LT(vnttest::PeakAbs(r.output[c].data(), latency), 1e-4) << "only start-up residue before the latency";
-            EXPECT_LT(EngineMaxDifference(r.output[c].data() + latency, input[c].data(), total), 2e-6f)
-                << channels << " channels, channel " << c;
-        }
-    }
-}
 } // namespace
 
 namespace

@@ -10,27 +10,14 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/HybridStreaming.h"
+#include "support/ModeEngine.h"
 #include "vntResult.h"
 
 namespace
 {
 constexpr float kRate = 44100.0f;
 
-struct Hybrid
-{
-    explicit Hybrid(int channels)
-    {
-        result = CTessalineProV3DirectIf::CreateInstance(&engine, channels, kRate, kVntEngineHybrid, 0.1f);
-    }
-    ~Hybrid() { CTessalineProV3DirectIf::DestroyInstance(engine); }
-    CTessalineProV3DirectIf* operator->() { return engine; }
-    CTessalineProCore& Core()
-    {
-        return *static_cast<CTessalineProCore*>(static_cast<CTessalineProV3Direct*>(engine)->GetWrapper().GetCore());
-    }
-    int result = -1;
-    CTessalineProV3DirectIf* engine = nullptr;
-};
+using Hybrid = HybridEngine;
 
 // Harmonics of 220 Hz up to 5 kHz: plenty of band above the crossover.
 std::vector<float> BrightTone(int frames)

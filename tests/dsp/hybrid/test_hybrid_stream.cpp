@@ -1,6 +1,6 @@
 // The hybrid engine over long and changing streams, measured on the output: click timing
-// over a minute, channel separation, freeze and release, host block sizes, and a fast
-// pitch glide.
+// over a minute, channel separation, freeze and release, and a fast pitch glide. Host block
+// sizes are in test_engine_modes with every mode.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
 #include "support/HybridStreaming.h"
+#include "support/ModeEngine.h"
 #include "support/TestSignals.h"
 #include "vntResult.h"
 
@@ -26,21 +27,7 @@ constexpr double kClickSeconds = 15.0; // sanitizer builds: the same check on a 
 constexpr double kClickSeconds = 60.0;
 #endif
 
-struct Hybrid
-{
-    explicit Hybrid(int channels)
-    {
-        result = CTessalineProV3DirectIf::CreateInstance(&engine, channels, kRate, kVntEngineHybrid, 0.1f);
-    }
-    ~Hybrid() { CTessalineProV3DirectIf::DestroyInstance(engine); }
-    CTessalineProV3DirectIf* operator->() { return engine; }
-    CTessalineProCore& Core()
-    {
-        return *static_cast<CTessalineProCore*>(static_cast<CTessalineProV3Direct*>(engine)->GetWrapper().GetCore());
-    }
-    int result = -1;
-    CTessalineProV3DirectIf* engine = nullptr;
-};
+using Hybrid = HybridEngine;
 
 std::vector<float> HarmonicTone(double f0, int frames, double gain = 0.2)
 {
@@ -134,22 +121,12 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
     ASSERT_GT(level, 0.05);
 
     ASSERT_EQ(e->SetFreeze(true, keepAnalysing), kVntOk);
-    std::vector<std::vector<float>> silence(2, std::vector<float>(4096, 0.0f)), out(2, std::vector<float>(16384));
-    float* in[] = {silence[0].data(), silence[1].data()};
-    float* o[] = {out[0].data(), out[1].data()};
-    std::vector<float> frozen;
-    for (int i = 0; i < 120; ++i)
-    {
-        const int need = e->GetFramesNeeded();
-        if (i > 0)
+    const std::vector<float> frozen = EngineRunOnSilence(*e.engine, 2, 120, [&](int cycle, int need) {
+        if (cycle > 0)
+        {
             EXPECT_EQ(need, keepAnalysing ? 512 : 0) << "input only while analysing";
-        const int steps = e->GetNumOfProcessSteps();
-        e->SetInput(in, need);
-        for (int k = 0; k < steps; ++k)
-            e->ProcessStep();
-        const int n = e->GetOutput(o);
-        frozen.insert(frozen.end(), out[0].begin(), out[0].begin() + n);
-    }
+        }
+    })[0];
     ASSERT_GT(frozen.size(), static_cast<size_t>(kRate));
     // Steady: every 4096-frame block of the held second within 2 dB of the level before.
     const std::vector<double> env = vnttest::BlockEnvelope(frozen.data() + 8192, static_cast<int>(frozen.size()) - 8192, 4096);
@@ -170,38 +147,6 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepAnalysing, HybridFreeze, ::testing::Bool());
-
-// Host blocks only decide when cycles run: any split gives the same samples.
-TEST(HybridStream, RandomHostBlocksGiveTheSameOutputAsFixedBlocks)
-{
-    const int frames = static_cast<int>(2.0 * kRate);
-    HybridSignal input{HarmonicTone(196.0, frames), HarmonicTone(247.0, frames)};
-    const std::vector<float> noise = vnttest::MakeNoise(5, frames, 0.05f);
-    for (int i = 0; i < frames; ++i)
-        input[1][i] += noise[i];
-    auto run = [&](const HybridStreamOptions& o) {
-        Hybrid e(2);
-        EXPECT_EQ(e.result, kVntOk);
-        float pitch = 0.75f;
-        EXPECT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
-        e->SetFormantFactor(1.2f);
-        return HybridStream(*e.engine, input, o).output;
-    };
-    HybridStreamOptions fixed;
-    fixed.nextBlock = [](int) { return 512; };
-    const HybridSignal reference = run(fixed);
-    ASSERT_GT(reference[0].size(), static_cast<size_t>(frames / 2));
-    for (bool bulk : {false, true})
-    {
-        const uint32_t seed = bulk ? 71u : 72u;
-        std::mt19937 rng(seed);
-        std::uniform_int_distribution<int> size(1, 4096);
-        HybridStreamOptions o;
-        o.nextBlock = [&](int) { return size(rng); };
-        o.bulk = bulk;
-        EXPECT_EQ(run(o), reference) << "bulk " << bulk << " SEED=" << seed;
-    }
-}
 
 // The pitch changes before every cycle, sweeping 0.5 -> 2 -> 0.5, as a host automating
 // it fast would: the output stays finite, never jumps by more than the tone itself can

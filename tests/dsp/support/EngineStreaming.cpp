@@ -160,3 +160,39 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     }
     return result;
 }
+
+EngineStreamOptions FixedBlocks(int n)
+{
+    EngineStreamOptions o;
+    o.nextBlock = [n](int) { return n; };
+    return o;
+}
+
+EngineSignal EngineRunOnSilence(CTessalineProV3DirectIf& engine, int channels, int cycles,
+                                const std::function<void(int cycle, int framesNeeded)>& beforeInput)
+{
+    const int most = std::max(engine.GetMaxFramesNeeded(), 4096);
+    std::vector<std::vector<float>> silence(channels, std::vector<float>(static_cast<size_t>(most), 0.0f));
+    std::vector<std::vector<float>> out(channels, std::vector<float>(static_cast<size_t>(4 * most)));
+    std::vector<float*> in(channels), o(channels);
+    for (int c = 0; c < channels; ++c)
+    {
+        in[c] = silence[c].data();
+        o[c] = out[c].data();
+    }
+    EngineSignal result(channels);
+    for (int i = 0; i < cycles; ++i)
+    {
+        const int steps = engine.GetNumOfProcessSteps();
+        const int need = engine.GetFramesNeeded();
+        if (beforeInput)
+            beforeInput(i, need);
+        engine.SetInput(in.data(), need);
+        for (int k = 0; k < steps; ++k)
+            engine.ProcessStep();
+        const int n = engine.GetOutput(o.data());
+        for (int c = 0; c < channels; ++c)
+            result[c].insert(result[c].end(), out[c].begin(), out[c].begin() + n);
+    }
+    return result;
+}

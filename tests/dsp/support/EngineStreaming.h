@@ -45,3 +45,12 @@ struct EngineStreamResult
 
 EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSignal& input,
                                 const EngineStreamOptions& options);
+
+// Runs `cycles` protocol cycles on silence, each taking the frames GetFramesNeeded asks for;
+// returns everything the engine gave. beforeInput(cycle, framesNeeded) runs before each
+// cycle's input (for checks).
+EngineSignal EngineRunOnSilence(CTessalineProV3DirectIf& engine, int channels, int cycles,
+                                const std::function<void(int cycle, int framesNeeded)>& beforeInput = {});
+
+// Options for host blocks of n frames each.
+EngineStreamOptions FixedBlocks(int n);

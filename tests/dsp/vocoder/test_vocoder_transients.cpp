@@ -91,7 +91,9 @@ TEST_P(VocoderClickWalk, StatesFollowTheClickThroughTheFrame)
         // The onset position counts only within one hop of the centre.
         const bool withinHop = k.onsetOffset >= 0 ? k.onsetOffset <= k.ha : k.onsetOffset > -k.ha;
         if (hop == onsetHop)
+        {
             EXPECT_EQ(Inspect::TransientOffset(*v), withinHop ? k.onsetOffset : 0) << k.name;
+        }
     }
 }
 
@@ -192,7 +194,9 @@ TEST(VocoderSync, SyncPointAheadThenReached)
         run(); // -36: this hop
         EXPECT_TRUE(v->IsSyncPositionReached());
         if (enabled)
+        {
             EXPECT_EQ(Inspect::TransientOffset(*v), -36);
+        }
     }
 }
 } // namespace

@@ -126,7 +126,9 @@ TEST_F(CentrePanel, SmallestFieldHasItsGridSemitonesAndBalloon)
         EXPECT_EQ(image.getPixelAt(24, at).getARGB(), line);
         EXPECT_EQ(image.getPixelAt(at, 24).getARGB(), line);
         if (k < 12)
+        {
             EXPECT_NE(image.getPixelAt(24, at + 16).getARGB(), 0xff3a4141u);
+        }
     }
     // Slider tracks share the field's columns: 384 pixels of travel.
     EXPECT_EQ(timbreSlider().getTrackEnd() - timbreSlider().getTrackStart(), 384);
@@ -438,7 +440,9 @@ TEST_F(CentrePanel, GesturesEncloseEveryValue)
                 const auto expected = kind == 2 ? "bvebve" : "bve";
                 EXPECT_EQ(collapsed(recorders[i]->events), expected) << c.parameters[i]->getName(20);
                 if (kind == 1)
+                {
                     EXPECT_GE(std::count(recorders[i]->events.begin(), recorders[i]->events.end(), 'v'), 5);
+                }
             }
         }
     }

@@ -120,7 +120,9 @@ TEST_F(EditorWindow, PanelsKeepTheirPlacesAtEverySnappedHeight)
             // The centre stays square, 3 pixels short of the foot and of what lies right of it.
             EXPECT_EQ(editor->getCenterPanelLarge().getBounds(), juce::Rectangle<int>(9, 40, H - 74, H - 74));
             if (advanced)
+            {
                 EXPECT_EQ(editor->getSidePanel().getBounds(), juce::Rectangle<int>(W - 81, 9, 72, H - 18));
+            }
             EXPECT_EQ(editor->getCornerResizer().getBounds(), juce::Rectangle<int>(W - 20, H - 20, 20, 20));
             // The bar's items: selector left, preset box centred, value box right.
             auto& head = editor->getHeadPanel();

@@ -106,7 +106,9 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
     }
     EXPECT_EQ(allocationsInBlocks.load(), 0);
     if (vnt::test::callCountingAvailable())
+    {
         EXPECT_EQ(allocatorCalls, 0);
+    }
     EXPECT_EQ(p.getBpm(), 97.0f);
     EXPECT_GT(p.getPeakLevel(), 0.0f);
 }

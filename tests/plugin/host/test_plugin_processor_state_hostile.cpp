@@ -262,7 +262,9 @@ TEST_F(ProcessorTest, MissingValuesMeanTheDefaults)
     for (int i = 0; i < numParameters; ++i)
     {
         if (i != feedbackDelayDefinition.index)
+        {
             EXPECT_FLOAT_EQ(getParameter(*p, i), p->findParameterByIndex(i)->getDefaultValue()) << i;
+        }
     }
     EXPECT_EQ(p->findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(),
               ParameterFeedbackDelayTime::defaultIntegerValue);

@@ -53,6 +53,8 @@ public:
     // Starts begun (in one call or in steps), cycles and engine steps (start steps included)
     // since creation or the last reset.
     int processFirstCalls = 0;
+    // Added to the output count a cycle reports: an engine that breaks its own output limit.
+    int overstatedOutput = 0;
     int cyclesRun = 0;
     long long stepsRun = 0;
 
@@ -66,7 +68,7 @@ public:
     int SetInput(float** in, int numFrames) noexcept override;
     int GetOutput(float** out) noexcept override;
     int GetNumOfProcessSteps() noexcept override { return config.steps; }
-    int GetNumOfOutputFrames() noexcept override { return pendingOutput; }
+    int GetNumOfOutputFrames() noexcept override { return pendingOutput + overstatedOutput; }
     int GetInitialFramesNeeded() noexcept override { return started ? 0 : config.initialFrames; }
     int GetFramesNeeded() noexcept override;
     int GetMaxFramesNeeded() noexcept override;
