@@ -9,7 +9,8 @@
 // (also the value at 44.1 and 48 kHz); reported to the host from construction on. Tail 0.
 //
 // Threads: construction, prepare, release, state and destruction on host threads; blocks
-// on the audio thread under the framework's callback lock, without allocation, locks or
+// on the audio thread under the framework's callback lock (which the bundle's VST3 wrapper
+// only tries: a block that finds it held is silence), without allocation, locks or
 // logging of their own; parameters from any thread through relaxed atomics. Change messages
 // and parameter listener calls raised off the message thread are sent later by the timer on
 // the message thread (sending locks and calls into the system).
