@@ -9,6 +9,8 @@
 # and the ratio this/base by median and by minimum over the rounds, then the largest output
 # difference of each configuration in dB below the base output's peak ("identical" when
 # every sample's bits agree).
+# VNT_COMPARE_THIS=commit measures that commit instead of the working tree (with this tree's
+# benchmarks too); VNT_COMPARE_WORK=dir keeps the builds apart, so that runs can go side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=${1:-$(cat bench/BASELINE)}
@@ -16,24 +18,30 @@ rounds=${2:-5}
 cpu=${3:-$(( $(nproc) - 1 ))}
 filter=${VNT_COMPARE_FILTER:-BM_hybrid_stream}
 root=$PWD
-work=build/compare
+work=${VNT_COMPARE_WORK:-build/compare}
 mkdir -p "$work"
+case "$work" in /*) ;; *) work=$root/$work ;; esac
 
 flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_BUILD_PLUGIN=OFF)
 if command -v ccache >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# The base tree: the commit's sources with this tree's benchmarks.
-rm -rf "$work/base-src"
-mkdir -p "$work/base-src"
-git archive "$base" | tar -x -C "$work/base-src"
-rm -rf "$work/base-src/bench"
-cp -r bench "$work/base-src/bench"
+# The base tree (and a given commit for this): the commit's sources with this tree's benchmarks.
+unpack() {
+  rm -rf "$work/$2-src"
+  mkdir -p "$work/$2-src"
+  git archive "$1" | tar -x -C "$work/$2-src"
+  rm -rf "$work/$2-src/bench"
+  cp -r bench "$work/$2-src/bench"
+}
+unpack "$base" base
+[ -n "${VNT_COMPARE_THIS:-}" ] && unpack "$VNT_COMPARE_THIS" this
 for tree in base this; do
   src=$root
-  [ "$tree" = base ] && src=$root/$work/base-src
-  (cd "$src" && CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake -S . -B "$root/$work/$tree" "${flags[@]}" >/dev/null)
+  [ "$tree" = base ] && src=$work/base-src
+  [ "$tree" = this ] && [ -n "${VNT_COMPARE_THIS:-}" ] && src=$work/this-src
+  (cd "$src" && CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake -S . -B "$work/$tree" "${flags[@]}" >/dev/null)
   CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake --build "$work/$tree" --target vnt_bench -j "$(nproc)" >/dev/null
 done
 

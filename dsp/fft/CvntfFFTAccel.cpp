@@ -4,15 +4,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "fft/FftwPlanner.h"
 #include "vector/VectorOps.h"
 
 CvntfFFTAccel::CvntfFFTAccel(int fftSize, int frameSize, int windowType, int alignment,
-                             vnt::RealSplitFn splitForward, vnt::RealSplitFn splitInverse) noexcept
+                             vnt::RealSplitFn splitForward, vnt::RealSplitFn splitInverse,
+                             vnt::RealQuarterFn quarterInverse) noexcept
     : CvntfFFT_If(fftSize, frameSize, windowType), m_alignment(alignment), m_splitForward(splitForward),
-      m_splitInverse(splitInverse)
+      m_splitInverse(splitInverse), m_quarterInverse(quarterInverse)
 {
 }
 
@@ -36,11 +38,16 @@ int CvntfFFTAccel::InitTransform()
     const int N = m_fftSize;
     // From N = 64 on, room for the set-up probe follows the bins.
     const int binFloats = N >= kMinSplitSize ? ProbeOffset() + N + 2 : N + 2;
+    struct Release
+    {
+        void operator()(float* p) const noexcept { vntDeallocate(p); }
+    };
+    std::unique_ptr<float, Release> probe;
     m_binBuffer = static_cast<float*>(vntAllocate(4 * binFloats, m_alignment));
     std::memset(m_binBuffer, 0, sizeof(float) * static_cast<std::size_t>(binFloats));
     auto* bins = reinterpret_cast<fftwf_complex*>(m_binBuffer);
     auto* samples = reinterpret_cast<fftwf_complex*>(m_frameBuffer);
-    m_splitForwardOn = m_splitInverseOn = false;
+    m_splitForwardOn = m_splitInverseOn = m_quarterInverseOn = false;
     if (N >= kMinSplitSize)
     {
         const int quarter = N / 4;
@@ -52,6 +59,18 @@ int CvntfFFTAccel::InitTransform()
             m_twiddles[k] = static_cast<float>(std::cos(angle));
             m_twiddles[quarter + 1 + k] = static_cast<float>(std::sin(angle));
         }
+        const int rows = N / 8;
+        m_quarterTwiddles = static_cast<float*>(vntAllocate(4 * 6 * rows, m_alignment));
+        for (int m = 0; m < rows; ++m)
+            for (int x = 1; x <= 3; ++x)
+            {
+                const double angle = 2.0 * M_PI * static_cast<double>(x * m) / static_cast<double>(N);
+                m_quarterTwiddles[(2 * x - 2) * rows + m] = static_cast<float>(std::cos(angle));
+                m_quarterTwiddles[(2 * x - 1) * rows + m] = static_cast<float>(std::sin(angle));
+            }
+        // Room for the inverse-by-quarters check: a half-complex spectrum, the same packed, the
+        // real transform's result.
+        probe.reset(static_cast<float*>(vntAllocate(4 * (3 * N + 2), m_alignment)));
     }
     std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
     const unsigned flags = vnt::fftw::PlannerFlags();
@@ -76,8 +95,63 @@ int CvntfFFTAccel::InitTransform()
         for (fftwf_plan_s* unused : {halfForward, halfInverse})
             if (unused != nullptr)
                 fftwf_destroy_plan(unused);
+        if (!inverseSame)
+            TryQuarterInverse(probe.get());
     }
     return (m_forwardPlan && m_inversePlan) ? 0 : 1;
+}
+
+// Plans the two complex FFTs of N/4 points as FFTW's inverse real transform plans them for
+// itself (interleaved outputs, out of place from the bins to the frame) and keeps them when
+// the pass by quarters and they give the real transform's bits. Planner lock held.
+void CvntfFFTAccel::TryQuarterInverse(float* probe) noexcept
+{
+    const int N = m_fftSize;
+    fftwf_iodim transform = {N / 4, 1, 2};
+    fftwf_iodim pair = {2, N / 4, 1};
+    m_quarterPlan = fftwf_plan_guru_dft(1, &transform, 1, &pair, reinterpret_cast<fftwf_complex*>(m_binBuffer),
+                                        reinterpret_cast<fftwf_complex*>(m_frameBuffer), FFTW_BACKWARD,
+                                        vnt::fftw::PlannerFlags());
+    if (m_quarterPlan == nullptr)
+        return;
+    m_quarterInverseOn = QuarterMatchesReal(probe);
+    if (!m_quarterInverseOn)
+    {
+        fftwf_destroy_plan(m_quarterPlan);
+        m_quarterPlan = nullptr;
+    }
+}
+
+// Two pseudo-random spectra through FFTW's inverse real transform and by quarters; the probe
+// room has the object's alignment.
+bool CvntfFFTAccel::QuarterMatchesReal(float* probe) noexcept
+{
+    const int N = m_fftSize;
+    const auto bytes = sizeof(float) * static_cast<std::size_t>(N);
+    float* halfComplex = probe;
+    float* packed = probe + N + 2;
+    float* expected = packed + N;
+    bool same = true;
+    unsigned state = 54321u;
+    for (int round = 0; same && round < 2; ++round)
+    {
+        for (int i = 0; i < N + 2; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            halfComplex[i] = static_cast<float>(static_cast<int>(state >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+        }
+        halfComplex[1] = halfComplex[N + 1] = 0.0f;
+        packed[0] = halfComplex[0];
+        packed[1] = halfComplex[N];
+        std::memcpy(packed + 2, halfComplex + 2, bytes - 2 * sizeof(float));
+        fftwf_execute_dft_c2r(m_inversePlan, reinterpret_cast<fftwf_complex*>(halfComplex), expected);
+        m_quarterInverse(m_binBuffer, packed, m_quarterTwiddles, N);
+        fftwf_execute(m_quarterPlan);
+        same = std::memcmp(expected, m_frameBuffer, bytes) == 0;
+    }
+    std::memset(m_frameBuffer, 0, bytes);
+    std::memset(m_binBuffer, 0, sizeof(float) * static_cast<std::size_t>(ProbeOffset() + N + 2));
+    return same;
 }
 
 // FFTW chooses its real transforms' decompositions per size; where they are not the complex
@@ -118,16 +192,22 @@ void CvntfFFTAccel::SplitMatchesReal(fftwf_plan_s* halfForward, fftwf_plan_s* ha
 
 void CvntfFFTAccel::FreeTransform() noexcept
 {
-    if (m_forwardPlan || m_inversePlan)
+    if (m_forwardPlan || m_inversePlan || m_quarterPlan)
     {
         std::lock_guard<std::mutex> lock(vnt::fftw::PlannerMutex());
         if (m_forwardPlan)
             fftwf_destroy_plan(m_forwardPlan);
         if (m_inversePlan)
             fftwf_destroy_plan(m_inversePlan);
+        if (m_quarterPlan)
+            fftwf_destroy_plan(m_quarterPlan);
     }
     m_forwardPlan = nullptr;
     m_inversePlan = nullptr;
+    m_quarterPlan = nullptr;
+    m_quarterInverseOn = false;
+    vntDeallocate(m_quarterTwiddles);
+    m_quarterTwiddles = nullptr;
     vntDeallocate(m_binBuffer);
     m_binBuffer = nullptr;
     vntDeallocate(m_twiddles);
@@ -165,6 +245,20 @@ void CvntfFFTAccel::Forward(float* spectrum, const float* frame) noexcept
 
 void CvntfFFTAccel::Inverse(float* frame, const float* spectrum) noexcept
 {
+    if (m_quarterInverseOn)
+    {
+        // As below: the pass reads the whole spectrum before the FFTs write the frame.
+        m_quarterInverse(m_binBuffer, spectrum, m_quarterTwiddles, m_fftSize);
+        auto* bins = reinterpret_cast<fftwf_complex*>(m_binBuffer);
+        if (CanUseDirectly(frame))
+        {
+            fftwf_execute_dft(m_quarterPlan, bins, reinterpret_cast<fftwf_complex*>(frame));
+            return;
+        }
+        fftwf_execute(m_quarterPlan);
+        std::memcpy(frame, m_frameBuffer, sizeof(float) * static_cast<std::size_t>(m_frameSize));
+        return;
+    }
     if (!m_splitInverseOn)
     {
         InverseReal(frame, spectrum);

@@ -13,5 +13,5 @@ public:
 protected:
     // For the SSE2 level: the same transform with that level's split kernels.
     CvntfFFTSSE3(int fftSize, int frameSize, int windowType, vnt::RealSplitFn forward,
-                 vnt::RealSplitFn inverse) noexcept;
+                 vnt::RealSplitFn inverse, vnt::RealQuarterFn quarterInverse) noexcept;
 };

@@ -168,27 +168,35 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     for (int i = 1; i < numBins; ++i)
     {
         const int k = targets[i];
-        phases[i] += increments[k];
-        const float re = spectrum[2 * i];
-        const float im = spectrum[2 * i + 1];
+        float phase = phases[i] + increments[k];
         float* out = frame + 2 * i;
         const VntTransientState_t state = states[k];
+        // cos and sin of one local value: one sincos call, the same bits as the two.
         if (state == kVntHeld)
         {
-            out[0] = held[i] * std::cos(phases[i]);
-            out[1] = held[i] * std::sin(phases[i]);
+            phases[i] = phase;
+            const float h = held[i];
+            out[0] = h * std::cos(phase);
+            out[1] = h * std::sin(phase);
             continue;
         }
         if (state == kVntOnset && shift != 0.0f)
         {
-            phases[i] += static_cast<float>(i) * slope;
-            out[0] = mag[i] * std::cos(phases[i]);
-            out[1] = mag[i] * std::sin(phases[i]);
+            phase += static_cast<float>(i) * slope;
+            phases[i] = phase;
+            const float m = mag[i];
+            out[0] = m * std::cos(phase);
+            out[1] = m * std::sin(phase);
         }
         else
         {
-            out[0] = re * cosines[k] - im * sines[k];
-            out[1] = re * sines[k] + im * cosines[k];
+            phases[i] = phase;
+            const float re = spectrum[2 * i];
+            const float im = spectrum[2 * i + 1];
+            const float c = cosines[k];
+            const float s = sines[k];
+            out[0] = re * c - im * s;
+            out[1] = re * s + im * c;
         }
         if (state == kVntOnset)
         {

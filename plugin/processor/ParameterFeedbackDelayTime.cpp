@@ -246,7 +246,12 @@ void ParameterIsDelaySynced::setValue(float x)
 
 void ParameterIsDelaySynced::setSynced(bool on)
 {
-    setValue(on ? 1.0f : 0.0f);
+    // The host hears the switch as one complete edit, so it keeps the state it saves in step.
+    const float v = on ? 1.0f : 0.0f;
+    beginChangeGesture();
+    setValue(v);
+    sendValueChangedMessageToListeners(v);
+    endChangeGesture();
 }
 
 } // namespace TessalinePitchV2

@@ -129,4 +129,127 @@ void RealSplitInverse(float* z, const float* in, const float* cosines, const flo
     z[2 * quarter] = 2.0f * in[2 * quarter];
     z[2 * quarter + 1] = -2.0f * in[2 * quarter + 1];
 }
+namespace
+{
+// A vector with the arithmetic operators, so that one butterfly serves floats and vectors.
+struct Lanes
+{
+    VNT_V v;
+};
+Lanes operator+(Lanes a, Lanes b) { return {V_ADD(a.v, b.v)}; }
+Lanes operator-(Lanes a, Lanes b) { return {V_SUB(a.v, b.v)}; }
+Lanes operator*(Lanes a, Lanes b) { return {V_MUL(a.v, b.v)}; }
+Lanes operator-(Lanes a) { return {V_XOR(a.v, V_SET1(-0.0f))}; }
+
+// One butterfly of the inverse by quarters, per lane, for the bins a = m, b = N/2-m,
+// c = N/4+m, d = N/4-m (re/im parts) and that m's three twiddles; gives the results for the
+// same four bins.
+template <typename T>
+struct QuarterButterfly
+{
+    T zar, zai, zbr, zbi, zcr, zci, zdr, zdi;
+    QuarterButterfly(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di, T w1r, T w1i, T w2r, T w2i, T w3r, T w3i)
+    {
+        const T fr = ar - br, fi = ai + bi; // a - conj(b)
+        const T gr = ar + br, gi = ai - bi; // a + conj(b)
+        const T ur = cr - dr, ui = ci + di; // c - conj(d)
+        const T hr = cr + dr, hi = ci - di; // c + conj(d)
+        const T jr = gr + hr, ji = gi + hi;
+        // (f + i u) and (f - i u) turned by i conj(w1) and i conj(w3); (g - h) by w2.
+        const T sr = fr - ui, si = fi + ur;
+        const T pr = -(w1r * si + w1i * sr);
+        const T pi = w1r * sr - w1i * si;
+        const T tr = fr + ui, ti = fi - ur;
+        const T qr = -(w3r * ti + w3i * tr);
+        const T qi = w3r * tr - w3i * ti;
+        const T er = gr - hr, ei = gi - hi;
+        const T vr = w2r * er - w2i * ei;
+        const T vi = w2r * ei + w2i * er;
+        zar = pr + jr;
+        zai = pi + ji;
+        zdr = jr - pr;
+        zdi = pi - ji;
+        zcr = qr + vr;
+        zci = qi + vi;
+        zbr = vr - qr;
+        zbi = qi - vi;
+    }
+};
+
+Lanes Load(const float* p)
+{
+    return {V_LOAD(p)};
+}
+
+Lanes Reversed(Lanes a)
+{
+    return {Reverse(a.v)};
+}
+} // namespace
+
+void RealQuarterInverse(float* z, const float* in, const float* twiddles, int n)
+{
+    const int M = n / 4;      // points of each complex transform
+    const int rows = n / 8;   // butterflies m = 1 ... rows-1, and the row length of the twiddles
+    const float* w1r = twiddles;
+    const float* w1i = twiddles + rows;
+    const float* w2r = twiddles + 2 * rows;
+    const float* w2i = twiddles + 3 * rows;
+    const float* w3r = twiddles + 4 * rows;
+    const float* w3i = twiddles + 5 * rows;
+    {
+        // Bins 0, N/4 and N/2 (real).
+        const float x2r = 2.0f * in[2 * M], x2i = 2.0f * in[2 * M + 1];
+        const float sum = in[0] + in[1], difference = in[0] - in[1];
+        z[2 * M] = sum - x2r;
+        z[2 * M + 1] = difference + x2i;
+        z[0] = sum + x2r;
+        z[1] = difference - x2i;
+    }
+    {
+        // Bins N/8 and 3N/8.
+        const float kSqrt2 = 1.4142135623730951f;
+        const int h = rows;
+        const float ar = in[2 * h], br = in[2 * (M + h)], ai = in[2 * h + 1], bi = in[2 * (M + h) + 1];
+        const float dr = ar - br, si = ai + bi;
+        z[2 * h] = 2.0f * (ar + br);
+        z[2 * (M + h)] = 2.0f * (bi - ai);
+        z[2 * h + 1] = kSqrt2 * (dr - si);
+        z[2 * (M + h) + 1] = -(kSqrt2 * (dr + si));
+    }
+    int m = 1;
+    for (; m + VNT_W <= rows; m += VNT_W)
+    {
+        // Lanes m ... m+VNT_W-1; the mirrored bins b and d run downwards.
+        const int b = 2 * M - m - (VNT_W - 1);
+        const int d = M - m - (VNT_W - 1);
+        VNT_V ar, ai, br, bi, cr, ci, dr, di;
+        Deinterleave(in + 2 * m, &ar, &ai);
+        Deinterleave(in + 2 * (M + m), &cr, &ci);
+        Deinterleave(in + 2 * b, &br, &bi);
+        Deinterleave(in + 2 * d, &dr, &di);
+        const QuarterButterfly<Lanes> q({ar}, {ai}, Reversed({br}), Reversed({bi}), {cr}, {ci}, Reversed({dr}),
+                                        Reversed({di}), Load(w1r + m), Load(w1i + m), Load(w2r + m),
+                                        Load(w2i + m), Load(w3r + m), Load(w3i + m));
+        Interleave(z + 2 * m, q.zar.v, q.zai.v);
+        Interleave(z + 2 * (M + m), q.zcr.v, q.zci.v);
+        Interleave(z + 2 * b, Reverse(q.zbr.v), Reverse(q.zbi.v));
+        Interleave(z + 2 * d, Reverse(q.zdr.v), Reverse(q.zdi.v));
+    }
+    for (; m < rows; ++m)
+    {
+        const int b = 2 * M - m, c = M + m, d = M - m;
+        const QuarterButterfly<float> q(in[2 * m], in[2 * m + 1], in[2 * b], in[2 * b + 1], in[2 * c],
+                                        in[2 * c + 1], in[2 * d], in[2 * d + 1], w1r[m], w1i[m], w2r[m],
+                                        w2i[m], w3r[m], w3i[m]);
+        z[2 * m] = q.zar;
+        z[2 * m + 1] = q.zai;
+        z[2 * b] = q.zbr;
+        z[2 * b + 1] = q.zbi;
+        z[2 * c] = q.zcr;
+        z[2 * c + 1] = q.zci;
+        z[2 * d] = q.zdr;
+        z[2 * d + 1] = q.zdi;
+    }
+}
 } // namespace vnt::VNT_LEVEL_NS

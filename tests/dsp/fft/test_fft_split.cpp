@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fft/CvntfFFTAccel.h"
 #include "support/ScopedFft.h"
 #include "support/TestSignals.h"
 #include "vector/VectorOps.h"
@@ -138,4 +139,28 @@ TEST(FftSplit, WindowedAndZeroPaddedFramesGiveFftwsBits)
         f->Inverse(y.data(), expected.data());
         EXPECT_TRUE(SameBits(y.data(), back.data(), L)) << "L " << L;
     }
+}
+
+// The bit-for-bit checks above also pass when Init falls back to FFTW's real transforms; the
+// sizes the engine runs must take the faster ways: forward by the split step from 64 points
+// up to 8192 points, inverse by the split step up to 512 points and by quarters from 1024 on.
+TEST(FftSplit, EngineSizesTakeTheFastWays)
+{
+    for (int level : {3, 4, 5, 6})
+    {
+        vntfInitVectorOps(level);
+        if (vntfGetCpuLevel() != level)
+            continue;
+        for (int N = 64; N <= 8192; N *= 2)
+        {
+            vnttest::ScopedFft f(N, 1, 0);
+            ASSERT_EQ(f.result, kVntOk);
+            const auto* accel = dynamic_cast<const CvntfFFTAccel*>(f.p);
+            ASSERT_NE(accel, nullptr) << "level " << level;
+            EXPECT_TRUE(accel->ForwardBySplit()) << "N " << N << " level " << level;
+            EXPECT_EQ(accel->InverseBySplit(), N <= 512) << "N " << N << " level " << level;
+            EXPECT_EQ(accel->InverseByQuarters(), N >= 1024) << "N " << N << " level " << level;
+        }
+    }
+    vntfInitVectorOps(-1);
 }

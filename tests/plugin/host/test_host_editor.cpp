@@ -340,3 +340,120 @@ TEST_F(HostField, ValuesFromTheHostMoveTheBalloonAcrossReopening)
 }
 
 } // namespace
+
+namespace
+{
+// The advanced view's side column at the opening size (502 x 483), in window pixels.
+constexpr int columnX = 421;
+const juce::Point<int> dryWetKnob{ columnX + 36, 377 };
+const juce::Point<int> freezeButton{ columnX + 36, 79 };
+const juce::Rectangle<int> delayKnob{ columnX + 6, 122, 60, 53 };
+const juce::Point<int> unitSwitch{ columnX + 34, 201 };
+// On the question mark in the right half of the strip at the column's foot.
+const juce::Point<int> infoButton{ columnX + 36 + 14, 463 };
+
+class HostSideColumn : public HostField
+{
+protected:
+    vnttest::ScreenImage grab(juce::Rectangle<int> r) { return input->grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); }
+    // The area's pixels once they have stayed the same for 400 ms.
+    vnttest::ScreenImage settled(juce::Rectangle<int> r)
+    {
+        auto last = grab(r);
+        auto since = juce::Time::getMillisecondCounter();
+        input->waitFor(
+            [&]
+            {
+                auto now = grab(r);
+                if (!(now == last))
+                {
+                    last = now;
+                    since = juce::Time::getMillisecondCounter();
+                }
+                return juce::Time::getMillisecondCounter() - since >= 400;
+            },
+            10000);
+        return last;
+    }
+};
+
+TEST_F(HostSideColumn, DraggingDryWetIsOneGestureAndTheHostFollows)
+{
+    open();
+    GestureRecorder events;
+    auto& dryWet = param("DryWet");
+    const float before = dryWet.getValue();
+    dryWet.addListener(&events);
+    // Down by 60 pixels: the knob turns back from 100 %.
+    input->drag(windowX + dryWetKnob.x, windowY + dryWetKnob.y, windowX + dryWetKnob.x, windowY + dryWetKnob.y + 60, 12);
+    pump(100);
+    dryWet.removeListener(&events);
+    EXPECT_EQ(events.order(), "bve");
+    EXPECT_LT(dryWet.getValue(), before - 0.1f);
+    EXPECT_GT(dryWet.getValue(), 0.2f);
+    // Whole percent steps.
+    EXPECT_NEAR(dryWet.getValue() * 100.0f, std::round(dryWet.getValue() * 100.0f), 1e-3f);
+}
+
+TEST_F(HostSideColumn, ClicksOnFreezeAndTheUnitSwitchAreOneGestureEachForTheHost)
+{
+    open();
+    struct Case
+    {
+        const char* parameter;
+        juce::Point<int> at;
+        float before, after;
+    };
+    const Case cases[] = {
+        { "Freeze", freezeButton, 0.0f, 1.0f },
+        { "IsDelaySynced", unitSwitch, 1.0f, 0.0f },
+        { "IsDelaySynced", unitSwitch, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.parameter);
+        GestureRecorder events;
+        auto& p = param(c.parameter);
+        ASSERT_EQ(p.getValue(), c.before);
+        p.addListener(&events);
+        click(c.at.x, c.at.y);
+        pump(100);
+        p.removeListener(&events);
+        EXPECT_EQ(p.getValue(), c.after);
+        EXPECT_EQ(events.order(), "bve");
+    }
+}
+
+TEST_F(HostSideColumn, DelayAndItsUnitFromTheHostRedrawTheDelayKnob)
+{
+    open();
+    const auto initial = settled(delayKnob);
+    ASSERT_TRUE(vnthost::SetParameter(*plugin, "FeedbackDelay", 0.95f));
+    ASSERT_TRUE(input->waitFor([&] { return !(grab(delayKnob) == initial); }, 10000));
+    const auto longer = settled(delayKnob);
+    ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDelaySynced", 0.0f));
+    EXPECT_TRUE(input->waitFor([&] { return !(grab(delayKnob) == longer); }, 10000));
+    const auto milliseconds = settled(delayKnob);
+    // And back: the note value's pixels again.
+    ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDelaySynced", 1.0f));
+    EXPECT_TRUE(input->waitFor([&] { return !(grab(delayKnob) == milliseconds); }, 10000));
+}
+
+TEST_F(HostSideColumn, InfoButtonOpensTheAboutBoxWhichClosesWithTheEditor)
+{
+    open();
+    // The about box covers the middle of the window.
+    const juce::Rectangle<int> middle{ 150, 150, 120, 120 };
+    const auto plain = settled(middle);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        click(infoButton.x, infoButton.y);
+        ASSERT_TRUE(input->waitFor([&] { return !(grab(middle) == plain); }, 10000));
+        // Closed by the host with the box open, then opened again: the editor alone.
+        close();
+        open();
+        EXPECT_TRUE(input->waitFor([&] { return grab(middle) == plain; }, 10000));
+    }
+}
+} // namespace
