@@ -139,7 +139,7 @@ void ParameterFeedbackDelayTime::setValue(float x)
     storeValue(v);
     applyIntegerValue(fromNormalised(v));
     placeReadPositions();
-    host.postChangeMessage();
+    noteChanged();
     postOwnChangeMessage();
 }
 
@@ -156,7 +156,7 @@ void ParameterFeedbackDelayTime::setIntegerValue(int v)
 {
     applyIntegerValue(v);
     storeValue(toNormalised(v));
-    sendValueChangedMessageToListeners(getValue());
+    tellListeners();
     placeReadPositions();
     host.postChangeMessage();
 }

@@ -89,9 +89,11 @@ public:
 
     // Message thread: sends the change message raised off it since the last call, if any.
     void dispatchPendingChangeMessage();
+    // Any thread: this parameter's own change message, at once on the message thread,
+    // otherwise at the processor's next timer tick.
+    void postOwnChangeMessage();
 
 private:
-    void postOwnChangeMessage();
     int fromNormalised(float x) const;
     float noteLengthInSamples(int row) const;
     int noteLengthInMilliseconds(int row) const;

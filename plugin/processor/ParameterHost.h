@@ -21,10 +21,12 @@ public:
     virtual void postChangeMessage() = 0;
 
     // Any thread, without a lock: whether the caller is the message thread, the only thread
-    // that may send change messages at once.
+    // that may send change messages at once. Without a message manager no message loop will
+    // send them later, so every thread sends at once.
     virtual bool isMessageThread() const noexcept
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager == nullptr || messageManager->isThisTheMessageThread();
     }
 
     virtual ProcessorSharedValues& getSharedValues() noexcept = 0;

@@ -77,13 +77,13 @@ void ParameterPitch::setValue(float x)
             partner->setValue(partner->getValue());
     }
     publishFactors();
-    host.postChangeMessage();
+    noteChanged();
 }
 
 void ParameterPitch::setValueAndNotify(float x)
 {
     setValue(x);
-    sendValueChangedMessageToListeners(getValue());
+    tellListeners();
 }
 
 void ParameterPitch::setProcessingValue(float x)
@@ -119,7 +119,7 @@ void ParameterTimbre::setValue(float x)
         setProcessingValue(t);
         pitch.publishFactors();
     }
-    host.postChangeMessage();
+    noteChanged();
 }
 
 void ParameterTimbre::setValueAndNotify(float x)
@@ -138,8 +138,8 @@ void ParameterTimbre::setValueAndNotify(float x)
     storeValue(t);
     setProcessingValue(t);
     pitch.publishFactors();
-    sendValueChangedMessageToListeners(getValue());
-    host.postChangeMessage();
+    tellListeners();
+    noteChanged();
 }
 
 void ParameterTimbre::setProcessingValue(float x)

@@ -12,7 +12,7 @@ void ParameterVoicing::setValue(float x)
     const float order = v * 248.0f + 8.0f + 0.1f;
     setProcessingValue(order);
     host.getSharedValues().pitcher.setEnvelopeOrder(int(order));
-    host.postChangeMessage();
+    noteChanged();
 }
 
 ParameterFreeze::ParameterFreeze(ParameterHost& owner) : TessalineParameters(freezeDefinition, owner) {}
@@ -23,7 +23,7 @@ void ParameterFreeze::setValue(float x)
     storeValue(on ? 1.0f : 0.0f);
     setProcessingValue(on ? 1.0f : 0.0f);
     host.getSharedValues().pitcher.setFreeze(on);
-    host.postChangeMessage();
+    noteChanged();
 }
 
 ParameterDryWet::ParameterDryWet(ParameterHost& owner) : TessalineParameters(dryWetDefinition, owner) {}
@@ -34,7 +34,7 @@ void ParameterDryWet::setValue(float x)
     storeValue(v);
     setProcessingValue(v);
     host.getSharedValues().dryWet.store(v, std::memory_order_relaxed);
-    host.postChangeMessage();
+    noteChanged();
 }
 
 ParameterFeedbackMix::ParameterFeedbackMix(ParameterHost& owner) : TessalineParameters(feedbackDefinition, owner) {}
@@ -45,7 +45,7 @@ void ParameterFeedbackMix::setValue(float x)
     storeValue(v);
     setProcessingValue(v);
     host.getSharedValues().feedbackMix.store(v, std::memory_order_relaxed);
-    host.postChangeMessage();
+    noteChanged();
 }
 
 } // namespace TessalinePitchV2

@@ -38,7 +38,7 @@ void TessalineParameters::setValue(float x)
     const auto v = limitToUnit(x);
     storeValue(v);
     setProcessingValue(v);
-    host.postChangeMessage();
+    noteChanged();
 }
 
 float TessalineParameters::getDefaultValue() const
@@ -73,6 +73,27 @@ int TessalineParameters::getIntegerValue() const
 void TessalineParameters::setProcessingValue(float x)
 {
     storeProcessingValue(x);
+}
+
+void TessalineParameters::tellListeners()
+{
+    if (host.isMessageThread())
+        sendValueChangedMessageToListeners(getValue());
+    else
+        listenersPending.store(true, std::memory_order_relaxed);
+}
+
+void TessalineParameters::dispatchPendingListenerMessage()
+{
+    if (listenersPending.exchange(false, std::memory_order_relaxed))
+        sendValueChangedMessageToListeners(getValue());
+}
+
+void TessalineParameters::noteChanged()
+{
+    host.postChangeMessage();
+    if (!host.isMessageThread())
+        listenersPending.store(true, std::memory_order_relaxed);
 }
 
 bool TessalineParametersNonAutomatable::isAutomatable() const

@@ -4,8 +4,10 @@
 // acts. Registering with the processor in the constructor makes creation order host order;
 // plug-in code finds a parameter by its definition index instead (findParameterByIndex).
 //
-// Threads: setters run on the message thread, host threads and (pitch, for MIDI) the audio
-// thread; both values are relaxed atomics, readable anywhere.
+// Threads: setters run on the message thread, host threads and the audio thread (host
+// automation, and MIDI for the pitch); both values are relaxed atomics, readable anywhere.
+// Listeners (the host's controller, an open editor) are told only on the message thread: a
+// change made elsewhere is told from the processor's timer, since telling them locks.
 
 #include <atomic>
 
@@ -42,6 +44,13 @@ public:
     virtual int getIntegerValue() const;
     virtual void setProcessingValue(float x);
 
+    // Tells the listeners the value this parameter holds: at once on the message thread,
+    // otherwise at the processor's next timer tick. Any thread; no lock, no allocation.
+    void tellListeners();
+    // Message thread: tells the listeners of a change made on another thread since the last
+    // call, with the value held now.
+    void dispatchPendingListenerMessage();
+
     float getProcessingValue() const noexcept { return processingValue.load(std::memory_order_relaxed); }
     int getDefinitionIndex() const noexcept { return definitionIndex; }
     const juce::String& getId() const noexcept { return id; }
@@ -49,6 +58,9 @@ public:
 protected:
     void storeValue(float x) noexcept { value.store(x, std::memory_order_relaxed); }
     void storeProcessingValue(float x) noexcept { processingValue.store(x, std::memory_order_relaxed); }
+    // A setter's last step: the processor's change message and, off the message thread, the
+    // listeners' (the framework tells them itself only on the message thread).
+    void noteChanged();
 
     const int definitionIndex;
     const juce::String id;
@@ -58,6 +70,7 @@ protected:
 private:
     std::atomic<float> value;
     std::atomic<float> processingValue;
+    std::atomic<bool> listenersPending{ false };
 };
 
 // Parameters the host may not automate (the link offset and the two switches).

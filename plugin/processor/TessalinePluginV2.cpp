@@ -15,6 +15,12 @@ namespace TessalinePitchV2
 
 namespace
 {
+// Set on the thread the processors' timer runs on, the message thread. A recorded thread id
+// would not do: once the message thread changes (a host attaching its run loop) and the old
+// one ends, a new thread (a host's next audio thread) can get the same id. Initial-exec: the
+// bundle's storage is static, so no thread ever allocates to read it.
+__attribute__((tls_model("initial-exec"))) thread_local bool onMessageThread = false;
+
 float finiteOrZero(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
@@ -66,7 +72,7 @@ TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
     // Hosts ask for the latency before they prepare: report it from the start.
     setLatencySamples(initialLatencySamples);
     if (juce::MessageManager::existsAndIsCurrentThread())
-        messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        onMessageThread = true;
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimerHz(30);
     postChangeMessage();
@@ -215,9 +221,9 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 
 bool TessalinePluginV2::isMessageThread() const noexcept
 {
-    // The framework's own message-thread query locks, so the thread is recognised by the id
-    // the timer records.
-    return juce::Thread::getCurrentThreadId() == messageThreadId.load(std::memory_order_relaxed);
+    // The framework's own message-thread query locks, so the thread is recognised by the mark
+    // the timer leaves on it.
+    return onMessageThread;
 }
 
 void TessalinePluginV2::postChangeMessage()
@@ -232,8 +238,11 @@ void TessalinePluginV2::postChangeMessage()
 
 void TessalinePluginV2::timerCallback()
 {
-    messageThreadId.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    onMessageThread = true;
     params.feedbackDelay->dispatchPendingChangeMessage();
+    for (auto* p : getParameters())
+        if (auto* t = dynamic_cast<TessalineParameters*>(p))
+            t->dispatchPendingListenerMessage();
     if (changePending.exchange(false, std::memory_order_relaxed))
         sendChangeMessage();
 }
@@ -352,8 +361,9 @@ void TessalinePluginV2::handleMidi(const juce::MidiBuffer& midi) noexcept
         if (!v.has_value())
             continue;
         pitch.setValue(*v);
-        // The host learns the value the parameter holds, which may be limited.
-        pitch.sendValueChangedMessageToListeners(pitch.getValue());
+        // The host learns the value the parameter holds, which may be limited (from the
+        // message thread: telling listeners locks).
+        pitch.tellListeners();
     }
 }
 

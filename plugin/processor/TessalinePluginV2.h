@@ -9,10 +9,11 @@
 // (also the value at 44.1 and 48 kHz); reported to the host from construction on. Tail 0.
 //
 // Threads: construction, prepare, release, state and destruction on host threads; blocks
-// on the audio thread under the framework's callback lock, without allocation, locks or
+// on the audio thread under the framework's callback lock (which the bundle's VST3 wrapper
+// only tries: a block that finds it held is silence), without allocation, locks or
 // logging of their own; parameters from any thread through relaxed atomics. Change messages
-// raised off the message thread are posted later from the message thread (posting locks and
-// calls into the system).
+// and parameter listener calls raised off the message thread are sent later by the timer on
+// the message thread (sending locks and calls into the system).
 //
 // Gains: the dry/wet and feedback gains move from their previous value to the new one across
 // a block, and a new feedback delay cross-fades its read position over a block, so a change
@@ -175,8 +176,6 @@ private:
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
     std::atomic<bool> changePending{ false };
-    // The thread the timer runs on; change messages are sent only there.
-    std::atomic<juce::Thread::ThreadID> messageThreadId{ nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessalinePluginV2)

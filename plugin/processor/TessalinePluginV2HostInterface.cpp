@@ -88,7 +88,7 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
     const auto setAndNotify = [](TessalineParameters& p, float v)
     {
         p.setValue(v);
-        p.sendValueChangedMessageToListeners(p.getValue());
+        p.tellListeners();
     };
 
     // Pitch and timbre are restored unlinked, each exactly; relinking then takes their
@@ -123,7 +123,7 @@ void TessalinePluginV2::applyFeedbackDelay(int v)
     // Converted to the switch's unit, so a row is never read as milliseconds nor milliseconds
     // as a row, and limited to the range: what is applied is what the next chunk holds.
     delay.setIntegerValue(delay.limitToRange(delay.toCurrentUnit(v)));
-    delay.sendChangeMessage();
+    delay.postOwnChangeMessage();
 }
 
 void TessalinePluginV2::handOverEditorState(std::unique_ptr<juce::XmlElement> editorState)

@@ -2,17 +2,39 @@
 // MIDI pitch control, the feedback loop and its clipping, bypass, non-finite output, long
 // blocks and wide layouts.
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/ProcessorFixture.h"
+#include "support/ThreadCallCounter.h"
 
 using namespace TessalinePitchV2;
 using namespace TessalinePitchV2::test;
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace
 {
+// Runs the message loop for a while (modal loops are off: messages are dispatched one by one).
+void pump(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, milliseconds));
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        juce::Thread::sleep(1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
 // A deterministic, non-periodic test signal.
 std::vector<std::vector<float>> ramp(int channels, int length)
 {
@@ -143,6 +165,80 @@ TEST_F(ProcessorTest, MidiTellsTheHostTheValueThePitchHolds)
     ASSERT_EQ(listener.values.size(), 1u);
     EXPECT_FLOAT_EQ(listener.values[0], 0.25f);
     EXPECT_FLOAT_EQ(pitch->getValue(), 0.25f);
+}
+
+// Changes made on another thread (host automation, MIDI in a block, a host thread's setters)
+// reach the listeners only from the message thread, with the value each parameter then holds.
+TEST_F(ProcessorTest, ChangesOffTheMessageThreadAreToldFromIt)
+{
+    struct Listener : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int index, float v) override
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (std::this_thread::get_id() != messageThread)
+                ++callsElsewhere;
+            last[index] = v;
+        }
+        void parameterGestureChanged(int, bool) override {}
+        std::thread::id messageThread = std::this_thread::get_id();
+        std::mutex mutex;
+        int callsElsewhere = 0;
+        std::map<int, float> last;
+    } listener;
+
+    auto p = makePrepared();
+    setParameter(*p, dimensionLinkDefinition.index, 0.0f);
+    setParameter(*p, pitchDefinition.index, 0.75f);
+    setParameter(*p, dimensionLinkDefinition.index, 1.0f);
+    for (auto* parameter : p->getParameters())
+        parameter->addListener(&listener);
+
+    vnt::test::ThreadCalls calls;
+    std::thread other(
+        [&]
+        {
+            juce::AudioBuffer<float> block(2, 512);
+            block.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent(noteOn(36), 0); // pitch limited to 0.25 by the link
+            vnt::test::startCountingCalls();
+            p->findParameterByIndex(dryWetDefinition.index)->setValue(0.3f);
+            p->findParameterByIndex(feedbackDefinition.index)->setValue(0.6f);
+            p->findParameterByIndex(voicingDefinition.index)->setValue(0.1f);
+            p->findParameterByIndex(timbreDefinition.index)->setValueAndNotify(0.2f);
+            p->findParameterByIndex(delaySyncDefinition.index)->setValue(0.0f);
+            p->findParameterByIndex(feedbackDelayDefinition.index)->setIntegerValue(250);
+            p->findParameterByIndex(freezeDefinition.index)->setValue(1.0f);
+            p->processBlock(block, midi);
+            calls = vnt::test::stopCountingCalls();
+        });
+    other.join();
+    EXPECT_EQ(listener.callsElsewhere, 0);
+    EXPECT_TRUE(listener.last.empty());
+    if (vnt::test::callCountingAvailable())
+    {
+        EXPECT_EQ(calls.locks, 0);
+        EXPECT_EQ(calls.allocations, 0);
+        EXPECT_EQ(calls.writes, 0);
+    }
+
+    pump(200);
+    for (auto* parameter : p->getParameters())
+        parameter->removeListener(&listener);
+    EXPECT_EQ(listener.callsElsewhere, 0);
+    const int changed[] = { pitchDefinition.index,    timbreDefinition.index,        voicingDefinition.index,
+                            freezeDefinition.index,   feedbackDelayDefinition.index, feedbackDefinition.index,
+                            dryWetDefinition.index,   delaySyncDefinition.index };
+    for (int index : changed)
+    {
+        SCOPED_TRACE(index);
+        auto* parameter = p->findParameterByIndex(index);
+        ASSERT_EQ(listener.last.count(parameter->getParameterIndex()), 1u);
+        EXPECT_FLOAT_EQ(listener.last[parameter->getParameterIndex()], parameter->getValue());
+    }
+    // The host learns the value the pitch holds after the note, limited by the link.
+    EXPECT_FLOAT_EQ(listener.last[p->findParameterByIndex(pitchDefinition.index)->getParameterIndex()], 0.25f);
 }
 
 TEST_F(ProcessorTest, FeedbackLoopDelaysByTheChosenTimeAndClipsWhatItFeedsBack)

@@ -1,7 +1,7 @@
 // The processor's blocks allocate nothing: every allocation of this test program is counted
-// while a block runs (operator new, and the C library's allocators under it and under the
-// signal library's own allocator), with the engine the plug-in ships with, through MIDI,
-// parameter changes, bypass, a tempo change and blocks longer than announced.
+// while a block runs (operator new, the signal library's own allocator through its hooks, and
+// the C library's allocators under both), with the engine the plug-in ships with, through
+// MIDI, parameter changes, bypass, a tempo change and blocks longer than announced.
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "processor/TessalinePluginV2.h"
 #include "support/ThreadCallCounter.h"
+#include "vector/VectorOps.h"
 #include "vntResult.h"
 
 namespace
@@ -39,6 +40,42 @@ namespace
 {
 using namespace TessalinePitchV2;
 
+// The signal library's allocator, counted on the thread that counts and otherwise passed to
+// the hooks it had before.
+vntAllocationHooks_t previousHooks{};
+std::atomic<int> libraryCallsInBlocks{ 0 };
+
+void noteLibraryCall() noexcept
+{
+    if (counting)
+        libraryCallsInBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+struct CountingLibraryAllocator
+{
+    CountingLibraryAllocator()
+    {
+        previousHooks = vntSetAllocationHooks({ &allocate, &reallocate, &deallocate });
+    }
+    ~CountingLibraryAllocator() { vntSetAllocationHooks(previousHooks); }
+
+    static void* allocate(std::size_t bytes, std::size_t alignment)
+    {
+        noteLibraryCall();
+        return previousHooks.allocate(bytes, alignment);
+    }
+    static void* reallocate(void* p, std::size_t bytes, std::size_t alignment)
+    {
+        noteLibraryCall();
+        return previousHooks.reallocate(p, bytes, alignment);
+    }
+    static void deallocate(void* p)
+    {
+        noteLibraryCall();
+        previousHooks.deallocate(p);
+    }
+};
+
 struct PlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -64,6 +101,8 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
 {
     if (!engineAvailable())
         GTEST_SKIP() << "the plug-in's engine is not in this build yet";
+    // Installed before the processor exists: its blocks are released by the hooks that made them.
+    const CountingLibraryAllocator libraryAllocator;
     const juce::ScopedJuceInitialiser_GUI juce;
     TessalinePluginV2 p;
     PlayHead playHead;
@@ -105,6 +144,7 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
         allocatorCalls += calls.allocations + calls.frees;
     }
     EXPECT_EQ(allocationsInBlocks.load(), 0);
+    EXPECT_EQ(libraryCallsInBlocks.load(), 0);
     if (vnt::test::callCountingAvailable())
     {
         EXPECT_EQ(allocatorCalls, 0);
