@@ -77,6 +77,14 @@ const TestEngine::Call* findCall(const std::vector<TestEngine::Call>& calls, Tes
     return found;
 }
 
+const TestEngine::Call* firstCall(const std::vector<TestEngine::Call>& calls, TestEngine::Call::Kind kind)
+{
+    for (const auto& call : calls)
+        if (call.kind == kind)
+            return &call;
+    return nullptr;
+}
+
 } // namespace
 
 TEST(PluginPitcher, InitResults)
@@ -316,9 +324,10 @@ TEST(PluginPitcher, FirstCycleTakesTheRequestedOrderAndFormant)
     float* ch[1] = { x.data() };
     pitcher.process(ch, 4096, ch);
     // Both reach the engine before it has produced anything: the first cycle runs with them.
+    // (Later cycles may be handed the same values again once the start's output is out.)
     const auto& calls = factory.last->calls;
-    const TestEngine::Call* order = findCall(calls, TestEngine::Call::order);
-    const TestEngine::Call* formant = findCall(calls, TestEngine::Call::formant);
+    const TestEngine::Call* order = firstCall(calls, TestEngine::Call::order);
+    const TestEngine::Call* formant = firstCall(calls, TestEngine::Call::formant);
     ASSERT_TRUE(order && formant);
     EXPECT_EQ(order->value, 200.0f);
     EXPECT_EQ(order->framesOut, 0);
