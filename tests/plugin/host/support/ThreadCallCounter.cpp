@@ -10,10 +10,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer replace the allocator and the lock functions with their
+// own (ThreadSanitizer calls malloc while it starts, before this program can count anything).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VNT_COUNT_CALLS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VNT_COUNT_CALLS 0
 #endif
 #endif

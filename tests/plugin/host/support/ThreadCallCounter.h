@@ -8,7 +8,8 @@
 // The counting functions are defined in ThreadCallCounter.cpp, which a test program compiles
 // in and exports (ENABLE_EXPORTS), so that calls from modules the program loads at run time
 // (a plug-in bundle) reach them too. Other threads are not counted. Not available under
-// AddressSanitizer, which owns the allocator: available() is then false.
+// AddressSanitizer or ThreadSanitizer, which own the allocator: callCountingAvailable() is then
+// false.
 
 namespace vnt::test
 {
