@@ -6,7 +6,7 @@ kind=${1:-release}
 jobs=$(nproc)
 case "$kind" in
   release)  dir=build/release;  flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-  sanitize) dir=build/sanitize; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_SANITIZE=ON -DVNT_BUILD_PLUGIN=OFF -DVNT_BUILD_BENCH=OFF) ;;
+  sanitize) dir=build/sanitize; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_SANITIZE=ON -DVNT_BUILD_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 # ccache, where present, shares compiled objects between work trees and sanitizer/release runs.

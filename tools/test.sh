@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs every test: the release build, then the
-# library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs the dependencies, builds, and runs every test: the release build, then the library's,
+# the processor's and the bundle's tests again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (the sanitizer build's bundle is the one its host tests load).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -11,4 +12,6 @@ tools/check-levels.sh build/release
 tools/build.sh sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/sanitize && ctest --output-on-failure -j "$jobs" --timeout 900 -L dsp)
+# Leaks of the system's libraries only (X11, fontconfig): never one of ours.
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
+(cd build/sanitize && ctest --output-on-failure -j "$jobs" --timeout 900)
