@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "toolkit/DrawingHelpers.h"
-#include "toolkit/FontSpec.h"
+#include "toolkit/FontDescription.h"
 #include "toolkit/vntLookAndFeel.h"
 
 namespace vantor

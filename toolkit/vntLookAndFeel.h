@@ -11,7 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "toolkit/FontSpec.h"
+#include "toolkit/FontDescription.h"
 #include "toolkit/ImageStrip.h"
 #include "toolkit/ProductInfo.h"
 #include "toolkit/UnityBackgroundComponent.h"

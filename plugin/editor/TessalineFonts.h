@@ -2,7 +2,7 @@
 // The text styles of the editor's controls, as the toolkit's font records (typeface name,
 // style, height, colour). Compile-time constants.
 
-#include "toolkit/FontSpec.h"
+#include "toolkit/FontDescription.h"
 
 namespace TessalinePitchV2
 {

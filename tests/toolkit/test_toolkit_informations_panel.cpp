@@ -7,7 +7,7 @@
 #include "toolkit/ComponentOwnedLookAndFeel.h"
 #include "toolkit/Dialog.h"
 #include "toolkit/ExternalOpener.h"
-#include "toolkit/FontSpec.h"
+#include "toolkit/FontDescription.h"
 #include "toolkit/InformationsPanel.h"
 #include "toolkit/ProductInfo.h"
 #include "toolkit/vntLookAndFeel.h"

@@ -1,4 +1,4 @@
-#include "toolkit/FontSpec.h"
+#include "toolkit/FontDescription.h"
 
 namespace vantor
 {
