@@ -3,25 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vector/VectorOps.h"
-
-CResampleFloat::CResampleFloat(int zeroCrossings, int maxFramesPerCall, int channels)
-    : CResampleTyped(zeroCrossings, maxFramesPerCall, channels, sizeof(float))
-{
-}
-
-CResampleFloat::~CResampleFloat()
-{
-    FreeMemory();
-}
-
-void* CResampleFloat::AllocateSamples(std::size_t count)
-{
-    float* block = vntfAllocate(static_cast<int>(count));
-    vntfSetZero(block, static_cast<int>(count));
-    return block;
-}
-
 double CResampleFloat::TimeStep(float factor) const noexcept
 {
     return static_cast<double>(1.0f / factor);
@@ -31,7 +12,7 @@ void CResampleFloat::FilterChannel(void* outBlock, int channel, int numOutputs, 
                                    float factor, float gain) noexcept
 {
     float* out = static_cast<float*>(outBlock);
-    const float* x = reinterpret_cast<const float*>(samples);
+    const float* x = Samples();
     SetFilterStep(factor);
     for (int k = 0; k < numOutputs; ++k)
     {

@@ -8,11 +8,9 @@
 class CResampleFloat : public CResampleTyped<float>
 {
 public:
-    CResampleFloat(int zeroCrossings, int maxFramesPerCall, int channels);
-    ~CResampleFloat() override;
+    using CResampleTyped::CResampleTyped;
 
 protected:
-    void* AllocateSamples(std::size_t count) override;
     double TimeStep(float factor) const noexcept override;
     void FilterChannel(void* out, int channel, int numOutputs, double time, double step,
                        float factor, float gain) noexcept override;

@@ -1,25 +1,6 @@
 #include "resample/ResampleInt.h"
 
 #include <algorithm>
-#include <cstring>
-
-CResampleInt::CResampleInt(int zeroCrossings, int maxFramesPerCall, int channels)
-    : CResampleTyped(zeroCrossings, maxFramesPerCall, channels, sizeof(std::int16_t))
-{
-}
-
-CResampleInt::~CResampleInt()
-{
-    FreeMemory();
-}
-
-void* CResampleInt::AllocateSamples(std::size_t count)
-{
-    const std::size_t bytes = count * sizeof(std::int16_t);
-    void* block = vntAllocate(static_cast<int>(bytes), 32);
-    std::memset(block, 0, bytes);
-    return block;
-}
 
 double CResampleInt::TimeStep(float factor) const noexcept
 {
@@ -30,7 +11,7 @@ void CResampleInt::FilterChannel(void* outBlock, int channel, int numOutputs, do
                                  float factor, float gain) noexcept
 {
     auto* out = static_cast<std::int16_t*>(outBlock);
-    const auto* x = reinterpret_cast<const std::int16_t*>(samples);
+    const std::int16_t* x = Samples();
     SetFilterStep(factor);
     const auto gainQ15 = static_cast<std::int64_t>(gain * 32768.0f);
     for (int k = 0; k < numOutputs; ++k)

@@ -10,11 +10,9 @@
 class CResampleInt : public CResampleTyped<std::int16_t>
 {
 public:
-    CResampleInt(int zeroCrossings, int maxFramesPerCall, int channels);
-    ~CResampleInt() override;
+    using CResampleTyped::CResampleTyped;
 
 protected:
-    void* AllocateSamples(std::size_t count) override;
     double TimeStep(float factor) const noexcept override;
     void FilterChannel(void* out, int channel, int numOutputs, double time, double step,
                        float factor, float gain) noexcept override;
