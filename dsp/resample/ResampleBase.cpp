@@ -7,8 +7,7 @@
 #include <new>
 
 #include "resample/MakeFilter.h"
-#include "resample/ResampleFloat.h"
-#include "resample/ResampleInt.h"
+#include "resample/ResampleTyped.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 

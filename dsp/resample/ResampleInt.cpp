@@ -1,12 +1,27 @@
-#include "resample/ResampleInt.h"
+// The 16-bit variant's arithmetic.
 
 #include <algorithm>
+#include <cstdint>
 
+#include "resample/ResampleTyped.h"
+
+namespace
+{
+// The Q15 table at h (1/128 of an entry), interpolated between its entries.
+std::int64_t Coefficient(const std::int16_t* coefficients, const std::int16_t* differences, int h) noexcept
+{
+    const int j = h >> 7;
+    return coefficients[j] + ((differences[j] * (h & 127)) >> 7);
+}
+} // namespace
+
+template <>
 double CResampleInt::TimeStep(float factor) const noexcept
 {
     return 1.0 / static_cast<double>(factor);
 }
 
+template <>
 void CResampleInt::FilterChannel(void* outBlock, int channel, int numOutputs, double start, double step,
                                  float factor, float gain) noexcept
 {
@@ -23,7 +38,7 @@ void CResampleInt::FilterChannel(void* outBlock, int channel, int numOutputs, do
         std::int64_t left = 0;
         std::int64_t right = 0;
         SumWings(centre, T, left, right,
-                 [this](int h, std::int16_t s) { return (Coefficient(h) * s) >> 8; });
+                 [this](int h, std::int16_t s) { return (Coefficient(coefficients, differences, h) * s) >> 8; });
         // Saturate: wrapping would turn an overshoot at full scale into a full-scale click.
         const std::int64_t y = (((left + right) >> 7) * gainQ15) >> 15;
         out[static_cast<std::ptrdiff_t>(k) * channels + channel] =

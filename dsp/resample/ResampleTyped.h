@@ -1,9 +1,13 @@
 #pragma once
-// What the two resampler variants share beyond CResampleBase: samples and filter table in
-// one type T (float, or int16_t with the table in Q15), the table's memory, and the walk
-// over the two wings of the filter around one output. Each variant keeps its arithmetic per
-// tap, its time step and its output conversion. See CResampleBase for units, latency and
-// threading.
+// The two resampler variants: samples and filter table in one type T, the table's memory
+// and the walk over the two wings of the filter around one output are shared; each variant
+// defines its time step and its filter step (arithmetic per tap, output conversion) in its
+// own source file:
+//  - CResampleFloat (ResampleFloat.cpp): float samples and table, the time step taken as the
+//    single-precision reciprocal of the ratio;
+//  - CResampleInt (ResampleInt.cpp): int16 samples, Q15 table, 64-bit wing sums and an output
+//    saturated to the 16-bit range; the time step is the double-precision reciprocal.
+// See CResampleBase for units, latency and threading.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +28,10 @@ public:
     }
 
 protected:
+    double TimeStep(float factor) const noexcept override;
+    void FilterChannel(void* out, int channel, int numOutputs, double time, double step, float factor,
+                       float gain) noexcept override;
+
     int MakeFilter(int length) noexcept override
     {
         ::MakeFilter(coefficients, differences, length, rolloff, kaiserBeta);
@@ -68,3 +76,15 @@ protected:
     vntAligned<T> coefficients;
     vntAligned<T> differences;
 };
+
+using CResampleFloat = CResampleTyped<float>;
+using CResampleInt = CResampleTyped<std::int16_t>;
+
+template <>
+double CResampleFloat::TimeStep(float factor) const noexcept;
+template <>
+void CResampleFloat::FilterChannel(void*, int, int, double, double, float, float) noexcept;
+template <>
+double CResampleInt::TimeStep(float factor) const noexcept;
+template <>
+void CResampleInt::FilterChannel(void*, int, int, double, double, float, float) noexcept;
