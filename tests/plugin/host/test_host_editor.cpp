@@ -10,13 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -24,19 +20,7 @@ const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr int windowX = 100;
 constexpr int windowY = 100;
 
-void pump(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, milliseconds));
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        if (juce::Time::getMillisecondCounter() >= end)
-            return;
-        juce::Thread::sleep(1);
-    }
-}
+using vnttest::pumpMessages;
 
 // The display and the framework, once per test process (the display first).
 class HostDisplay : public ::testing::Environment
@@ -50,7 +34,7 @@ public:
     }
     void TearDown() override
     {
-        pump(50);
+        pumpMessages(50);
         juce.reset();
         server.reset();
     }
@@ -98,15 +82,15 @@ protected:
         juce::String error;
         plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
         ASSERT_NE(plugin, nullptr) << error;
-        input = std::make_unique<vnttest::XInput>(pump);
+        input = std::make_unique<vnttest::XInput>(pumpMessages);
         ASSERT_TRUE(input->isOpen());
     }
     void TearDown() override
     {
         window.reset();
-        pump(50);
+        pumpMessages(50);
         plugin.reset();
-        pump(50);
+        pumpMessages(50);
     }
 
     void open()
@@ -120,7 +104,7 @@ protected:
     void close()
     {
         window.reset();
-        pump(50);
+        pumpMessages(50);
     }
 
     std::uint32_t pixel(int x, int y) { return input->grab(windowX + x, windowY + y, 1, 1).at(0, 0); }
@@ -259,7 +243,7 @@ protected:
     void unlink()
     {
         ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDimensionLinked", 0.0f));
-        pump(200);
+        pumpMessages(200);
     }
     // How close the pixels around a window point come to the balloon's outline colour (the
     // largest channel difference of the closest one; the outline is antialiased).
@@ -292,7 +276,7 @@ TEST_F(HostField, DraggingTheFieldMovesBothParametersInsideOneGestureEach)
     param("Timbre").addListener(&timbreEvents);
     const juce::Point<int> from{ 120, 300 }, to{ 290, 110 };
     input->drag(windowX + from.x, windowY + from.y, windowX + to.x, windowY + to.y, 10);
-    pump(100);
+    pumpMessages(100);
     param("Pitch").removeListener(&pitchEvents);
     param("Timbre").removeListener(&timbreEvents);
     EXPECT_EQ(pitchEvents.order(), "bve");
@@ -306,7 +290,7 @@ TEST_F(HostField, DraggingTheFieldMovesBothParametersInsideOneGestureEach)
     input->keyDown("Shift_L");
     input->drag(windowX + 200, windowY + 200, windowX + 151, windowY + 237, 6);
     input->keyUp("Shift_L");
-    pump(100);
+    pumpMessages(100);
     const float semitones = param("Pitch").getValue() * 24.0f;
     EXPECT_NEAR(semitones, std::round(semitones), 1e-4f);
     EXPECT_NEAR(param("Pitch").getValue(), pitchAt(237), 9.0f / (innerSize - 1));
@@ -386,7 +370,7 @@ TEST_F(HostSideColumn, DraggingDryWetIsOneGestureAndTheHostFollows)
     dryWet.addListener(&events);
     // Down by 60 pixels: the knob turns back from 100 %.
     input->drag(windowX + dryWetKnob.x, windowY + dryWetKnob.y, windowX + dryWetKnob.x, windowY + dryWetKnob.y + 60, 12);
-    pump(100);
+    pumpMessages(100);
     dryWet.removeListener(&events);
     EXPECT_EQ(events.order(), "bve");
     EXPECT_LT(dryWet.getValue(), before - 0.1f);
@@ -417,7 +401,7 @@ TEST_F(HostSideColumn, ClicksOnFreezeAndTheUnitSwitchAreOneGestureEachForTheHost
         ASSERT_EQ(p.getValue(), c.before);
         p.addListener(&events);
         click(c.at.x, c.at.y);
-        pump(100);
+        pumpMessages(100);
         p.removeListener(&events);
         EXPECT_EQ(p.getValue(), c.after);
         EXPECT_EQ(events.order(), "bve");
