@@ -6,23 +6,12 @@
 #include <thread>
 
 #include "EditorTestSupport.h"
-#include "engine/CTessalineProV3DirectIf.h"
 #include "support/ThreadCallCounter.h"
-#include "vntResult.h"
 
 namespace TessalinePitchV2::test
 {
 namespace
 {
-
-bool engineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
-
 struct ChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
@@ -31,11 +20,10 @@ struct ChangeCounter : juce::ChangeListener
 
 TEST_F(EditorTest, AudioThreadSettersAndBlocksPostNothing)
 {
-    if (!engineAvailable())
-        GTEST_SKIP() << "the plug-in's engine is not in this build";
     if (!vnt::test::callCountingAvailable())
         GTEST_SKIP() << "the calls cannot be counted in this build";
     processor->prepareToPlay(44100.0, 512);
+    ASSERT_TRUE(processor->getPitcher()->hasEngine());
     pump(100);
     ChangeCounter counter;
     processor->addChangeListener(&counter);

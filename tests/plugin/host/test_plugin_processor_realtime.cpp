@@ -96,20 +96,10 @@ struct PlayHead : juce::AudioPlayHead
     }
     double bpm = 120.0;
 };
-
-bool engineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
 } // namespace
 
 TEST(PluginProcessorRealtime, BlocksAllocateNothing)
 {
-    if (!engineAvailable())
-        GTEST_SKIP() << "the plug-in's engine is not in this build yet";
     // Installed before the processor exists: its blocks are released by the hooks that made them.
     const CountingLibraryAllocator libraryAllocator;
     const juce::ScopedJuceInitialiser_GUI juce;
