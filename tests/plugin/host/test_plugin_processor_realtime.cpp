@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/TessalinePluginV2.h"
+#include "support/TempoPlayHead.h"
 #include "support/ThreadCallCounter.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
@@ -85,17 +86,6 @@ struct CountingLibraryAllocator
     }
 };
 
-struct PlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
 } // namespace
 
 TEST(PluginProcessorRealtime, BlocksAllocateNothing)
@@ -104,7 +94,7 @@ TEST(PluginProcessorRealtime, BlocksAllocateNothing)
     const CountingLibraryAllocator libraryAllocator;
     const juce::ScopedJuceInitialiser_GUI juce;
     TessalinePluginV2 p;
-    PlayHead playHead;
+    TessalinePitchV2::test::TempoPlayHead playHead;
     p.setPlayHead(&playHead);
     p.prepareToPlay(44100.0, 512);
     ASSERT_TRUE(p.getPitcher()->hasEngine());

@@ -18,6 +18,7 @@
 #include "support/ProcessorFixture.h"
 #include "support/StateChunks.h"
 #include "support/SettingsChecks.h"
+#include "support/TempoPlayHead.h"
 
 using namespace TessalinePitchV2;
 using namespace TessalinePitchV2::test;
@@ -42,18 +43,6 @@ private:
 };
 
 constexpr const char* commaLocale = "de_DE.UTF-8";
-
-struct PlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
 
 void expectWellFormed(const juce::MemoryBlock& chunk)
 {
@@ -123,7 +112,7 @@ TEST_F(ProcessorTest, RandomHostRunsSaveChunksThatReloadToTheSameBytes)
         const auto& set = sets[random.nextInt(int(std::size(sets)))];
         const int maxBlock = 1 + random.nextInt(2048);
         auto a = makePrepared(rate, maxBlock, set);
-        PlayHead playHead;
+        TempoPlayHead playHead;
         playHead.bpm = tempi[random.nextInt(int(std::size(tempi)))];
         a->setPlayHead(&playHead);
         juce::AudioBuffer<float> buffer(set.size(), 4096);
@@ -194,7 +183,7 @@ TEST_F(ProcessorTest, ExtremeHostTempiAreLimitedBeforeTheyAreStored)
     {
         SCOPED_TRACE(c.hostBpm);
         auto p = makePrepared();
-        PlayHead playHead;
+        TempoPlayHead playHead;
         playHead.bpm = c.hostBpm;
         p->setPlayHead(&playHead);
         run(*p, { std::vector<float>(512), std::vector<float>(512) }, 512);
