@@ -108,6 +108,27 @@ protected:
     }
 
     std::uint32_t pixel(int x, int y) { return input->grab(windowX + x, windowY + y, 1, 1).at(0, 0); }
+    vnttest::ScreenImage grab(juce::Rectangle<int> r) { return input->grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); }
+    // The area's pixels once they have stayed the same for 400 ms (a change from the host
+    // reaches a control through asynchronous messages and a repaint).
+    vnttest::ScreenImage settled(juce::Rectangle<int> r)
+    {
+        auto last = grab(r);
+        auto since = juce::Time::getMillisecondCounter();
+        input->waitFor(
+            [&]
+            {
+                auto now = grab(r);
+                if (!(now == last))
+                {
+                    last = now;
+                    since = juce::Time::getMillisecondCounter();
+                }
+                return juce::Time::getMillisecondCounter() - since >= 400;
+            },
+            10000);
+        return last;
+    }
     void click(int x, int y) { input->click(windowX + x, windowY + y); }
     bool sizeBecomes(int w, int h)
     {
@@ -153,36 +174,16 @@ TEST_F(HostEditor, PitchFromTheHostRedrawsThePitchBox)
 {
     open();
     // The pitch value box sits at the right end of the head bar.
-    const auto pitchBox = [this] { return input->grab(windowX + 322, windowY + 9, 90, 22); };
-    // The box has drawn a value once its pixels stay the same for 400 ms (the change reaches
-    // it through two asynchronous messages and a repaint).
-    const auto settled = [&]
-    {
-        auto last = pitchBox();
-        auto since = juce::Time::getMillisecondCounter();
-        input->waitFor(
-            [&]
-            {
-                auto now = pitchBox();
-                if (!(now == last))
-                {
-                    last = now;
-                    since = juce::Time::getMillisecondCounter();
-                }
-                return juce::Time::getMillisecondCounter() - since >= 400;
-            },
-            10000);
-        return last;
-    };
-    const auto initial = settled();
+    const juce::Rectangle<int> pitchBox{ 322, 9, 90, 22 };
+    const auto initial = settled(pitchBox);
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
-    ASSERT_TRUE(input->waitFor([&] { return !(pitchBox() == initial); }, 10000));
-    const auto low = settled();
+    ASSERT_TRUE(input->waitFor([&] { return !(grab(pitchBox) == initial); }, 10000));
+    const auto low = settled(pitchBox);
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.8f));
-    EXPECT_TRUE(input->waitFor([&] { return !(pitchBox() == low); }, 10000));
+    EXPECT_TRUE(input->waitFor([&] { return !(grab(pitchBox) == low); }, 10000));
     // Back at the old value, the old pixels.
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
-    EXPECT_TRUE(input->waitFor([&] { return pitchBox() == low; }, 10000));
+    EXPECT_TRUE(input->waitFor([&] { return grab(pitchBox) == low; }, 10000));
 }
 
 TEST_F(HostEditor, ReopensTenTimesInTheSameViewAndSize)
@@ -338,27 +339,6 @@ const juce::Point<int> infoButton{ columnX + 36 + 14, 463 };
 
 class HostSideColumn : public HostField
 {
-protected:
-    vnttest::ScreenImage grab(juce::Rectangle<int> r) { return input->grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); }
-    // The area's pixels once they have stayed the same for 400 ms.
-    vnttest::ScreenImage settled(juce::Rectangle<int> r)
-    {
-        auto last = grab(r);
-        auto since = juce::Time::getMillisecondCounter();
-        input->waitFor(
-            [&]
-            {
-                auto now = grab(r);
-                if (!(now == last))
-                {
-                    last = now;
-                    since = juce::Time::getMillisecondCounter();
-                }
-                return juce::Time::getMillisecondCounter() - since >= 400;
-            },
-            10000);
-        return last;
-    }
 };
 
 TEST_F(HostSideColumn, DraggingDryWetIsOneGestureAndTheHostFollows)
