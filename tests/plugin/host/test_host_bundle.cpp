@@ -101,7 +101,9 @@ TEST_F(HostTest, FactoryOffersTheProcessorAndItsController)
         EXPECT_TRUE(c.sdkVersion.startsWith("VST 3.")) << c.sdkVersion;
         categories.add(c.category);
         if (c.category == "Audio Module Class")
+        {
             EXPECT_EQ(c.subCategories, "Fx|Pitch Shift");
+        }
     }
     EXPECT_TRUE(categories.contains("Audio Module Class"));
     EXPECT_TRUE(categories.contains("Component Controller Class"));
