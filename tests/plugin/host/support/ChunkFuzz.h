@@ -278,6 +278,21 @@ inline std::vector<Mutant> fixedCorpus(const juce::MemoryBlock& chunk)
             block.setSize(n, true);
             corpus.push_back({ std::string(magic) + " in " + std::to_string(n) + " bytes", block });
         }
+    // A VstW header longer by a few bytes: the bank behind it starts at an odd address.
+    if (chunk.getSize() >= 16 && std::memcmp(chunk.getData(), "VstW", 4) == 0)
+    {
+        const auto* bytes = static_cast<const char*>(chunk.getData());
+        const auto headerLength = size_t(juce::ByteOrder::bigEndianInt(bytes + 4)) + 8;
+        for (juce::uint32 shift = 1; shift < 4 && headerLength <= chunk.getSize(); ++shift)
+        {
+            juce::MemoryBlock moved(bytes, headerLength);
+            const auto length = juce::ByteOrder::swapIfLittleEndian(juce::uint32(headerLength - 8 + shift));
+            moved.copyFrom(&length, 4, 4);
+            moved.setSize(headerLength + shift, true);
+            moved.append(bytes + headerLength, chunk.getSize() - headerLength);
+            corpus.push_back({ "bank " + std::to_string(shift) + " bytes behind its header", moved });
+        }
+    }
     return corpus;
 }
 
