@@ -1,11 +1,12 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
-// from its table against the plain search, and the phases of channels after the first,
-// measured only where synthesis reads them.
+// from its table against the plain search, the phases of channels after the first,
+// measured only where synthesis reads them, and the synthesis spectrum built in blocks.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -121,4 +122,156 @@ TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
             energy += double(s) * s;
         EXPECT_GT(energy, 1.0);
     }
+}
+
+namespace
+{
+// The synthesis spectrum one bin at a time: each bin turned by its peak's increment, or made
+// from its own phase (held bins, onset bins under a shift), onsets scaled, held magnitudes and
+// second-input marks updated. Returns the number of marked bins.
+struct SynthesisInputs
+{
+    int numBins, secondStart;
+    bool mark;
+    float shift, onsetScale, slope;
+    const float *spectrum, *mag, *increments, *cosines, *sines, *centroids;
+    const int* targets;
+    const VntTransientState_t *states, *previous;
+};
+
+int SynthesisOneBinAtATime(const SynthesisInputs& in, float* frame, float* phases, float* held, float* second,
+                           float* main)
+{
+    int counted = 0;
+    for (int i = 1; i < in.numBins; ++i)
+    {
+        const int k = in.targets[i];
+        float phase = phases[i] + in.increments[k];
+        float* out = frame + 2 * i;
+        const VntTransientState_t state = in.states[k];
+        if (state == kVntHeld)
+        {
+            phases[i] = phase;
+            out[0] = held[i] * std::cos(phase);
+            out[1] = held[i] * std::sin(phase);
+            continue;
+        }
+        if (state == kVntOnset && in.shift != 0.0f)
+        {
+            phase += static_cast<float>(i) * in.slope;
+            phases[i] = phase;
+            out[0] = in.mag[i] * std::cos(phase);
+            out[1] = in.mag[i] * std::sin(phase);
+        }
+        else
+        {
+            phases[i] = phase;
+            const float re = in.spectrum[2 * i], im = in.spectrum[2 * i + 1];
+            out[0] = re * in.cosines[k] - im * in.sines[k];
+            out[1] = re * in.sines[k] + im * in.cosines[k];
+        }
+        if (state == kVntOnset)
+        {
+            out[0] *= in.onsetScale;
+            out[1] *= in.onsetScale;
+            continue;
+        }
+        if (in.previous[i] != kVntOnset)
+            held[i] = in.mag[i];
+        if (in.mark && i >= in.secondStart && in.previous[i] != kVntOnset && in.centroids[k] < 0.3f &&
+            in.states[i] != kVntPostOnset)
+        {
+            second[2 * i] = second[2 * i + 1] = 1.0f;
+            main[2 * i] = main[2 * i + 1] = 0.0f;
+            ++counted;
+        }
+    }
+    return counted;
+}
+
+bool SameBits(const float* a, const float* b, int n)
+{
+    return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
+}
+} // namespace
+
+// The synthesis spectrum, built several bins at a time where no bin needs its own sine and
+// cosine, gives the one-bin loop's bits: every state mix, with and without an onset shift and
+// second-input marks, bin counts that end inside a block.
+TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    // Share of bins whose peak is held or an onset: none, a few, many.
+    for (int special : {0, 3, 40})
+        for (float shift : {0.0f, 37.0f})
+            for (bool mark : {false, true})
+                for (int numBins : {half, half - 3, 9, 2})
+                {
+                    Inspect::NumBins(*v) = numBins;
+                    v->SetSecondInputStartBin(numBins / 3);
+                    Inspect::TransientOffsetRef(*v) = 40;
+                    Inspect::OnsetGainRef(*v) = 0.8f;
+                    int* targets = Inspect::BinTargets(*v);
+                    VntTransientState_t* states = Inspect::States(*v);
+                    VntTransientState_t* previous = Inspect::PreviousStates(*v);
+                    for (int i = 0; i < half; ++i)
+                    {
+                        // Runs of bins locked to one peak, as the locking gives them.
+                        targets[i] = std::clamp(i - i % 5 + 2, 0, half - 1);
+                        const int r = static_cast<int>(rng() % 100);
+                        states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
+                                                : (r % 3 ? kVntStationary : kVntPostOnset);
+                        previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
+                    }
+                    for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
+                        for (int s = 0; s < N; ++s)
+                            row[s] = value(rng);
+                    for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
+                                       Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
+                                       Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                        for (int s = 0; s < half; ++s)
+                            row[s] = value(rng);
+                    for (int s = 0; s < half; ++s)
+                        Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
+                    std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
+                    std::fill_n(Inspect::MainMask(*v), N, 0.5f);
+
+                    // The reference works on copies of everything the build writes.
+                    std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                    std::vector<float> phases(Inspect::SynthesisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0) + half);
+                    std::vector<float> held(Inspect::HeldMagnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0) + half);
+                    std::vector<float> second(N, 0.5f), main(N, 0.5f);
+                    const float* product = Inspect::ProductWindow(*v);
+                    SynthesisInputs in{numBins,
+                                       numBins / 3,
+                                       mark,
+                                       shift,
+                                       std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
+                                       shift * 6.2831855f / static_cast<float>(N),
+                                       Inspect::Spectrum(*v, 0),
+                                       Inspect::Magnitudes(*v, 0),
+                                       Inspect::PeakIncrements(*v),
+                                       Inspect::PeakCos(*v),
+                                       Inspect::PeakSin(*v),
+                                       Inspect::PeakCentroids(*v),
+                                       targets,
+                                       states,
+                                       previous};
+                    ASSERT_NE(in.onsetScale, 1.0f);
+                    const int expected =
+                        SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(), second.data(), main.data());
+                    const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
+                    SCOPED_TRACE(testing::Message() << "special " << special << " shift " << shift << " mark "
+                                                    << mark << " bins " << numBins);
+                    EXPECT_EQ(got, expected);
+                    EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
+                    EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
+                    EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
+                    EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
+                    EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
+                }
 }
