@@ -214,8 +214,8 @@ void CPhaseVocoderV3::LockBinsToPeaks() noexcept
 // frequency bin t is no nearer to list[q] than to list[q-1] (or at the list's end).
 //
 // On an ascending list that stop test, once true for a bin t, is true for every lower t:
-// the first stopping position over the whole list, firstStop[t], rises with t and one sweep
-// finds it for every t. A search from p then ends at firstStop[t] when that is not below p,
+// the first stopping position over the whole list, firstStop[t], rises with t and one pass
+// over the list fills it for every t. A search from p then ends at firstStop[t] when that is not below p,
 // else at p itself when p stops, else wherever the plain search from p ends.
 void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
 {
@@ -244,11 +244,17 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
     int* firstStop = Row(lockTable, 0);
     if (ascending)
     {
-        int q = 1;
-        for (int t = 0; t < range; ++t)
+        // Position q stops every t up to its bound: the midpoint of its two peaks (t no
+        // nearer to the upper one), or everything at the list's end, at a zero entry or
+        // between equal peaks. The bounds rise with q, so runs of q fill the table.
+        int t = 0;
+        for (int q = 1; q <= numPeaks && t < range; ++q)
         {
-            q = search(t, q);
-            firstStop[t] = q;
+            int bound = range - 1;
+            if (q < numPeaks && list[q] != 0 && list[q - 1] != list[q])
+                bound = std::min((list[q - 1] + list[q]) / 2, range - 1);
+            for (; t <= bound; ++t)
+                firstStop[t] = q;
         }
     }
 
