@@ -134,6 +134,7 @@ void CPhaseVocoderV3::CreateBuffers()
                                &mainMask, &timeRamp})
         CreateZeroed(*b, 1, N);
     CreateZeroed(workFrames, 2, N);
+    CreateZeroed(regionTerms, 1, 2 * N);
     CreateZeroed(normalisation, 2, N);
     CreateZeroed(sinCosScratch, 3, N / 2);
     CreateZeroed(peakList, 1, N / 2);

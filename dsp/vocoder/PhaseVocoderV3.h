@@ -163,6 +163,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<float> phaseAdvance;
     CTBuffer<float> reassignment;
     CTBuffer<float> regionEnergy;
+    CTBuffer<float> regionTerms; // per bin: flux term, energy, old energy, minus reassignment
     CTBuffer<float> workFrames;
     CTBuffer<float> expectedAdvance;
     CTBuffer<float> analysisWindow;

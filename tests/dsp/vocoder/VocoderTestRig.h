@@ -37,6 +37,11 @@ struct CPhaseVocoderV3Inspector
     static float* PeakSin(V& v) { return V::Row(v.peakSin, 0); }
     static float* PeakCentroids(V& v) { return V::Row(v.peakCentroids, 0); }
     static int& TransientOffsetRef(V& v) { return v.transientOffset; }
+    static float* History(V& v, int age) { return v.HistoryRow(age); }
+    static float* Reassignment(V& v) { return V::Row(v.reassignment, 0); }
+    static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
+    static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
+    static void DetectTransients(V& v) { v.DetectTransients(); }
     static float& OnsetGainRef(V& v) { return v.onsetGain; }
     static int BuildSynthesisSpectrum(V& v, int channel, bool markSecondInput, float shift)
     {

@@ -1,6 +1,7 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
 // from its table against the plain search, the phases of channels after the first,
-// measured only where synthesis reads them, and the synthesis spectrum built in blocks.
+// measured only where synthesis reads them, the synthesis spectrum built in blocks and the
+// region measures summed from per-bin terms.
 
 #include <gtest/gtest.h>
 
@@ -274,4 +275,74 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
                     EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
                     EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
                 }
+}
+
+// Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
+// in blocks, give the plain running sums' bits: regions of one bin and of hundreds, magnitudes
+// that do not change (flux under its floor), empty lists.
+TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    constexpr int L = N / 256;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    const int age = std::min(N / 256 / 4 + 1, 31);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int numPeaks = trial % 10 == 0 ? 0 : 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 8 : 200));
+        float* mag = Inspect::Magnitudes(*v, 0);
+        float* old = Inspect::History(*v, age);
+        float* rea = Inspect::Reassignment(*v);
+        for (int i = 0; i < half; ++i)
+        {
+            mag[i] = unit(rng);
+            // Some hops hardly change: every difference under the flux floor.
+            if (trial % 4 == 1)
+                old[i] = mag[i] + 1e-8f * unit(rng);
+            else
+                old[i] = rng() % 4 == 0 ? mag[i] : unit(rng) * (rng() % 2 ? 1.0f : 1e-4f);
+            rea[i] = unit(rng) - 0.5f;
+        }
+        // An ascending list; each bin's frequency bin near itself.
+        int* list = Inspect::PeakList(*v);
+        int* targets = Inspect::BinTargets(*v);
+        for (int j = 0; j < numPeaks; ++j)
+            list[j] = static_cast<int>(rng() % half);
+        std::sort(list, list + numPeaks);
+        for (int i = 0; i < half; ++i)
+            targets[i] = std::clamp(i + static_cast<int>(rng() % 5) - 2, 0, half - 1);
+        Inspect::NumPeaks(*v) = numPeaks;
+        Inspect::HopCount(*v) = 2;
+
+        // The plain running sums, in the same walk.
+        std::vector<float> flux(half), energies(half), centroids(half);
+        int bin = L - 2;
+        for (int pos = L - 2; pos < numPeaks; ++pos)
+        {
+            const int k = list[pos];
+            float f = 0.0f, e = 1e-24f, o = 1e-24f, t = 0.0f;
+            for (; bin < half && targets[bin] <= k; ++bin)
+            {
+                const float d = mag[bin] - old[bin];
+                if (d * d > 1e-14f)
+                    f += d * d;
+                e += mag[bin] * mag[bin];
+                o += old[bin] * old[bin];
+                t -= rea[bin];
+            }
+            flux[pos] = f / o;
+            energies[pos] = e;
+            centroids[k] = t / e;
+        }
+        Inspect::DetectTransients(*v);
+        for (int pos = L - 2; pos < numPeaks; ++pos)
+        {
+            ASSERT_EQ(Inspect::RegionFlux(*v)[pos], flux[pos]) << "trial " << trial << " position " << pos;
+            ASSERT_EQ(Inspect::RegionEnergy(*v)[pos], energies[pos]) << "trial " << trial << " position " << pos;
+            ASSERT_EQ(Inspect::PeakCentroids(*v)[list[pos]], centroids[list[pos]])
+                << "trial " << trial << " position " << pos;
+        }
+    }
 }
