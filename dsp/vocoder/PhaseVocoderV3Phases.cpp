@@ -52,8 +52,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     const int B = numBins;
     if (markSecondInput && S < B &&
         static_cast<float>(B - S - counted) / static_cast<float>(B - S) < kSecondInputShare)
-        for (int i = std::max(S, 0); i < B; ++i)
-            MarkSecondInputBin(i);
+        MarkSecondInputBins(std::max(S, 0), B);
 
     if (channel == numChannels - 1)
     {
@@ -324,6 +323,15 @@ void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
     }
     analysis[0] = spectrum[0] >= 0.0f ? 0.0f : kPi;
     analysis[half] = spectrum[1] >= 0.0f ? 0.0f : kPi;
+}
+
+void CPhaseVocoderV3::MarkSecondInputBins(int first, int end) noexcept
+{
+    if (first >= end)
+        return;
+    const auto floats = static_cast<size_t>(2 * (end - first));
+    std::fill_n(Row(secondInputMask, 0) + 2 * first, floats, 1.0f);
+    std::fill_n(Row(mainMask, 0) + 2 * first, floats, 0.0f);
 }
 
 void CPhaseVocoderV3::MarkSecondInputBin(int bin) noexcept
