@@ -41,7 +41,8 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
             MeasureUsedPhases(channel, shift);
         float* phases = Row(synthesisPhases, channel);
         std::memcpy(phases, Row(analysisPhases, channel), sizeof(float) * static_cast<size_t>(half + 1));
-        vntfSetZero(frame, M);
+        // The build writes bins 1 ... numBins-1 and the two real bins; the rest stays silent.
+        vntfSetZero(frame + 2 * numBins, M - 2 * numBins);
         counted = BuildSynthesisSpectrum(channel, markSecondInput, shift);
         const float* mag = Row(magnitudes, channel);
         frame[0] = std::cos(phases[0]) * 2.0f * mag[0];
