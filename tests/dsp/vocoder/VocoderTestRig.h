@@ -42,6 +42,8 @@ struct CPhaseVocoderV3Inspector
     static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
     static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
     static void DetectTransients(V& v) { v.DetectTransients(); }
+    static void FindFrequencyBins(V& v) { v.FindFrequencyBins(); }
+    static int CollectCandidates(V& v) { return v.CollectCandidates(); }
     static float& OnsetGainRef(V& v) { return v.onsetGain; }
     static int BuildSynthesisSpectrum(V& v, int channel, bool markSecondInput, float shift)
     {

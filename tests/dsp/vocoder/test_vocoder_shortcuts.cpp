@@ -346,3 +346,57 @@ TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
         }
     }
 }
+
+// Frequency bins and peak candidates, found four bins at a time, match the plain loops:
+// advances that round to every bin, below the first and past the last, NaN and infinities,
+// onsets and post-onsets of the previous hop, bin counts ending inside a block.
+TEST(VocoderShortcuts, FrequencyBinsAndCandidatesMatchThePlainLoops)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    constexpr int Ha = 256;
+    constexpr int L = N / 256;
+    auto v = vnttest::MakeVocoder(N, Ha, Ha, 1);
+    std::mt19937 rng(11);
+    const float scale = static_cast<float>(N) / (6.2831855f * static_cast<float>(Ha));
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const int numBins = trial % 4 == 0 ? half : 2 + static_cast<int>(rng() % (half - 2));
+        Inspect::NumBins(*v) = numBins;
+        float* advance = Inspect::PhaseAdvance(*v);
+        for (int i = 0; i < half; ++i)
+        {
+            const int r = static_cast<int>(rng() % 50);
+            const float near = (static_cast<float>(i) + static_cast<float>(static_cast<int>(rng() % 7)) - 3.0f +
+                                0.25f * static_cast<float>(rng() % 4)) / scale;
+            advance[i] = r == 0 ? NAN : r == 1 ? INFINITY : r == 2 ? -INFINITY : r == 3 ? 1e30f : near;
+        }
+        VntTransientState_t* previous = Inspect::PreviousStates(*v);
+        for (int i = 0; i < half; ++i)
+            previous[i] = static_cast<VntTransientState_t>(rng() % 40 < 2 ? 2 + rng() % 2 : rng() % 2);
+
+        std::vector<int> targets(static_cast<size_t>(numBins));
+        for (int i = 0; i < numBins; ++i)
+        {
+            const float y = scale * advance[i] + 0.5f;
+            targets[i] = !(y >= 1.0f) ? i : y >= static_cast<float>(half - 1) ? half - 1 : static_cast<int>(y);
+        }
+        std::vector<int> expected;
+        auto d = [&](int i) { return targets[i] - i; };
+        for (int i = 1; i < numBins; ++i)
+        {
+            const bool onset = previous[i] == kVntOnset || previous[i] == kVntPostOnset;
+            if (i < L || onset || (i < 2 * L ? d(i) <= 0 && d(i - 1) >= 0 : d(i) <= 0 && d(i - 1) > 0))
+                expected.push_back(i);
+        }
+
+        Inspect::FindFrequencyBins(*v);
+        const int* got = Inspect::BinTargets(*v);
+        for (int i = 0; i < numBins; ++i)
+            ASSERT_EQ(got[i], targets[i]) << "trial " << trial << " bin " << i;
+        const int n = Inspect::CollectCandidates(*v);
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(Inspect::PeakList(*v)[j], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
