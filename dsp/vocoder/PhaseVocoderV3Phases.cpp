@@ -159,6 +159,8 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     const float* cosines = Row(peakCos, 0);
     const float* sines = Row(peakSin, 0);
     const float* centroids = Row(peakCentroids, 0);
+    float* secondMask = Row(secondInputMask, 0);
+    float* mainMaskRow = Row(mainMask, 0);
 
     // An onset off the frame centre meets a different window weight; restore it (bounded).
     const float* product = Row(productWindow, 0);
@@ -275,14 +277,27 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         store(held + i, keep != 0 ? load(mag + i) : load(held + i));
         if (markSecondInput)
         {
-            const int ks[4] = {k0, k1, k2, k3};
-            for (int j = 0; j < 4; ++j)
-                if (keep[j] != 0 && i + j >= secondInputStartBin && centroids[ks[j]] < kSecondInputCentroid &&
-                    states[i + j] != kVntPostOnset)
-                {
-                    MarkSecondInputBin(i + j);
-                    ++counted;
-                }
+            // The marked bins' slots: 1 in the second input's mask, 0 in the main one.
+            const V4 centroid = {centroids[k0], centroids[k1], centroids[k2], centroids[k3]};
+            I4 own;
+            std::memcpy(&own, states + i, sizeof(own));
+            const V4 limit = {kSecondInputCentroid, kSecondInputCentroid, kSecondInputCentroid,
+                              kSecondInputCentroid};
+            const I4 mark = keep & (I4{0, 1, 2, 3} + i >= secondInputStartBin) & (centroid < limit) &
+                            (own != static_cast<int>(kVntPostOnset));
+            if ((mark[0] | mark[1] | mark[2] | mark[3]) != 0)
+            {
+                const I4 markLo = __builtin_shufflevector(mark, mark, 0, 0, 1, 1);
+                const I4 markHi = __builtin_shufflevector(mark, mark, 2, 2, 3, 3);
+                const V4 ones = {1.0f, 1.0f, 1.0f, 1.0f}, zeros = {0.0f, 0.0f, 0.0f, 0.0f};
+                float* second = secondMask + 2 * i;
+                float* main = mainMaskRow + 2 * i;
+                store(second, markLo != 0 ? ones : load(second));
+                store(second + 4, markHi != 0 ? ones : load(second + 4));
+                store(main, markLo != 0 ? zeros : load(main));
+                store(main + 4, markHi != 0 ? zeros : load(main + 4));
+                counted -= mark[0] + mark[1] + mark[2] + mark[3]; // true lanes are -1
+            }
         }
     }
     for (; i < numBins; ++i)
