@@ -241,7 +241,12 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     for (; i + 4 <= numBins; i += 4)
     {
         const int k0 = targets[i], k1 = targets[i + 1], k2 = targets[i + 2], k3 = targets[i + 3];
-        const I4 state = {states[k0], states[k1], states[k2], states[k3]};
+        // Most blocks lie inside one peak's region: one load per peak array then.
+        const bool onePeak = (k0 == k1) & (k1 == k2) & (k2 == k3);
+        auto lanes = [&](const float* a) {
+            return onePeak ? V4{} + a[k0] : V4{a[k0], a[k1], a[k2], a[k3]};
+        };
+        const I4 state = onePeak ? I4{} + static_cast<int>(states[k0]) : I4{states[k0], states[k1], states[k2], states[k3]};
         const I4 held4 = state == static_cast<int>(kVntHeld);
         const I4 onset4 = state == static_cast<int>(kVntOnset);
         const I4 ownPhase = onsetsShifted ? (held4 | onset4) : held4;
@@ -251,9 +256,9 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
                 counted += oneBin(i + j);
             continue;
         }
-        store(phases + i, load(phases + i) + V4{increments[k0], increments[k1], increments[k2], increments[k3]});
-        const V4 c = {cosines[k0], cosines[k1], cosines[k2], cosines[k3]};
-        const V4 s = {sines[k0], sines[k1], sines[k2], sines[k3]};
+        store(phases + i, load(phases + i) + lanes(increments));
+        const V4 c = lanes(cosines);
+        const V4 s = lanes(sines);
         const V4 lo = load(spectrum + 2 * i), hi = load(spectrum + 2 * i + 4);
         const V4 re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
         const V4 im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
@@ -278,7 +283,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         if (markSecondInput)
         {
             // The marked bins' slots: 1 in the second input's mask, 0 in the main one.
-            const V4 centroid = {centroids[k0], centroids[k1], centroids[k2], centroids[k3]};
+            const V4 centroid = lanes(centroids);
             I4 own;
             std::memcpy(&own, states + i, sizeof(own));
             const V4 limit = {kSecondInputCentroid, kSecondInputCentroid, kSecondInputCentroid,
