@@ -17,8 +17,9 @@
 
 #include <cstddef>
 
-class CvntfFFT_If;
-class CSpectralEnvelopeV3;
+#include "formant/SpectralEnvelopeV3.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CFFTSplitV3
 {
@@ -50,7 +51,7 @@ public:
     int GetEnvelopeOrder() const noexcept;
     int GetHopSize() const noexcept { return hopSize; }
 
-    virtual ~CFFTSplitV3();
+    virtual ~CFFTSplitV3() = default;
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p) noexcept;
@@ -84,13 +85,13 @@ private:
     int bufferLength;
     float formantFactor = 1.0f;
     int lowBins = 0;
-    float* inputBuffers[kMaxChannels] = {};
-    float* fullAccumulators[kMaxChannels] = {};
-    float* highAccumulators[kMaxChannels] = {};
-    float* spectrum = nullptr;
-    float* magnitude = nullptr;
-    float* envelope = nullptr;
-    float* window = nullptr;
-    CvntfFFT_If* fft = nullptr;
-    CSpectralEnvelopeV3* spectralEnvelope = nullptr;
+    vntFloats inputBuffers[kMaxChannels];
+    vntFloats fullAccumulators[kMaxChannels];
+    vntFloats highAccumulators[kMaxChannels];
+    vntFloats spectrum;
+    vntFloats magnitude;
+    vntFloats envelope;
+    vntFloats window;
+    vntOwned<CvntfFFT_If, &vntfDestroyFFT> fft;
+    vntOwned<CSpectralEnvelopeV3, &CSpectralEnvelopeV3::DestroyInstance> spectralEnvelope;
 };

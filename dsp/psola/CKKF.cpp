@@ -29,21 +29,10 @@ int CKKF::Init(int n)
     if (n < 4 || (n & 1))
         return kVntInvalidArgument;
     size = n;
-    segmentA = vntfAllocate(size);
-    segmentB = vntfAllocate(size);
-    byLag = vntfAllocate(size);
-    vntfSetZero(segmentA, size);
-    vntfSetZero(segmentB, size);
-    vntfSetZero(byLag, size);
-    return CvntfCcf_If::CreateInstance(&correlation, size / 2, false);
-}
-
-CKKF::~CKKF()
-{
-    CvntfCcf_If::DestroyInstance(&correlation);
-    vntfFree(&segmentA);
-    vntfFree(&segmentB);
-    vntfFree(&byLag);
+    vntAllocateZeroed(segmentA, size);
+    vntAllocateZeroed(segmentB, size);
+    vntAllocateZeroed(byLag, size);
+    return vntCreateInto(correlation, &CvntfCcf_If::CreateInstance, size / 2, false);
 }
 
 const float* CKKF::Process(const float* a, const float* b, int length) noexcept

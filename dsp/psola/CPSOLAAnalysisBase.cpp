@@ -87,26 +87,14 @@ void CPSOLAAnalysisBase::FinishSizes(int givenCapacity, int minBlocks) noexcept
 
 void CPSOLAAnalysisBase::AllocateBuffers()
 {
-    mono = vntfAllocate(monoSize);
-    vntfSetZero(mono, monoSize);
-    filtered = vntfAllocate(4 * blockSize);
-    vntfSetZero(filtered, 4 * blockSize);
+    vntAllocateZeroed(mono, monoSize);
+    vntAllocateZeroed(filtered, 4 * blockSize);
 }
 
 bool CPSOLAAnalysisBase::CreateFilters() noexcept
 {
-    return CSimpleFIRFilter::CreateInstance(&highPass, -0.5f) == kVntOk &&
-           CSimpleIIRFilter::CreateInstance(&lowPass, -0.9f) == kVntOk;
-}
-
-CPSOLAAnalysisBase::~CPSOLAAnalysisBase()
-{
-    vntfFree(&mono);
-    vntfFree(&filtered);
-    if (highPass)
-        CSimpleFIRFilter::DestroyInstance(&highPass);
-    if (lowPass)
-        CSimpleIIRFilter::DestroyInstance(&lowPass);
+    return vntCreateInto(highPass, &CSimpleFIRFilter::CreateInstance, -0.5f) == kVntOk &&
+           vntCreateInto(lowPass, &CSimpleIIRFilter::CreateInstance, -0.9f) == kVntOk;
 }
 
 void CPSOLAAnalysisBase::Reset() noexcept

@@ -50,7 +50,7 @@ int CPSOLASynthesis::DestroyInstance(CPSOLASynthesisIf** p)
 void CPSOLASynthesis::Init()
 {
     interpolator = std::make_unique<CGrainInterpolator>();
-    crossfade = vntfAllocate(kCrossfadeLength);
+    crossfade.reset(vntfAllocate(kCrossfadeLength));
     for (int i = 0; i < kCrossfadeLength; ++i)
     {
         const double s = std::sin(i * (kHalfPi / (kCrossfadeLength - 1)));
@@ -62,10 +62,8 @@ void CPSOLASynthesis::Init()
     SetPitchFactor(1.0f);
 }
 
-CPSOLASynthesis::~CPSOLASynthesis()
-{
-    vntfFree(&crossfade);
-}
+// Out of line: the interpolator's class is complete only here.
+CPSOLASynthesis::~CPSOLASynthesis() = default;
 
 void CPSOLASynthesis::Rows::Allocate(int n, int frames)
 {

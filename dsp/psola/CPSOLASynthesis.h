@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "psola/CPSOLASynthesisIf.h"
+#include "vntBlock.h"
 
 class CPitchMarksIf;
 class CGrainInterpolator;
@@ -167,7 +168,7 @@ private:
     Rows history;
     Rows accumulator;
     int historyGrowths = 0;
-    float* crossfade = nullptr;
+    vntFloats crossfade;
     std::unique_ptr<CGrainInterpolator> interpolator;
 
     State state;
