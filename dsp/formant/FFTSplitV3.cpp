@@ -222,18 +222,44 @@ void CFFTSplitV3::CorrectFormants() noexcept
     // X(k) / E(k) x E(m), m = round(k x factor): the envelope resampled by the factor. Bins
     // below lowBins keep their own envelope; bins read from at or beyond N / 2 fall silent.
     const int half = fftSize / 2;
-    for (int k = 0; k < half; ++k)
+    const int low = std::clamp(lowBins, 0, half);
+    int k = 0;
+    for (; k < low; ++k)
     {
-        float gain;
-        if (k < lowBins)
-        {
-            gain = envelope[2 * k];
-        }
-        else
-        {
-            const float m = std::floor(static_cast<float>(k) * formantFactor + 0.5f);
-            gain = m >= 0.0f && m < static_cast<float>(half) ? envelope[2 * static_cast<int>(m)] : 0.0f;
-        }
+        const float gain = envelope[2 * k];
+        spectrum[2 * k] *= gain;
+        spectrum[2 * k + 1] *= gain;
+    }
+    // Four bins at a time: floor(y) lies in 0 ... half-1 exactly when 0 <= y < half, and
+    // there the truncation is the floor. Other lanes (and NaN) read bin 0 and take gain 0.
+    using V4 = float __attribute__((vector_size(16)));
+    using I4 = int __attribute__((vector_size(16)));
+    const float f = formantFactor;
+    const V4 f4 = {f, f, f, f};
+    const V4 round4 = {0.5f, 0.5f, 0.5f, 0.5f};
+    const V4 zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float halfF = static_cast<float>(half);
+    const V4 half4 = {halfF, halfF, halfF, halfF};
+    for (; k + 4 <= half; k += 4)
+    {
+        const V4 bins = __builtin_convertvector(I4{0, 1, 2, 3} + k, V4);
+        const V4 y = bins * f4 + round4;
+        const I4 inside = (y >= zero4) & (y < half4);
+        const I4 m = __builtin_convertvector(inside != 0 ? y : zero4, I4);
+        V4 gain = {envelope[2 * m[0]], envelope[2 * m[1]], envelope[2 * m[2]], envelope[2 * m[3]]};
+        gain = inside != 0 ? gain : zero4;
+        V4 lo, hi;
+        std::memcpy(&lo, spectrum + 2 * k, sizeof(lo));
+        std::memcpy(&hi, spectrum + 2 * k + 4, sizeof(hi));
+        lo *= __builtin_shufflevector(gain, gain, 0, 0, 1, 1);
+        hi *= __builtin_shufflevector(gain, gain, 2, 2, 3, 3);
+        std::memcpy(spectrum + 2 * k, &lo, sizeof(lo));
+        std::memcpy(spectrum + 2 * k + 4, &hi, sizeof(hi));
+    }
+    for (; k < half; ++k)
+    {
+        const float m = std::floor(static_cast<float>(k) * formantFactor + 0.5f);
+        const float gain = m >= 0.0f && m < static_cast<float>(half) ? envelope[2 * static_cast<int>(m)] : 0.0f;
         spectrum[2 * k] *= gain;
         spectrum[2 * k + 1] *= gain;
     }

@@ -57,6 +57,8 @@ public:
     static void operator delete(void* p) noexcept;
 
 private:
+    friend struct CFFTSplitV3Inspector;
+
     CFFTSplitV3(int sampleRate, int channels, float splitFrequency, int fftSize, int bufferLength) noexcept;
     CFFTSplitV3(const CFFTSplitV3&) = delete;
     CFFTSplitV3& operator=(const CFFTSplitV3&) = delete;

@@ -134,6 +134,7 @@ void CPhaseVocoderV3::CreateBuffers()
                                &mainMask, &timeRamp})
         CreateZeroed(*b, 1, N);
     CreateZeroed(workFrames, 2, N);
+    CreateZeroed(regionTerms, 1, 2 * N);
     CreateZeroed(normalisation, 2, N);
     CreateZeroed(sinCosScratch, 3, N / 2);
     CreateZeroed(peakList, 1, N / 2);
@@ -305,9 +306,11 @@ void CPhaseVocoderV3::Analyse(int channel) noexcept
     const int M = fftSize;
     const int h = frameSize / 2;
     float* work = Row(workFrames, 0);
-    vntfSetZero(work, M);
-    vntfSetZero(Row(workFrames, 1), M);
-    // Zero-phase windowing: the frame centre lands on sample 0.
+    // Channel 0's reassignment pass overwrites the second row with its frame.
+    if (channel != 0)
+        vntfSetZero(Row(workFrames, 1), M);
+    // Zero-phase windowing: the frame centre lands on sample 0; the two halves fill the
+    // whole frame (the transform is never zero-padded).
     const float* frame = Row(inputFrames, channel);
     const float* window = Row(analysisWindow, 0);
     std::memcpy(work, frame + h, sizeof(float) * static_cast<size_t>(h));

@@ -140,6 +140,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
     void MeasureUsedPhases(int channel, float shift) noexcept;
     void MarkSecondInputBin(int bin) noexcept;
+    void MarkSecondInputBins(int first, int end) noexcept; // bins first ... end-1
 
     CTBuffer<float> inputFrames;
     CTBuffer<float> spectra;
@@ -163,6 +164,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<float> phaseAdvance;
     CTBuffer<float> reassignment;
     CTBuffer<float> regionEnergy;
+    CTBuffer<float> regionTerms; // per bin: flux term, energy, old energy, minus reassignment
     CTBuffer<float> workFrames;
     CTBuffer<float> expectedAdvance;
     CTBuffer<float> analysisWindow;

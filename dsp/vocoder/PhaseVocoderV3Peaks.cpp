@@ -42,7 +42,30 @@ void CPhaseVocoderV3::FindFrequencyBins() noexcept
     int* targets = Row(binTargets, 0);
     const int top = M / 2 - 1;
     const float topF = static_cast<float>(top);
-    for (int i = 0; i < numBins; ++i)
+    // Four bins at a time, the same products and sums; lanes that are not converted (below 1,
+    // NaN, at or past the top) convert a harmless 1 instead.
+    using V4 = float __attribute__((vector_size(16)));
+    using I4 = int __attribute__((vector_size(16)));
+    const V4 scale4 = {scale, scale, scale, scale};
+    const V4 half4 = {0.5f, 0.5f, 0.5f, 0.5f};
+    const V4 one4 = {1.0f, 1.0f, 1.0f, 1.0f};
+    const V4 top4 = {topF, topF, topF, topF};
+    const I4 topI = {top, top, top, top};
+    I4 bins = {0, 1, 2, 3};
+    const I4 four = {4, 4, 4, 4};
+    int i = 0;
+    for (; i + 4 <= numBins; i += 4, bins += four)
+    {
+        V4 a;
+        std::memcpy(&a, advance + i, sizeof(a));
+        const V4 y = scale4 * a + half4;
+        const I4 above = y >= one4;
+        const I4 atTop = y >= top4;
+        const I4 whole = __builtin_convertvector((above & ~atTop) != 0 ? y : one4, I4);
+        const I4 t = above != 0 ? (atTop != 0 ? topI : whole) : bins;
+        std::memcpy(targets + i, &t, sizeof(t));
+    }
+    for (; i < numBins; ++i)
     {
         // floor(y) without the library call: floor(y) <= 0 exactly when y < 1, and for
         // 1 <= y < top truncation is the floor.
@@ -75,7 +98,33 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
         candidates[n] = i;
         n += static_cast<int>(((d(i) <= 0) & (d(i - 1) >= 0)) | WasOnset(previous[i]));
     }
-    for (int i = 2 * L; i < B; ++i)
+    // From 2L on, four bins are tested at a time and only blocks with a candidate are walked
+    // (candidates are sparse).
+    using I4 = int __attribute__((vector_size(16)));
+    auto load = [](const auto* p) {
+        I4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    const I4 one = {1, 1, 1, 1};
+    int i = 2 * L;
+    for (; i + 4 <= B; i += 4)
+    {
+        const I4 bins = I4{0, 1, 2, 3} + i;
+        const I4 here = load(targets + i) - bins;
+        const I4 below = load(targets + i - 1) - (bins - one);
+        const I4 state = load(previous + i);
+        const I4 hit = ((here <= 0) & (below > 0)) | (state == static_cast<int>(kVntOnset)) |
+                       (state == static_cast<int>(kVntPostOnset));
+        if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0)
+            continue;
+        for (int j = 0; j < 4; ++j)
+        {
+            candidates[n] = i + j;
+            n += hit[j] & 1;
+        }
+    }
+    for (; i < B; ++i)
     {
         candidates[n] = i;
         n += static_cast<int>(((d(i) <= 0) & (d(i - 1) > 0)) | WasOnset(previous[i]));
@@ -214,8 +263,8 @@ void CPhaseVocoderV3::LockBinsToPeaks() noexcept
 // frequency bin t is no nearer to list[q] than to list[q-1] (or at the list's end).
 //
 // On an ascending list that stop test, once true for a bin t, is true for every lower t:
-// the first stopping position over the whole list, firstStop[t], rises with t and one sweep
-// finds it for every t. A search from p then ends at firstStop[t] when that is not below p,
+// the first stopping position over the whole list, firstStop[t], rises with t and one pass
+// over the list fills it for every t. A search from p then ends at firstStop[t] when that is not below p,
 // else at p itself when p stops, else wherever the plain search from p ends.
 void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
 {
@@ -244,11 +293,17 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
     int* firstStop = Row(lockTable, 0);
     if (ascending)
     {
-        int q = 1;
-        for (int t = 0; t < range; ++t)
+        // Position q stops every t up to its bound: the midpoint of its two peaks (t no
+        // nearer to the upper one), or everything at the list's end, at a zero entry or
+        // between equal peaks. The bounds rise with q, so runs of q fill the table.
+        int t = 0;
+        for (int q = 1; q <= numPeaks && t < range; ++q)
         {
-            q = search(t, q);
-            firstStop[t] = q;
+            int bound = range - 1;
+            if (q < numPeaks && list[q] != 0 && list[q - 1] != list[q])
+                bound = std::min((list[q - 1] + list[q]) / 2, range - 1);
+            for (; t <= bound; ++t)
+                firstStop[t] = q;
         }
     }
 

@@ -41,7 +41,8 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
             MeasureUsedPhases(channel, shift);
         float* phases = Row(synthesisPhases, channel);
         std::memcpy(phases, Row(analysisPhases, channel), sizeof(float) * static_cast<size_t>(half + 1));
-        vntfSetZero(frame, M);
+        // The build writes bins 1 ... numBins-1 and the two real bins; the rest stays silent.
+        vntfSetZero(frame + 2 * numBins, M - 2 * numBins);
         counted = BuildSynthesisSpectrum(channel, markSecondInput, shift);
         const float* mag = Row(magnitudes, channel);
         frame[0] = std::cos(phases[0]) * 2.0f * mag[0];
@@ -52,8 +53,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     const int B = numBins;
     if (markSecondInput && S < B &&
         static_cast<float>(B - S - counted) / static_cast<float>(B - S) < kSecondInputShare)
-        for (int i = std::max(S, 0); i < B; ++i)
-            MarkSecondInputBin(i);
+        MarkSecondInputBins(std::max(S, 0), B);
 
     if (channel == numChannels - 1)
     {
@@ -139,6 +139,11 @@ float CPhaseVocoderV3::AdvanceScale() const noexcept
 
 // Builds bins 1 .. numBins-1 of the synthesis spectrum of one channel; returns the number of
 // bins marked for the second input.
+//
+// Four bins at a time where none of them needs a sine and cosine of its own (held bins, onset
+// bins under a shift): those are turned by their peaks' increments, the same products and
+// sums as the one-bin path, so the vector lanes give its bits. Blocks with such a bin, and
+// the last bins, go one by one.
 int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, float shift) noexcept
 {
     const int N = frameSize;
@@ -154,6 +159,8 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     const float* cosines = Row(peakCos, 0);
     const float* sines = Row(peakSin, 0);
     const float* centroids = Row(peakCentroids, 0);
+    float* secondMask = Row(secondInputMask, 0);
+    float* mainMaskRow = Row(mainMask, 0);
 
     // An onset off the frame centre meets a different window weight; restore it (bounded).
     const float* product = Row(productWindow, 0);
@@ -163,10 +170,23 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
                                                 : kMaxOnsetWindowGain;
     const float onsetScale = weightGain * onsetGain;
     const float slope = shift * kTwoPi / static_cast<float>(N);
+    const bool onsetsShifted = shift != 0.0f;
 
-    int counted = 0;
-    for (int i = 1; i < numBins; ++i)
-    {
+    // Second-input marking and the held magnitude of a bin that was turned by its peak.
+    auto finishTurned = [&](int i, int k) {
+        if (previous[i] != kVntOnset)
+            held[i] = mag[i];
+        // transientStates is kept per peak bin; the post-onset test reads it at bin i itself,
+        // which only a peak bin carries up to date.
+        if (markSecondInput && i >= secondInputStartBin && previous[i] != kVntOnset &&
+            centroids[k] < kSecondInputCentroid && states[i] != kVntPostOnset)
+        {
+            MarkSecondInputBin(i);
+            return 1;
+        }
+        return 0;
+    };
+    auto oneBin = [&](int i) {
         const int k = targets[i];
         float phase = phases[i] + increments[k];
         float* out = frame + 2 * i;
@@ -178,9 +198,9 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
             const float h = held[i];
             out[0] = h * std::cos(phase);
             out[1] = h * std::sin(phase);
-            continue;
+            return 0;
         }
-        if (state == kVntOnset && shift != 0.0f)
+        if (state == kVntOnset && onsetsShifted)
         {
             phase += static_cast<float>(i) * slope;
             phases[i] = phase;
@@ -202,19 +222,91 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         {
             out[0] *= onsetScale;
             out[1] *= onsetScale;
+            return 0;
+        }
+        return finishTurned(i, k);
+    };
+
+    using V4 = float __attribute__((vector_size(16)));
+    using I4 = int __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    auto store = [](float* p, V4 v) { std::memcpy(p, &v, sizeof(v)); };
+
+    int counted = 0;
+    int i = 1;
+    for (; i + 4 <= numBins; i += 4)
+    {
+        const int k0 = targets[i], k1 = targets[i + 1], k2 = targets[i + 2], k3 = targets[i + 3];
+        // Most blocks lie inside one peak's region: one load per peak array then.
+        const bool onePeak = (k0 == k1) & (k1 == k2) & (k2 == k3);
+        auto lanes = [&](const float* a) {
+            return onePeak ? V4{} + a[k0] : V4{a[k0], a[k1], a[k2], a[k3]};
+        };
+        const I4 state = onePeak ? I4{} + static_cast<int>(states[k0]) : I4{states[k0], states[k1], states[k2], states[k3]};
+        const I4 held4 = state == static_cast<int>(kVntHeld);
+        const I4 onset4 = state == static_cast<int>(kVntOnset);
+        const I4 ownPhase = onsetsShifted ? (held4 | onset4) : held4;
+        if ((ownPhase[0] | ownPhase[1] | ownPhase[2] | ownPhase[3]) != 0)
+        {
+            for (int j = 0; j < 4; ++j)
+                counted += oneBin(i + j);
             continue;
         }
-        if (previous[i] != kVntOnset)
-            held[i] = mag[i];
-        // transientStates is kept per peak bin; the post-onset test reads it at bin i itself,
-        // which only a peak bin carries up to date.
-        if (markSecondInput && i >= secondInputStartBin && previous[i] != kVntOnset &&
-            centroids[k] < kSecondInputCentroid && states[i] != kVntPostOnset)
+        store(phases + i, load(phases + i) + lanes(increments));
+        const V4 c = lanes(cosines);
+        const V4 s = lanes(sines);
+        const V4 lo = load(spectrum + 2 * i), hi = load(spectrum + 2 * i + 4);
+        const V4 re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+        const V4 im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        V4 outRe = re * c - im * s;
+        V4 outIm = re * s + im * c;
+        const int anyOnset = onset4[0] | onset4[1] | onset4[2] | onset4[3];
+        if (anyOnset != 0)
         {
-            MarkSecondInputBin(i);
-            ++counted;
+            // x * 1 is x: the other lanes keep their bits.
+            const V4 scale = onset4 != 0 ? V4{onsetScale, onsetScale, onsetScale, onsetScale}
+                                         : V4{1.0f, 1.0f, 1.0f, 1.0f};
+            outRe *= scale;
+            outIm *= scale;
+        }
+        store(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
+        store(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
+        // Turned bins that follow no onset keep their magnitude for a later hold.
+        I4 before;
+        std::memcpy(&before, previous + i, sizeof(before));
+        const I4 keep = (onset4 == 0) & (before != static_cast<int>(kVntOnset));
+        store(held + i, keep != 0 ? load(mag + i) : load(held + i));
+        if (markSecondInput)
+        {
+            // The marked bins' slots: 1 in the second input's mask, 0 in the main one.
+            const V4 centroid = lanes(centroids);
+            I4 own;
+            std::memcpy(&own, states + i, sizeof(own));
+            const V4 limit = {kSecondInputCentroid, kSecondInputCentroid, kSecondInputCentroid,
+                              kSecondInputCentroid};
+            const I4 mark = keep & (I4{0, 1, 2, 3} + i >= secondInputStartBin) & (centroid < limit) &
+                            (own != static_cast<int>(kVntPostOnset));
+            if ((mark[0] | mark[1] | mark[2] | mark[3]) != 0)
+            {
+                const I4 markLo = __builtin_shufflevector(mark, mark, 0, 0, 1, 1);
+                const I4 markHi = __builtin_shufflevector(mark, mark, 2, 2, 3, 3);
+                const V4 ones = {1.0f, 1.0f, 1.0f, 1.0f}, zeros = {0.0f, 0.0f, 0.0f, 0.0f};
+                float* second = secondMask + 2 * i;
+                float* main = mainMaskRow + 2 * i;
+                store(second, markLo != 0 ? ones : load(second));
+                store(second + 4, markHi != 0 ? ones : load(second + 4));
+                store(main, markLo != 0 ? zeros : load(main));
+                store(main + 4, markHi != 0 ? zeros : load(main + 4));
+                counted -= mark[0] + mark[1] + mark[2] + mark[3]; // true lanes are -1
+            }
         }
     }
+    for (; i < numBins; ++i)
+        counted += oneBin(i);
     return counted;
 }
 
@@ -252,6 +344,15 @@ void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
     }
     analysis[0] = spectrum[0] >= 0.0f ? 0.0f : kPi;
     analysis[half] = spectrum[1] >= 0.0f ? 0.0f : kPi;
+}
+
+void CPhaseVocoderV3::MarkSecondInputBins(int first, int end) noexcept
+{
+    if (first >= end)
+        return;
+    const auto floats = static_cast<size_t>(2 * (end - first));
+    std::fill_n(Row(secondInputMask, 0) + 2 * first, floats, 1.0f);
+    std::fill_n(Row(mainMask, 0) + 2 * first, floats, 0.0f);
 }
 
 void CPhaseVocoderV3::MarkSecondInputBin(int bin) noexcept

@@ -1,6 +1,7 @@
 // Step 3 of CPhaseVocoderV3, channel 0: transient classification of every peak region
 // (stationary, held, onset, post-onset) from spectral flux and energy-time centroids.
 #include <algorithm>
+#include <cstring>
 
 #include "vector/VectorOps.h"
 #include "vocoder/PhaseVocoderV3.h"
@@ -106,6 +107,11 @@ void CPhaseVocoderV3::MeasureLowBand(TransientSums& sums) noexcept
 // Each peak's region: the bins (walked upward from where the last region ended) locked to a
 // peak at or below it. The walk starts at bin L-2 and list position L-2, overlapping the low
 // band by one entry on purpose: that entry is measured again as a region of its own.
+//
+// Every bin's four terms are computed first, element by element, so that a region's sums
+// are one vector add per bin, in bin order (the same roundings as four running sums). A flux
+// term under the floor is +0, which leaves the non-negative flux sum as it is, and adding
+// the negated reassignment value is subtracting it.
 void CPhaseVocoderV3::MeasureRegions(TransientSums& sums) noexcept
 {
     const int L = std::max(1, fftSize / 256);
@@ -120,22 +126,43 @@ void CPhaseVocoderV3::MeasureRegions(TransientSums& sums) noexcept
     float* centroids = Row(peakCentroids, 0);
     float* energies = Row(regionEnergy, 0);
 
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    float* terms = Row(regionTerms, 0);
+    const V4 floor4 = {kFluxFloor, kFluxFloor, kFluxFloor, kFluxFloor};
+    const V4 zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int b = 0; b < half; b += 4) // half is a multiple of 4
+    {
+        const V4 m = load(mag + b), o = load(old + b);
+        const V4 diff = m - o;
+        const V4 d2 = diff * diff;
+        const V4 flux = d2 > floor4 ? d2 : zero4;
+        const V4 energy = m * m, oldEnergy = o * o, time = -load(rea + b);
+        // Four bins' terms from four rows of four: a transpose.
+        const V4 t0 = __builtin_shufflevector(flux, energy, 0, 4, 1, 5);
+        const V4 t1 = __builtin_shufflevector(oldEnergy, time, 0, 4, 1, 5);
+        const V4 t2 = __builtin_shufflevector(flux, energy, 2, 6, 3, 7);
+        const V4 t3 = __builtin_shufflevector(oldEnergy, time, 2, 6, 3, 7);
+        const V4 rows[4] = {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+                            __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+        std::memcpy(terms + 4 * b, rows, sizeof(rows));
+    }
+
     const int start = std::max(L - 2, 0);
     int bin = start;
     for (int pos = start; pos < numPeaks; ++pos)
     {
         const int k = list[pos];
-        float flux = 0.0f, energy = kTiny, oldEnergy = kTiny, timeSum = 0.0f;
+        V4 acc = {0.0f, kTiny, kTiny, 0.0f}; // flux, energy, old energy, time sum
         for (; bin < half && targets[bin] <= k; ++bin)
-        {
-            const float diff = mag[bin] - old[bin];
-            if (diff * diff > kFluxFloor)
-                flux += diff * diff;
-            energy += mag[bin] * mag[bin];
-            oldEnergy += old[bin] * old[bin];
-            timeSum -= rea[bin];
-        }
-        flux_[pos] = flux / oldEnergy;
+            acc += load(terms + 4 * bin);
+        const float energy = acc[1];
+        const float timeSum = acc[3];
+        flux_[pos] = acc[0] / acc[2];
         energies[pos] = energy;
         centroids[k] = timeSum / energy;
         sums.timeSum += timeSum;

@@ -15,6 +15,16 @@
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
+// White-box access for the per-bin formant correction.
+struct CFFTSplitV3Inspector
+{
+    static float* Spectrum(CFFTSplitV3& s) { return s.spectrum; }
+    static float* Envelope(CFFTSplitV3& s) { return s.envelope; }
+    static int& LowBins(CFFTSplitV3& s) { return s.lowBins; }
+    static float& FormantFactor(CFFTSplitV3& s) { return s.formantFactor; }
+    static void CorrectFormants(CFFTSplitV3& s) { s.CorrectFormants(); }
+};
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -326,4 +336,49 @@ TEST(FormantSplit, UnusableFactorsStayFinite)
             ASSERT_TRUE(std::isfinite(b.high[0][k])) << "factor " << factor << " k " << k;
         }
     }
+}
+
+// The formant correction, four bins at a time, gives the one-bin loop's bits: factors below
+// and above 1 (bins read from past the top fall silent), low bins kept, none, or all of them.
+TEST(FormantSplit, CorrectionMatchesTheOneBinLoop)
+{
+    using Inspect = CFFTSplitV3Inspector;
+    constexpr int N = 1024;
+    Splitter s(44100, 1, N);
+    ASSERT_EQ(s.result, kVntOk);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (float factor : {0.5f, 0.75f, 0.9990001f, 1.5f, 2.0f, 3.7f})
+        for (int low : {0, 3, 8, N})
+        {
+            float* spectrum = Inspect::Spectrum(*s.object);
+            float* envelope = Inspect::Envelope(*s.object);
+            for (int i = 0; i < N; ++i)
+            {
+                spectrum[i] = value(rng);
+                envelope[i] = 1.0f + value(rng);
+            }
+            std::vector<float> expected(spectrum, spectrum + N);
+            for (int k = 0; k < N / 2; ++k)
+            {
+                float gain = 0.0f;
+                if (k < low)
+                {
+                    gain = envelope[2 * k];
+                }
+                else
+                {
+                    const float m = std::floor(static_cast<float>(k) * factor + 0.5f);
+                    if (m >= 0.0f && m < static_cast<float>(N / 2))
+                        gain = envelope[2 * static_cast<int>(m)];
+                }
+                expected[2 * k] *= gain;
+                expected[2 * k + 1] *= gain;
+            }
+            Inspect::LowBins(*s.object) = low;
+            Inspect::FormantFactor(*s.object) = factor;
+            Inspect::CorrectFormants(*s.object);
+            EXPECT_EQ(std::memcmp(spectrum, expected.data(), sizeof(float) * N), 0)
+                << "factor " << factor << " low bins " << low;
+        }
 }

@@ -31,6 +31,24 @@ struct CPhaseVocoderV3Inspector
     static float* PhaseAdvance(V& v) { return V::Row(v.phaseAdvance, 0); }
     static float* PeakIncrements(V& v) { return V::Row(v.peakIncrements, 0); }
     static float* MainMask(V& v) { return V::Row(v.mainMask, 0); }
+    static float* SecondInputMask(V& v) { return V::Row(v.secondInputMask, 0); }
+    static float* HeldMagnitudes(V& v, int c) { return V::Row(v.heldMagnitudes, c); }
+    static float* PeakCos(V& v) { return V::Row(v.peakCos, 0); }
+    static float* PeakSin(V& v) { return V::Row(v.peakSin, 0); }
+    static float* PeakCentroids(V& v) { return V::Row(v.peakCentroids, 0); }
+    static int& TransientOffsetRef(V& v) { return v.transientOffset; }
+    static float* History(V& v, int age) { return v.HistoryRow(age); }
+    static float* Reassignment(V& v) { return V::Row(v.reassignment, 0); }
+    static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
+    static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
+    static void DetectTransients(V& v) { v.DetectTransients(); }
+    static void FindFrequencyBins(V& v) { v.FindFrequencyBins(); }
+    static int CollectCandidates(V& v) { return v.CollectCandidates(); }
+    static float& OnsetGainRef(V& v) { return v.onsetGain; }
+    static int BuildSynthesisSpectrum(V& v, int channel, bool markSecondInput, float shift)
+    {
+        return v.BuildSynthesisSpectrum(channel, markSecondInput, shift);
+    }
     static int* PeakList(V& v) { return V::Row(v.peakList, 0); }
     static int* BinTargets(V& v) { return V::Row(v.binTargets, 0); }
     static VntTransientState_t* States(V& v) { return V::Row(v.transientStates, 0); }

@@ -1,11 +1,13 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
-// from its table against the plain search, and the phases of channels after the first,
-// measured only where synthesis reads them.
+// from its table against the plain search, the phases of channels after the first,
+// measured only where synthesis reads them, the synthesis spectrum built in blocks and the
+// region measures summed from per-bin terms.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -120,5 +122,281 @@ TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
         for (float s : out[1])
             energy += double(s) * s;
         EXPECT_GT(energy, 1.0);
+    }
+}
+
+namespace
+{
+// The synthesis spectrum one bin at a time: each bin turned by its peak's increment, or made
+// from its own phase (held bins, onset bins under a shift), onsets scaled, held magnitudes and
+// second-input marks updated. Returns the number of marked bins.
+struct SynthesisInputs
+{
+    int numBins, secondStart;
+    bool mark;
+    float shift, onsetScale, slope;
+    const float *spectrum, *mag, *increments, *cosines, *sines, *centroids;
+    const int* targets;
+    const VntTransientState_t *states, *previous;
+};
+
+int SynthesisOneBinAtATime(const SynthesisInputs& in, float* frame, float* phases, float* held, float* second,
+                           float* main)
+{
+    int counted = 0;
+    for (int i = 1; i < in.numBins; ++i)
+    {
+        const int k = in.targets[i];
+        float phase = phases[i] + in.increments[k];
+        float* out = frame + 2 * i;
+        const VntTransientState_t state = in.states[k];
+        if (state == kVntHeld)
+        {
+            phases[i] = phase;
+            out[0] = held[i] * std::cos(phase);
+            out[1] = held[i] * std::sin(phase);
+            continue;
+        }
+        if (state == kVntOnset && in.shift != 0.0f)
+        {
+            phase += static_cast<float>(i) * in.slope;
+            phases[i] = phase;
+            out[0] = in.mag[i] * std::cos(phase);
+            out[1] = in.mag[i] * std::sin(phase);
+        }
+        else
+        {
+            phases[i] = phase;
+            const float re = in.spectrum[2 * i], im = in.spectrum[2 * i + 1];
+            out[0] = re * in.cosines[k] - im * in.sines[k];
+            out[1] = re * in.sines[k] + im * in.cosines[k];
+        }
+        if (state == kVntOnset)
+        {
+            out[0] *= in.onsetScale;
+            out[1] *= in.onsetScale;
+            continue;
+        }
+        if (in.previous[i] != kVntOnset)
+            held[i] = in.mag[i];
+        if (in.mark && i >= in.secondStart && in.previous[i] != kVntOnset && in.centroids[k] < 0.3f &&
+            in.states[i] != kVntPostOnset)
+        {
+            second[2 * i] = second[2 * i + 1] = 1.0f;
+            main[2 * i] = main[2 * i + 1] = 0.0f;
+            ++counted;
+        }
+    }
+    return counted;
+}
+
+bool SameBits(const float* a, const float* b, int n)
+{
+    return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
+}
+} // namespace
+
+// The synthesis spectrum, built several bins at a time where no bin needs its own sine and
+// cosine, gives the one-bin loop's bits: every state mix, with and without an onset shift and
+// second-input marks, bin counts that end inside a block.
+TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    // Share of bins whose peak is held or an onset: none, a few, many.
+    for (int special : {0, 3, 40})
+        for (float shift : {0.0f, 37.0f})
+            for (bool mark : {false, true})
+                for (int numBins : {half, half - 3, 9, 2})
+                {
+                    Inspect::NumBins(*v) = numBins;
+                    v->SetSecondInputStartBin(numBins / 3);
+                    Inspect::TransientOffsetRef(*v) = 40;
+                    Inspect::OnsetGainRef(*v) = 0.8f;
+                    int* targets = Inspect::BinTargets(*v);
+                    VntTransientState_t* states = Inspect::States(*v);
+                    VntTransientState_t* previous = Inspect::PreviousStates(*v);
+                    for (int i = 0; i < half; ++i)
+                    {
+                        // Runs of bins locked to one peak, as the locking gives them.
+                        targets[i] = std::clamp(i - i % 5 + 2, 0, half - 1);
+                        const int r = static_cast<int>(rng() % 100);
+                        states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
+                                                : (r % 3 ? kVntStationary : kVntPostOnset);
+                        previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
+                    }
+                    for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
+                        for (int s = 0; s < N; ++s)
+                            row[s] = value(rng);
+                    for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
+                                       Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
+                                       Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                        for (int s = 0; s < half; ++s)
+                            row[s] = value(rng);
+                    for (int s = 0; s < half; ++s)
+                        Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
+                    std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
+                    std::fill_n(Inspect::MainMask(*v), N, 0.5f);
+
+                    // The reference works on copies of everything the build writes.
+                    std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                    std::vector<float> phases(Inspect::SynthesisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0) + half);
+                    std::vector<float> held(Inspect::HeldMagnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0) + half);
+                    std::vector<float> second(N, 0.5f), main(N, 0.5f);
+                    const float* product = Inspect::ProductWindow(*v);
+                    SynthesisInputs in{numBins,
+                                       numBins / 3,
+                                       mark,
+                                       shift,
+                                       std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
+                                       shift * 6.2831855f / static_cast<float>(N),
+                                       Inspect::Spectrum(*v, 0),
+                                       Inspect::Magnitudes(*v, 0),
+                                       Inspect::PeakIncrements(*v),
+                                       Inspect::PeakCos(*v),
+                                       Inspect::PeakSin(*v),
+                                       Inspect::PeakCentroids(*v),
+                                       targets,
+                                       states,
+                                       previous};
+                    ASSERT_NE(in.onsetScale, 1.0f);
+                    const int expected =
+                        SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(), second.data(), main.data());
+                    const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
+                    SCOPED_TRACE(testing::Message() << "special " << special << " shift " << shift << " mark "
+                                                    << mark << " bins " << numBins);
+                    EXPECT_EQ(got, expected);
+                    EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
+                    EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
+                    EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
+                    EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
+                    EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
+                }
+}
+
+// Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
+// in blocks, give the plain running sums' bits: regions of one bin and of hundreds, magnitudes
+// that do not change (flux under its floor), empty lists.
+TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    constexpr int L = N / 256;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    const int age = std::min(N / 256 / 4 + 1, 31);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int numPeaks = trial % 10 == 0 ? 0 : 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 8 : 200));
+        float* mag = Inspect::Magnitudes(*v, 0);
+        float* old = Inspect::History(*v, age);
+        float* rea = Inspect::Reassignment(*v);
+        for (int i = 0; i < half; ++i)
+        {
+            mag[i] = unit(rng);
+            // Some hops hardly change: every difference under the flux floor.
+            if (trial % 4 == 1)
+                old[i] = mag[i] + 1e-8f * unit(rng);
+            else
+                old[i] = rng() % 4 == 0 ? mag[i] : unit(rng) * (rng() % 2 ? 1.0f : 1e-4f);
+            rea[i] = unit(rng) - 0.5f;
+        }
+        // An ascending list; each bin's frequency bin near itself.
+        int* list = Inspect::PeakList(*v);
+        int* targets = Inspect::BinTargets(*v);
+        for (int j = 0; j < numPeaks; ++j)
+            list[j] = static_cast<int>(rng() % half);
+        std::sort(list, list + numPeaks);
+        for (int i = 0; i < half; ++i)
+            targets[i] = std::clamp(i + static_cast<int>(rng() % 5) - 2, 0, half - 1);
+        Inspect::NumPeaks(*v) = numPeaks;
+        Inspect::HopCount(*v) = 2;
+
+        // The plain running sums, in the same walk.
+        std::vector<float> flux(half), energies(half), centroids(half);
+        int bin = L - 2;
+        for (int pos = L - 2; pos < numPeaks; ++pos)
+        {
+            const int k = list[pos];
+            float f = 0.0f, e = 1e-24f, o = 1e-24f, t = 0.0f;
+            for (; bin < half && targets[bin] <= k; ++bin)
+            {
+                const float d = mag[bin] - old[bin];
+                if (d * d > 1e-14f)
+                    f += d * d;
+                e += mag[bin] * mag[bin];
+                o += old[bin] * old[bin];
+                t -= rea[bin];
+            }
+            flux[pos] = f / o;
+            energies[pos] = e;
+            centroids[k] = t / e;
+        }
+        Inspect::DetectTransients(*v);
+        for (int pos = L - 2; pos < numPeaks; ++pos)
+        {
+            ASSERT_EQ(Inspect::RegionFlux(*v)[pos], flux[pos]) << "trial " << trial << " position " << pos;
+            ASSERT_EQ(Inspect::RegionEnergy(*v)[pos], energies[pos]) << "trial " << trial << " position " << pos;
+            ASSERT_EQ(Inspect::PeakCentroids(*v)[list[pos]], centroids[list[pos]])
+                << "trial " << trial << " position " << pos;
+        }
+    }
+}
+
+// Frequency bins and peak candidates, found four bins at a time, match the plain loops:
+// advances that round to every bin, below the first and past the last, NaN and infinities,
+// onsets and post-onsets of the previous hop, bin counts ending inside a block.
+TEST(VocoderShortcuts, FrequencyBinsAndCandidatesMatchThePlainLoops)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    constexpr int Ha = 256;
+    constexpr int L = N / 256;
+    auto v = vnttest::MakeVocoder(N, Ha, Ha, 1);
+    std::mt19937 rng(11);
+    const float scale = static_cast<float>(N) / (6.2831855f * static_cast<float>(Ha));
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const int numBins = trial % 4 == 0 ? half : 2 + static_cast<int>(rng() % (half - 2));
+        Inspect::NumBins(*v) = numBins;
+        float* advance = Inspect::PhaseAdvance(*v);
+        for (int i = 0; i < half; ++i)
+        {
+            const int r = static_cast<int>(rng() % 50);
+            const float near = (static_cast<float>(i) + static_cast<float>(static_cast<int>(rng() % 7)) - 3.0f +
+                                0.25f * static_cast<float>(rng() % 4)) / scale;
+            advance[i] = r == 0 ? NAN : r == 1 ? INFINITY : r == 2 ? -INFINITY : r == 3 ? 1e30f : near;
+        }
+        VntTransientState_t* previous = Inspect::PreviousStates(*v);
+        for (int i = 0; i < half; ++i)
+            previous[i] = static_cast<VntTransientState_t>(rng() % 40 < 2 ? 2 + rng() % 2 : rng() % 2);
+
+        std::vector<int> targets(static_cast<size_t>(numBins));
+        for (int i = 0; i < numBins; ++i)
+        {
+            const float y = scale * advance[i] + 0.5f;
+            targets[i] = !(y >= 1.0f) ? i : y >= static_cast<float>(half - 1) ? half - 1 : static_cast<int>(y);
+        }
+        std::vector<int> expected;
+        auto d = [&](int i) { return targets[i] - i; };
+        for (int i = 1; i < numBins; ++i)
+        {
+            const bool onset = previous[i] == kVntOnset || previous[i] == kVntPostOnset;
+            if (i < L || onset || (i < 2 * L ? d(i) <= 0 && d(i - 1) >= 0 : d(i) <= 0 && d(i - 1) > 0))
+                expected.push_back(i);
+        }
+
+        Inspect::FindFrequencyBins(*v);
+        const int* got = Inspect::BinTargets(*v);
+        for (int i = 0; i < numBins; ++i)
+            ASSERT_EQ(got[i], targets[i]) << "trial " << trial << " bin " << i;
+        const int n = Inspect::CollectCandidates(*v);
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(Inspect::PeakList(*v)[j], expected[j]) << "trial " << trial << " entry " << j;
     }
 }
