@@ -1,6 +1,7 @@
 #include "psola/CPSOLAAnalysisBase.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,7 @@ constexpr int kFlushLength[kSizeClasses] = {4096, 8192, 16384, 32768, 65536};
 constexpr int kMultiplier[kSizeClasses] = {1, 1, 2, 4, 8};
 
 constexpr float kSilence = 1e-24f;
+constexpr int kMaxMonoSlide = 1 << 16;
 constexpr float kTransientMark = 0.7f;
 
 // Onset strength of a peak rising from lastPeak; 0 unless it rises past the threshold and
@@ -87,8 +89,11 @@ void CPSOLAAnalysisBase::FinishSizes(int givenCapacity, int minBlocks) noexcept
 
 void CPSOLAAnalysisBase::AllocateBuffers()
 {
-    mono = vntfAllocate(monoSize);
-    vntfSetZero(mono, monoSize);
+    // Room to slide only where the allocator can take it (it refuses monoSize alone above).
+    monoRoom = monoSize + std::max(0, std::min({monoSize, kMaxMonoSlide, INT_MAX / 4 - monoSize}));
+    monoBase = vntfAllocate(monoRoom);
+    vntfSetZero(monoBase, monoRoom);
+    mono = monoBase;
     filtered = vntfAllocate(4 * blockSize);
     vntfSetZero(filtered, 4 * blockSize);
 }
@@ -101,7 +106,8 @@ bool CPSOLAAnalysisBase::CreateFilters() noexcept
 
 CPSOLAAnalysisBase::~CPSOLAAnalysisBase()
 {
-    vntfFree(&mono);
+    vntfFree(&monoBase);
+    mono = nullptr;
     vntfFree(&filtered);
     if (highPass)
         CSimpleFIRFilter::DestroyInstance(&highPass);
@@ -128,7 +134,8 @@ void CPSOLAAnalysisBase::ResetAt(int64_t position) noexcept
     transientNow = transientBefore = false;
     highPass->Reset();
     lowPass->Reset();
-    vntfSetZero(mono, monoSize);
+    vntfSetZero(monoBase, monoRoom);
+    mono = monoBase;
     marks->Clear();
     marks->AddMark(position, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -147,6 +154,7 @@ int CPSOLAAnalysisBase::Process(const float* const* input, int frames) noexcept
         const int n = std::min(GetFreeSpace(), frames - done);
         if (n <= 0)
             break;
+        MakeMonoRoom(n);
         AppendInput(input, done, n);
         done += n;
         PlaceMarks(true);
@@ -219,9 +227,17 @@ float CPSOLAAnalysisBase::MeasureTransient(int n) noexcept
 void CPSOLAAnalysisBase::DropSegment() noexcept
 {
     fill -= segmentLength;
-    std::memmove(mono, mono + segmentLength, sizeof(float) * static_cast<size_t>(fill));
+    mono += segmentLength;
     currentPosition = nextPosition;
     lastDistance = segmentLength;
+}
+
+void CPSOLAAnalysisBase::MakeMonoRoom(int frames) noexcept
+{
+    if ((mono - monoBase) + fill + frames <= monoRoom)
+        return;
+    std::memmove(monoBase, mono, sizeof(float) * static_cast<size_t>(fill));
+    mono = monoBase;
 }
 
 void CPSOLAAnalysisBase::CommitSegment(float voicing, float transient, float uncertainty) noexcept
@@ -251,6 +267,7 @@ int CPSOLAAnalysisBase::Flush() noexcept
     {
         if (fill >= padTo)
             break;
+        MakeMonoRoom(padTo - fill);
         vntfSetZero(mono + fill, padTo - fill);
         fill = padTo;
         PlaceMarks(false);

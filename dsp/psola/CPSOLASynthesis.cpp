@@ -16,6 +16,7 @@ namespace PSOLASynthForTessalineProV3
 namespace
 {
 constexpr double kHalfPi = 1.57079632679489661923;
+constexpr int kMaxHistorySlack = 1 << 16;
 
 int ClampToInt(int64_t v) noexcept
 {
@@ -56,7 +57,8 @@ void CPSOLASynthesis::Init()
         const double s = std::sin(i * (kHalfPi / (kCrossfadeLength - 1)));
         crossfade[i] = static_cast<float>(s * s * s);
     }
-    history.Allocate(channels, historyCapacity);
+    historySlack = SlackFor(historyCapacity);
+    history.Allocate(channels, historyCapacity + historySlack);
     accumulator.Allocate(channels, outputCapacity);
     ClearBuffers();
     SetPitchFactor(1.0f);
@@ -65,6 +67,12 @@ void CPSOLASynthesis::Init()
 CPSOLASynthesis::~CPSOLASynthesis()
 {
     vntfFree(&crossfade);
+}
+
+// Room the history slides through before it is moved back: up to its capacity.
+int CPSOLASynthesis::SlackFor(int capacity) noexcept
+{
+    return std::min(capacity, kMaxHistorySlack);
 }
 
 void CPSOLASynthesis::Rows::Allocate(int n, int frames)
@@ -93,9 +101,10 @@ void CPSOLASynthesis::ClearBuffers() noexcept
 {
     for (int c = 0; c < channels; ++c)
     {
-        vntfSetZero(history[c] - kHeadroom, kHeadroom + historyCapacity);
+        vntfSetZero(history[c] - kHeadroom, kHeadroom + historyCapacity + historySlack);
         vntfSetZero(accumulator[c] - kHeadroom, kHeadroom + outputCapacity);
     }
+    historyStart = 0;
     accumulatorEnd = 0;
 }
 
@@ -375,12 +384,12 @@ void CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
         skip = std::max(0, frames - historyCapacity);
         const int drop = std::min(inputFill, inputFill + frames - skip - historyCapacity);
         for (int c = 0; c < channels; ++c)
-            std::memmove(history[c], history[c] + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
+            std::memmove(HistoryRow(c), HistoryRow(c) + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
         inputFill -= drop;
     }
     const int n = frames - skip;
     for (int c = 0; c < channels; ++c)
-        std::memcpy(history[c] + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(HistoryRow(c) + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
     inputTotal += frames;
     inputFill += n;
 }
@@ -392,6 +401,7 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
     if (wanted > (1 << 28))
         return;
     const int newCapacity = static_cast<int>(wanted);
+    const int newSlack = SlackFor(newCapacity);
     float* fresh[64] = {};
     float** target = fresh;
     std::unique_ptr<float*[]> many;
@@ -406,8 +416,8 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
             target[c] = nullptr;
         for (int c = 0; c < channels; ++c)
         {
-            target[c] = vntfAllocate(kHeadroom + newCapacity) + kHeadroom;
-            vntfSetZero(target[c] - kHeadroom, kHeadroom + newCapacity);
+            target[c] = vntfAllocate(kHeadroom + newCapacity + newSlack) + kHeadroom;
+            vntfSetZero(target[c] - kHeadroom, kHeadroom + newCapacity + newSlack);
         }
     }
     catch (const std::bad_alloc&)
@@ -419,11 +429,12 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
     }
     for (int c = 0; c < channels; ++c)
     {
-        std::memcpy(target[c] - kHeadroom, history[c] - kHeadroom,
-                    sizeof(float) * static_cast<size_t>(kHeadroom + inputFill));
+        std::memcpy(target[c], HistoryRow(c), sizeof(float) * static_cast<size_t>(inputFill));
         vntDeallocate(history[c] - kHeadroom);
         history[c] = target[c];
     }
+    historyStart = 0;
+    historySlack = newSlack;
     historyCapacity = newCapacity;
     ++historyGrowths;
 }
@@ -458,12 +469,21 @@ void CPSOLASynthesis::TrimHistory() noexcept
     if (e <= 0)
         return;
     const int drop = static_cast<int>(std::min<int64_t>(e, inputFill));
+    const int start = historyStart + drop;
+    const int fill = inputFill - drop;
     for (int c = 0; c < channels; ++c)
     {
-        std::memmove(history[c], history[c] + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
-        vntfSetZero(history[c] + inputFill - drop, drop);
+        // The dropped frames join the zeros before the history, which reads as silence.
+        float* row = history[c];
+        vntfSetZero(row + historyStart, drop);
+        if (start > historySlack)
+        {
+            std::memmove(row, row + start, sizeof(float) * static_cast<size_t>(fill));
+            vntfSetZero(row + fill, start);
+        }
     }
-    inputFill -= drop;
+    historyStart = start > historySlack ? 0 : start;
+    inputFill = fill;
 }
 
 void CPSOLASynthesis::Emit(float* const* out) noexcept

@@ -26,12 +26,12 @@ int CPSOLASynthesis::HistoryIndex(int64_t position) const noexcept
 
 float CPSOLASynthesis::In(int c, int64_t index) const noexcept
 {
-    return (index >= -kHeadroom && index < historyCapacity) ? history[c][index] : 0.0f;
+    return (index >= -kHeadroom && index < historyCapacity) ? HistoryRow(c)[index] : 0.0f;
 }
 
 float CPSOLASynthesis::InAt(int c, double index) const noexcept
 {
-    return interpolator->Sample(history[c], -kHeadroom, historyCapacity, index);
+    return interpolator->Sample(HistoryRow(c), -kHeadroom, historyCapacity, index);
 }
 
 // Length of a grain's rising half: its fade, scaled by a pitch factor below 1.
@@ -48,7 +48,7 @@ void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
     int wp = state.outputEnd - a;
     const int hc = HistoryIndex(g.position);
     float* acc = accumulator[c];
-    const float* x = history[c];
+    const float* x = HistoryRow(c);
     const bool inside = wp >= -kHeadroom && hc - a >= -kHeadroom;
 
     // Rising half, added onto the previous grain's falling half.

@@ -26,9 +26,9 @@ void ShiftLeft(float* p, int length, int by) noexcept
 }
 
 template <class T>
-void CreateZeroed(CTBuffer<T>& buffer, int rows, int length)
+void CreateZeroed(CTBuffer<T>& buffer, int rows, int length, int slack = 0)
 {
-    buffer.Create(rows, length, true);
+    buffer.CreateSliding(rows, length, slack, true);
 }
 } // namespace
 
@@ -112,14 +112,14 @@ void CPhaseVocoderV3::CreateBuffers()
     const int N = frameSize;
     const int C = numChannels;
     const int bins = N / 2 + 1;
-    CreateZeroed(inputFrames, C, 2 * N);
+    CreateZeroed(inputFrames, C, 2 * N, kSlideFrames * N);
     CreateZeroed(spectra, C, N + 1);
     CreateZeroed(secondInputFrames, C, N);
-    CreateZeroed(outputAccumulators, C, 2 * N);
+    CreateZeroed(outputAccumulators, C, 2 * N, kSlideFrames * N);
     CreateZeroed(analysisPhases, C, bins);
     CreateZeroed(synthesisPhases, C, bins);
     CreateZeroed(heldMagnitudes, C, bins);
-    CreateZeroed(secondOutputAccumulators, C, 2 * N);
+    CreateZeroed(secondOutputAccumulators, C, 2 * N, kSlideFrames * N);
     CreateZeroed(magnitudes, C, bins);
     CreateZeroed(magnitudeHistory, kHistoryRows, bins);
     CreateZeroed(synthesisFrame, 1, N);
@@ -142,6 +142,16 @@ void CPhaseVocoderV3::CreateBuffers()
     CreateZeroed(lockTable, 1, N / 2);
     CreateZeroed(phaseBins, 1, N / 2);
     CreateZeroed(phaseScratch, 2, N + 2);
+}
+
+// ShiftLeft on a frame of a sliding row: the row's start moves on, and the samples that
+// enter the frame's end are zeroed.
+void CPhaseVocoderV3::SlideLeft(CTBuffer<float>& rows, int channel, int by) noexcept
+{
+    const int N = frameSize;
+    by = std::clamp(by, 0, N);
+    rows.Slide(channel, by, N - by);
+    std::memset(Row(rows, channel) + N - by, 0, sizeof(float) * static_cast<size_t>(by));
 }
 
 void CPhaseVocoderV3::Reset() noexcept
@@ -287,8 +297,8 @@ void CPhaseVocoderV3::ShiftInput(int channel, const float* in) noexcept
 {
     const int N = frameSize;
     const int hop = analysisHopSize;
+    inputFrames.Slide(channel, hop, N - hop);
     float* frame = Row(inputFrames, channel);
-    std::memmove(frame, frame + hop, sizeof(float) * static_cast<size_t>(N - hop));
     if (in != nullptr)
         std::memcpy(frame + N - hop, in, sizeof(float) * static_cast<size_t>(hop));
     else
@@ -305,9 +315,11 @@ void CPhaseVocoderV3::Analyse(int channel) noexcept
     const int M = fftSize;
     const int h = frameSize / 2;
     float* work = Row(workFrames, 0);
-    vntfSetZero(work, M);
-    vntfSetZero(Row(workFrames, 1), M);
-    // Zero-phase windowing: the frame centre lands on sample 0.
+    // Channel 0's reassignment pass overwrites the second row with its frame.
+    if (channel != 0)
+        vntfSetZero(Row(workFrames, 1), M);
+    // Zero-phase windowing: the frame centre lands on sample 0; the two halves fill the
+    // whole frame (the transform is never zero-padded).
     const float* frame = Row(inputFrames, channel);
     const float* window = Row(analysisWindow, 0);
     std::memcpy(work, frame + h, sizeof(float) * static_cast<size_t>(h));
@@ -439,7 +451,7 @@ void CPhaseVocoderV3::Synthesise(int channel, float* out, bool useSecondInput) n
     const int hop = outputHopSize;
     if (out != nullptr)
         std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
-    ShiftLeft(acc, N, hop);
+    SlideLeft(outputAccumulators, channel, hop);
 
     if (channel == numChannels - 1 && secondInputEnabled && windowSumCountdown == N / 2)
         BuildSecondInputHalf(synthesisHopSize, false);
@@ -471,8 +483,8 @@ void CPhaseVocoderV3::SynthesiseSecondInput(int channel) noexcept
     vntfAdd(acc2, work, N);
     if (!passThrough)
         vntfAdd(Row(outputAccumulators, channel), acc2, synthesisHopSize);
-    ShiftLeft(acc2, N, outputHopSize);
-    std::memset(acc2 + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
+    SlideLeft(secondOutputAccumulators, channel, outputHopSize);
+    std::memset(Row(secondOutputAccumulators, channel) + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
 
     const int hop = std::min(synthesisHopSize, N / 2);
     float* frame = Row(secondInputFrames, channel);

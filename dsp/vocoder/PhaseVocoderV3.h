@@ -73,11 +73,15 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     static constexpr int kHistoryRows = 32;
     static constexpr int kEmptyStepKind = -512;
     static constexpr int kAfterInputOnly = 512;
+    // The input frames and the overlap-add accumulators slide (CTBuffer::Slide) through this
+    // many frames of room, so that a hop moves their start and only every few hops their content.
+    static constexpr int kSlideFrames = 2;
 
     template <class T>
     static T* Row(CTBuffer<T>& buffer, int row) noexcept;
     template <class T>
     static const T* Row(const CTBuffer<T>& buffer, int row) noexcept;
+    void SlideLeft(CTBuffer<float>& rows, int channel, int by) noexcept;
 
     void CreateBuffers();
     int CreateTransform(int frameSize_, int channels);
