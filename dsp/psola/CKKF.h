@@ -34,8 +34,6 @@ private:
 
     int size = 0;
     CvntfCcf_If* correlation = nullptr;
-    float* segmentA = nullptr;
-    float* segmentB = nullptr;
     float* byLag = nullptr;
 };
 } // namespace vntSPAdapter

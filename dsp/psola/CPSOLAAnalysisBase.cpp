@@ -194,16 +194,22 @@ int CPSOLAAnalysisBase::ChooseLag(vntSPAdapter::CKKF* correlator) const noexcept
     lower = std::max(lower, 0);
     upper = std::min(upper, correlator->Size() - 1);
 
-    // Quantised so that lags of practically equal similarity resolve to the first one.
+    // Quantised so that lags of practically equal similarity resolve to the first one. The
+    // quantised value can only beat the best (a whole number) from one above it, so the
+    // rounding waits for a candidate.
     int best = -1;
     double bestValue = 0.0;
     for (int i = lower; i <= upper; ++i)
     {
-        const double v = std::floor(10000.0 * static_cast<double>(c[i]));
-        if (v > bestValue)
+        const double x = 10000.0 * static_cast<double>(c[i]);
+        if (x >= bestValue + 1.0)
         {
-            bestValue = v;
-            best = i;
+            const double v = std::floor(x);
+            if (v > bestValue)
+            {
+                bestValue = v;
+                best = i;
+            }
         }
     }
     return best < 0 ? previousLag : best - u;
