@@ -99,6 +99,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     void Synthesise(int channel, float* out, bool useSecondInput) noexcept;
     void UpdateNormalisation() noexcept;
     void SynthesiseSecondInput(int channel) noexcept;
+    void MoveSecondInputFrame(int channel, int hop) noexcept;
     float* HistoryRow(int age) noexcept;
 
     // Hop change and windows (PhaseVocoderV3Windows.cpp)
@@ -186,6 +187,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<int> lockTable; // first stopping list position per frequency bin
     CTBuffer<int> phaseBins;      // bins whose analysis phase a channel > 0 uses this hop
     CTBuffer<float> phaseScratch; // those bins' packed values, then their phases
+    CTBuffer<int> secondFrameExtent;
     CScopedPtr<CFFT> fft;
 
     int frameSize = 0;
@@ -213,6 +215,10 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     bool passThrough = true;
     bool syncEnabled = true;
     int historyNewest = 0; // row of magnitudeHistory that holds the newest hop
+    // Frame positions outside which the second input's window is zero; secondFrameExtent
+    // holds per channel (row 0 from, row 1 to) those outside which its frame is. Products and
+    // sums outside both need no pass.
+    int secondWindowLow = 0, secondWindowHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
 };
