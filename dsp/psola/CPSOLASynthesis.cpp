@@ -446,16 +446,15 @@ int CPSOLASynthesis::PlaceGrains() noexcept
         Grain g;
         if (guard > 4 * (outputBlock + kHeadroom) || !SelectGrain(state, g))
             return -1;
-        for (int c = 0; c < channels; ++c)
-        {
-            const bool resample = resampling && pitchFactor != 1.0f;
-            if (g.kind == GrainKind::Transient)
+        const bool resample = resampling && pitchFactor != 1.0f;
+        if (g.kind == GrainKind::Transient)
+            for (int c = 0; c < channels; ++c)
                 WriteTransient(c, g);
-            else if (resample)
+        else if (resample)
+            for (int c = 0; c < channels; ++c)
                 WriteResampled(c, g);
-            else
-                WritePlain(c, g);
-        }
+        else
+            WritePlain(g); // every channel
         AdvanceState(state, g);
     }
     return 0;

@@ -149,7 +149,7 @@ private:
     void SetFade(int n) noexcept;
     float Fade(int j) const noexcept;
     int RisingLength(const Grain& g) const noexcept;
-    void WritePlain(int c, const Grain& g) noexcept;
+    void WritePlain(const Grain& g) noexcept;
     void WriteResampled(int c, const Grain& g) noexcept;
     void WriteTransient(int c, const Grain& g) noexcept;
     int HistoryIndex(int64_t position) const noexcept;
