@@ -1,9 +1,11 @@
 #pragma once
 // The create and destroy steps the library's objects share.
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "vntResult.h"
 
@@ -73,12 +75,13 @@ struct vntDestroyWith
 template <typename T, auto Destroy>
 using vntOwned = std::unique_ptr<T, vntDestroyWith<Destroy>>;
 
-// Runs create(&raw) and hands what it made (even on failure) to `owner`; returns its code.
-template <typename Owner, typename Create>
-[[nodiscard]] int vntCreateInto(Owner& owner, Create&& create)
+// Runs create(&raw, args...) and hands what it made (even on failure) to `owner`; returns
+// its code. create is a CreateInstance or a callable that wraps one.
+template <typename Owner, typename Create, typename... Args>
+[[nodiscard]] int vntCreateInto(Owner& owner, Create&& create, Args&&... args)
 {
     typename Owner::pointer raw = nullptr;
-    const int result = create(&raw);
+    const int result = std::invoke(create, &raw, std::forward<Args>(args)...);
     owner.reset(raw);
     return result;
 }

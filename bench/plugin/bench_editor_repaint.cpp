@@ -5,42 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <memory>
+#include <algorithm>
 
-#include "XTestDriver.h"
-#include "editor/TessalinePluginEditorV2.h"
+#include "EditorBench.h"
 
 namespace
 {
-using TessalinePitchV2::TessalinePluginEditorV2;
-using TessalinePitchV2::TessalinePluginV2;
-
-struct EditorAtLargest
-{
-    EditorAtLargest()
-    {
-        editor.reset(dynamic_cast<TessalinePluginEditorV2*>(processor.createEditorIfNeeded()));
-        editor->getBoundsConstrainer().setBoundsForComponent(editor.get(), { 0, 0, 0, 700 }, false, false, true,
-                                                             true);
-    }
-    vnttest::PrivateXServer server;
-    juce::ScopedJuceInitialiser_GUI juce;
-    TessalinePluginV2 processor;
-    std::unique_ptr<TessalinePluginEditorV2> editor;
-};
-
-double millisecondsOf(const std::function<void()>& f, int repeats)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats;
-}
+using vntbench::millisecondsOf;
 
 void BM_EditorRepaintAdvancedLargest(benchmark::State& state)
 {
-    EditorAtLargest e;
+    vntbench::EditorAtLargest e;
     auto& editor = *e.editor;
     juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     const auto repaint = [&]

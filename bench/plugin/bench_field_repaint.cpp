@@ -6,41 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
+#include <algorithm>
+#include <string>
 
-#include "XTestDriver.h"
-#include "editor/TessalinePluginEditorV2.h"
+#include "EditorBench.h"
 
 namespace
 {
-using TessalinePitchV2::TessalinePluginEditorV2;
-using TessalinePitchV2::TessalinePluginV2;
-
-struct EditorAt675
-{
-    EditorAt675()
-    {
-        editor.reset(dynamic_cast<TessalinePluginEditorV2*>(processor.createEditorIfNeeded()));
-        editor->getBoundsConstrainer().setBoundsForComponent(editor.get(), { 0, 0, 0, 675 }, false, false, true,
-                                                             true);
-        // The controls take the parameters' values from the editor's first change message.
-        editor->sendSynchronousChangeMessage();
-    }
-    vnttest::PrivateXServer server;
-    juce::ScopedJuceInitialiser_GUI juce;
-    TessalinePluginV2 processor;
-    std::unique_ptr<TessalinePluginEditorV2> editor;
-};
-
-double millisecondsOf(const std::function<void()>& f, int repeats)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats;
-}
+using vntbench::millisecondsOf;
 
 void report(benchmark::State& state, const char* name, double paintTotal, double fillTotal)
 {
@@ -50,7 +23,7 @@ void report(benchmark::State& state, const char* name, double paintTotal, double
 
 void BM_BalloonUpdateAt675(benchmark::State& state)
 {
-    EditorAt675 e;
+    vntbench::EditorAtLargest e;
     auto& editor = *e.editor;
     auto& balloon = editor.getCenterPanelLarge().getField().getBalloon();
     const auto area = editor.getLocalArea(&balloon, balloon.getLocalBounds());
@@ -80,7 +53,7 @@ BENCHMARK(BM_BalloonUpdateAt675)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_FieldRepaintAt675(benchmark::State& state)
 {
-    EditorAt675 e;
+    vntbench::EditorAtLargest e;
     auto& field = e.editor->getCenterPanelLarge().getField();
     juce::Image image(juce::Image::ARGB, field.getWidth(), field.getHeight(), true);
     const auto paint = [&]

@@ -12,10 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <vector>
 
+#include "BenchSignals.h"
 #include "processor/CTessalineRTPitcher_V2.h"
 
 namespace
@@ -27,25 +26,11 @@ constexpr int sampleRate = 44100;
 constexpr int seconds = 20;
 constexpr int runs = 3;
 
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
 std::vector<float> voicedTone(int length)
 {
     std::vector<float> x(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-    {
-        const double t = double(i) / sampleRate;
-        const double f0 = 180.0 * (1.0 + 0.02 * std::sin(2.0 * M_PI * 4.0 * t));
-        double v = 0.0;
-        for (int h = 1; h <= 8; ++h)
-            v += std::sin(2.0 * M_PI * f0 * h * t) / h;
-        x[size_t(i)] = float(0.2 * v);
-    }
+        x[size_t(i)] = vntbench::voicedToneAt(double(i) / sampleRate);
     return x;
 }
 
@@ -76,9 +61,9 @@ void PitcherBlockCost(benchmark::State& state)
             {
                 std::copy_n(tone.data() + k * size_t(block), block, left.data());
                 std::copy_n(tone.data() + k * size_t(block), block, right.data());
-                const double before = threadSeconds();
+                const double before = vntbench::threadSeconds();
                 pitcher.process(channels, block, channels);
-                const double share = (threadSeconds() - before) / blockSeconds;
+                const double share = (vntbench::threadSeconds() - before) / blockSeconds;
                 shares[k] = std::min(shares[k], share);
                 if (run == 0)
                     rawMax = std::max(rawMax, share);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
+#include "BenchSignals.h"
 #include "processor/TessalinePluginV2.h"
 
 namespace
@@ -19,25 +19,14 @@ constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int seconds = 60;
 
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-// A voiced tone with harmonics and a slow vibrato, one block at a time.
+// The voiced tone, one block at a time.
 void fillBlock(juce::AudioBuffer<float>& block, long long start)
 {
     for (int i = 0; i < block.getNumSamples(); ++i)
     {
-        const double t = double(start + i) / sampleRate;
-        const double f0 = 180.0 * (1.0 + 0.02 * std::sin(2.0 * M_PI * 4.0 * t));
-        double v = 0.0;
-        for (int h = 1; h <= 8; ++h)
-            v += std::sin(2.0 * M_PI * f0 * h * t) / h;
+        const float v = vntbench::voicedToneAt(double(start + i) / sampleRate);
         for (int c = 0; c < block.getNumChannels(); ++c)
-            block.setSample(c, i, float(0.2 * v));
+            block.setSample(c, i, v);
     }
 }
 
@@ -65,9 +54,9 @@ void PluginProcessBlock(benchmark::State& state, float pitchFactor)
             state.PauseTiming();
             fillBlock(block, (long long)b * blockSize);
             state.ResumeTiming();
-            const double before = threadSeconds();
+            const double before = vntbench::threadSeconds();
             plugin.processBlock(block, midi);
-            const double spent = threadSeconds() - before;
+            const double spent = vntbench::threadSeconds() - before;
             total += spent;
             worst = std::max(worst, spent);
             state.PauseTiming();

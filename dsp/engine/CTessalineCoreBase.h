@@ -25,8 +25,6 @@ public:
     CTessalineCoreBase(const CTessalineCoreBase&) = delete;
     CTessalineCoreBase& operator=(const CTessalineCoreBase&) = delete;
 
-    // Releases the derived core's buffers before deletion.
-    virtual void FreeMemory() noexcept {}
     // Applies the size table, then InitAlgorithm. Allocates.
     virtual int Init();
     virtual int InitAlgorithm() = 0;

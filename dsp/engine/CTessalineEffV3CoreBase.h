@@ -16,7 +16,6 @@ public:
     CTessalineEffV3CoreBase(int channels, float sampleRate, float minFactor);
     ~CTessalineEffV3CoreBase() override = default;
 
-    void FreeMemory() noexcept override {}
     int Init() override;
     int Reset() noexcept override;
     int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;

@@ -122,7 +122,6 @@ int64_t CTessalineProV3Direct::GetPositions(int64_t* inputPos, int64_t* outputPo
 
 bool CTessalineProV3Direct::IsSyncPositionReached() noexcept { return wrapper.IsSyncPositionReached(); }
 
-void CTessalineProV3Direct::FreeMemory() noexcept { wrapper.FreeMemory(); }
 int CTessalineProV3Direct::Init() { return wrapper.Init(); }
 
 int CTessalineProV3Direct::SetInput(float** in, float** in2, int numFrames) noexcept

@@ -51,7 +51,6 @@ public:
     int64_t GetPositions(int64_t* inputPos, int64_t* outputPos) noexcept override;
     bool IsSyncPositionReached() noexcept override;
 
-    void FreeMemory() noexcept;
     int Init();
     int SetInput(float** in, float** in2, int numFrames) noexcept;
     // SetInput, the cycle's steps, then GetOutput when `out` is given (else 0).

@@ -56,11 +56,6 @@ int CTessalineV3Direct::Init()
     return kVntOk;
 }
 
-void CTessalineV3Direct::FreeMemory() noexcept
-{
-    core->FreeMemory();
-}
-
 int CTessalineV3Direct::ResetBuffers() noexcept
 {
     inputQueue.Reset(false);

@@ -33,7 +33,6 @@ public:
     int Init();
     // Start-of-stream state of queues, buffers and counters; returns minus the latency.
     int ResetBuffers() noexcept;
-    void FreeMemory() noexcept;
 
     int ProcessFirst(float** in, int numFrames, float** out) noexcept override;
     // ProcessFirst in steps (see CTessalineProV3DirectIf): pre-analysis blocks, then the

@@ -51,23 +51,10 @@ void CEQ::DestroyInstance(CEQ** p)
 
 void CEQ::Init()
 {
-    for (float** state : {&x1, &x2, &y1, &y2})
-    {
-        *state = vntfAllocate(channels);
-        vntfSetZero(*state, channels);
-    }
-    coefficients = vntfAllocate(kNumCoefficients);
-    vntfSetZero(coefficients, kNumCoefficients);
+    for (vntFloats* state : {&x1, &x2, &y1, &y2})
+        vntAllocateZeroed(*state, channels);
+    vntAllocateZeroed(coefficients, kNumCoefficients);
     coefficients[kB0] = 1.0f;
-}
-
-CEQ::~CEQ()
-{
-    vntfFree(&x1);
-    vntfFree(&x2);
-    vntfFree(&y1);
-    vntfFree(&y2);
-    vntfFree(&coefficients);
 }
 
 int CEQ::SetParams(float frequencyHz, float gainDb, float quality) noexcept

@@ -9,6 +9,7 @@
 // No latency. Not thread-safe: one thread sets and processes. Only CreateInstance allocates.
 
 #include "eq/CEqIf.h"
+#include "vntBlock.h"
 
 namespace vCANTUS
 {
@@ -44,7 +45,7 @@ public:
     virtual int GetType() const noexcept { return type; }
     // Zeroes the filter state of all channels; keeps the settings.
     virtual void Reset() noexcept;
-    ~CEQ() override;
+    ~CEQ() override = default;
 
     bool IsBypassed() const noexcept { return bypass; }
 
@@ -57,11 +58,11 @@ private:
     int channels;
     int type;
     float sampleRate;
-    float* x1 = nullptr;
-    float* x2 = nullptr;
-    float* y1 = nullptr;
-    float* y2 = nullptr;
-    float* coefficients = nullptr; // b0, b1, b2, a1, a2 (a1 and a2 stored negated)
+    vntFloats x1;
+    vntFloats x2;
+    vntFloats y1;
+    vntFloats y2;
+    vntFloats coefficients; // b0, b1, b2, a1, a2 (a1 and a2 stored negated)
     bool dirty = false;
     bool bypass = true;
     float currentFrequency;

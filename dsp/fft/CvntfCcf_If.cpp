@@ -22,8 +22,6 @@ CvntfCcf_If::~CvntfCcf_If()
 {
     if (m_fft && m_destroyFFT)
         m_destroyFFT(&m_fft);
-    vntDeallocate(m_x);
-    vntDeallocate(m_y);
 }
 
 void* CvntfCcf_If::operator new(std::size_t bytes)
@@ -77,8 +75,8 @@ void CvntfCcf_If::DestroyInstance(CvntfCcf_If** p) noexcept
 
 int CvntfCcf_If::Init()
 {
-    m_x = vntfAllocate(m_fftSize);
-    m_y = vntfAllocate(m_fftSize);
+    m_x.reset(vntfAllocate(m_fftSize));
+    m_y.reset(vntfAllocate(m_fftSize));
     const vntfVectorOps_t& ops = vntfVectorOps();
     m_destroyFFT = ops.vntfDestroyFFT;
     return ops.vntfCreateFFT(&m_fft, m_fftSize, 1, CvntfFFT_If::kWindowRectangular);

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "vntBlock.h"
+
 class CvntfFFT_If;
 
 class CvntfCcf_If
@@ -39,8 +41,8 @@ private:
     const int m_maxLength;
     const int m_fftSize;
     const bool m_normalise;
-    float* m_x = nullptr;
-    float* m_y = nullptr;
+    vntFloats m_x;
+    vntFloats m_y;
     CvntfFFT_If* m_fft = nullptr;
     // The destroy entry of the level the FFT object was made at: the installed level may
     // change during the object's life, and another level's destroy refuses the object.

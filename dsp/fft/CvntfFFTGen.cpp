@@ -172,11 +172,7 @@ CvntfFFTGen::CvntfFFTGen(int fftSize, int frameSize, int windowType) noexcept
 {
 }
 
-CvntfFFTGen::~CvntfFFTGen()
-{
-    vntDeallocate(m_table);
-    vntDeallocate(m_work);
-}
+CvntfFFTGen::~CvntfFFTGen() = default;
 
 int CvntfFFTGen::InitTransform()
 {
@@ -188,8 +184,8 @@ void CvntfFFTGen::FreeTransform() noexcept {}
 void CvntfFFTGen::Init()
 {
     AllocateWindow();
-    m_table = static_cast<float*>(vntAllocate(4 * TableSize(m_fftSize), 8));
-    m_work = static_cast<float*>(vntAllocate(4 * m_fftSize, 8));
+    m_table.reset(static_cast<float*>(vntAllocate(4 * TableSize(m_fftSize), 8)));
+    m_work.reset(static_cast<float*>(vntAllocate(4 * m_fftSize, 8)));
     m_tablesBuilt = false;
     m_status |= InitTransform();
 }

@@ -26,7 +26,7 @@ private:
     void RealForward(float* data) noexcept;
     void RealInverse(float* data) noexcept;
 
-    float* m_table = nullptr;   // complex twiddles of the N/2-point FFT, then split twiddles
-    float* m_work = nullptr;    // N floats for Inverse, which must not change its input
+    vntAligned<float> m_table;  // complex twiddles of the N/2-point FFT, then split twiddles
+    vntAligned<float> m_work;   // N floats for Inverse, which must not change its input
     bool m_tablesBuilt = false;
 };

@@ -15,11 +15,7 @@ CvntfFFT_If::CvntfFFT_If(int fftSize, int frameSize, int windowType) noexcept
 {
 }
 
-CvntfFFT_If::~CvntfFFT_If()
-{
-    vntDeallocate(m_window);
-    m_window = nullptr;
-}
+CvntfFFT_If::~CvntfFFT_If() = default;
 
 void* CvntfFFT_If::operator new(std::size_t bytes)
 {
@@ -33,7 +29,7 @@ void CvntfFFT_If::operator delete(void* p) noexcept
 
 void CvntfFFT_If::AllocateWindow()
 {
-    m_window = vntfAllocate(m_frameSize);
+    m_window.reset(vntfAllocate(m_frameSize));
     FillWindow();
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "vntBlock.h"
+
 class CvntfFFT_If
 {
 public:
@@ -62,7 +64,7 @@ protected:
     const int m_fftSize;
     const int m_frameSize;
     const int m_windowType;
-    float* m_window = nullptr;
+    vntFloats m_window;
     int m_status = 0;
 
 private:

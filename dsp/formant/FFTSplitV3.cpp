@@ -24,13 +24,11 @@ void Zero(float* p, int n) noexcept
         vntfSetZero(p, n);
 }
 
-float* AllocateZeroed(int numFloats)
+void AllocateZeroed(vntFloats& block, int numFloats)
 {
     if (numFloats <= 0 || numFloats > INT_MAX / 4)
         throw std::bad_alloc();
-    float* p = vntfAllocate(numFloats);
-    vntfSetZero(p, numFloats);
-    return p;
+    vntAllocateZeroed(block, numFloats);
 }
 } // namespace
 
@@ -98,45 +96,27 @@ CFFTSplitV3::CFFTSplitV3(int rate, int numChannels, float split, int n, int leng
     splitBin = static_cast<int>(std::clamp(bin, static_cast<float>(rampSlots / 2), static_cast<float>(n / 2)));
 }
 
-CFFTSplitV3::~CFFTSplitV3()
-{
-    for (int c = 0; c < kMaxChannels; ++c)
-    {
-        vntfFree(&inputBuffers[c]);
-        vntfFree(&fullAccumulators[c]);
-        vntfFree(&highAccumulators[c]);
-    }
-    vntfFree(&spectrum);
-    vntfFree(&magnitude);
-    vntfFree(&envelope);
-    vntfFree(&window);
-    if (fft)
-        vntfDestroyFFT(&fft);
-    if (spectralEnvelope)
-        CSpectralEnvelopeV3::DestroyInstance(&spectralEnvelope);
-}
-
 void CFFTSplitV3::Init()
 {
     // Input buffers start zeroed, so a flush before any input reads silence. The
     // accumulators never hold more than one frame.
     for (int c = 0; c < channels; ++c)
     {
-        inputBuffers[c] = AllocateZeroed(inputRowLength);
-        fullAccumulators[c] = AllocateZeroed(accumulatorRowLength);
-        highAccumulators[c] = AllocateZeroed(accumulatorRowLength);
+        AllocateZeroed(inputBuffers[c], inputRowLength);
+        AllocateZeroed(fullAccumulators[c], accumulatorRowLength);
+        AllocateZeroed(highAccumulators[c], accumulatorRowLength);
     }
-    spectrum = AllocateZeroed(fftSize);
-    magnitude = AllocateZeroed(fftSize);
-    envelope = AllocateZeroed(fftSize);
-    window = AllocateZeroed(fftSize);
+    AllocateZeroed(spectrum, fftSize);
+    AllocateZeroed(magnitude, fftSize);
+    AllocateZeroed(envelope, fftSize);
+    AllocateZeroed(window, fftSize);
     const double scale = std::sqrt(1.0 / fftSize);
     for (int j = 0; j < fftSize; ++j)
         window[j] = static_cast<float>(std::sin(kPi * j / fftSize) * scale);
 
-    if (vntfCreateFFT(&fft, fftSize, 1, 0) != kVntOk || fft->GetStatus() != 0)
+    if (vntCreateInto(fft, &vntfCreateFFT, fftSize, 1, 0) != kVntOk || fft->GetStatus() != 0)
         throw std::bad_alloc();
-    const int result = CSpectralEnvelopeV3::CreateInstance(&spectralEnvelope, fftSize);
+    const int result = vntCreateInto(spectralEnvelope, &CSpectralEnvelopeV3::CreateInstance, fftSize);
     if (result != kVntOk)
         throw std::bad_alloc();
     ApplyEnvelopeOrder(std::min(static_cast<int>(sampleRate / 44100.0f * 128.0f), fftSize / 4));

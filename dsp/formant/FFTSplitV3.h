@@ -17,8 +17,9 @@
 
 #include <cstddef>
 
-class CvntfFFT_If;
-class CSpectralEnvelopeV3;
+#include "formant/SpectralEnvelopeV3.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CFFTSplitV3
 {
@@ -50,7 +51,7 @@ public:
     int GetEnvelopeOrder() const noexcept;
     int GetHopSize() const noexcept { return hopSize; }
 
-    virtual ~CFFTSplitV3();
+    virtual ~CFFTSplitV3() = default;
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p) noexcept;
@@ -86,17 +87,17 @@ private:
     // The input rows and the accumulators slide: a hop moves the start of their live part
     // forward; they are moved back to the row's start only when the live part reaches the end.
     // Past the input's fill every row holds zeros.
-    float* inputBuffers[kMaxChannels] = {};
-    float* fullAccumulators[kMaxChannels] = {};
-    float* highAccumulators[kMaxChannels] = {};
+    vntFloats inputBuffers[kMaxChannels];
+    vntFloats fullAccumulators[kMaxChannels];
+    vntFloats highAccumulators[kMaxChannels];
     int inputStart = 0;
     int inputRowLength = 0;
     int accumulatorStart = 0;
     int accumulatorRowLength = 0;
-    float* spectrum = nullptr;
-    float* magnitude = nullptr;
-    float* envelope = nullptr;
-    float* window = nullptr;
-    CvntfFFT_If* fft = nullptr;
-    CSpectralEnvelopeV3* spectralEnvelope = nullptr;
+    vntFloats spectrum;
+    vntFloats magnitude;
+    vntFloats envelope;
+    vntFloats window;
+    vntOwned<CvntfFFT_If, &vntfDestroyFFT> fft;
+    vntOwned<CSpectralEnvelopeV3, &CSpectralEnvelopeV3::DestroyInstance> spectralEnvelope;
 };

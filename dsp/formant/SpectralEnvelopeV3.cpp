@@ -57,24 +57,12 @@ CSpectralEnvelopeV3::CSpectralEnvelopeV3(int n) noexcept : size(n)
 {
 }
 
-CSpectralEnvelopeV3::~CSpectralEnvelopeV3()
-{
-    vntfFree(&cepstrum);
-    vntfFree(&previousCepstrum);
-    vntfFree(&lifter);
-    if (fft)
-        vntfDestroyFFT(&fft);
-}
-
 void CSpectralEnvelopeV3::Init()
 {
-    cepstrum = vntfAllocate(size);
-    previousCepstrum = vntfAllocate(size);
-    lifter = vntfAllocate(size);
-    vntfSetZero(cepstrum, size);
-    vntfSetZero(previousCepstrum, size);
-    vntfSetZero(lifter, size);
-    if (vntfCreateFFT(&fft, size, 1, 0) != kVntOk || fft->GetStatus() != 0)
+    vntAllocateZeroed(cepstrum, size);
+    vntAllocateZeroed(previousCepstrum, size);
+    vntAllocateZeroed(lifter, size);
+    if (vntCreateInto(fft, &vntfCreateFFT, size, 1, 0) != kVntOk || fft->GetStatus() != 0)
         throw std::bad_alloc();
     SetOrder(size / 8);
 }

@@ -10,7 +10,8 @@
 
 #include <cstddef>
 
-class CvntfFFT_If;
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CSpectralEnvelopeV3
 {
@@ -36,7 +37,7 @@ public:
     // Smoothing passes of the last Compute.
     int GetIterations() const noexcept { return iterations; }
 
-    virtual ~CSpectralEnvelopeV3();
+    virtual ~CSpectralEnvelopeV3() = default;
 
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p) noexcept;
@@ -55,8 +56,8 @@ private:
     int lifterLength = 0;
     float threshold = 1.0f;
     int iterations = 0;
-    float* cepstrum = nullptr;
-    float* previousCepstrum = nullptr;
-    float* lifter = nullptr;
-    CvntfFFT_If* fft = nullptr;
+    vntFloats cepstrum;
+    vntFloats previousCepstrum;
+    vntFloats lifter;
+    vntOwned<CvntfFFT_If, &vntfDestroyFFT> fft;
 };

@@ -29,7 +29,7 @@ CTessalineProCore::CTessalineProCore(int channels, float rate, float minimumFact
 }
 
 // Releases the parts before a new set-up; the owners free whatever is left on destruction.
-void CTessalineProCore::FreeMemory() noexcept
+void CTessalineProCore::ReleaseParts() noexcept
 {
     nestedCore = nullptr;
     innerEngine.reset();
@@ -49,7 +49,7 @@ int CTessalineProCore::Init()
 {
     if (CTessalineCoreBase::Init() != 0)
         return 1;
-    FreeMemory();
+    ReleaseParts();
     int result = kVntOk;
     try
     {
@@ -61,7 +61,7 @@ int CTessalineProCore::Init()
     }
     if (result != kVntOk)
     {
-        FreeMemory();
+        ReleaseParts();
         return result;
     }
     CoreReset();

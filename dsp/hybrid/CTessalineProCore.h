@@ -41,7 +41,6 @@ public:
     CTessalineProCore(int channels, float sampleRate, float minFactor);
     ~CTessalineProCore() override = default;
 
-    void FreeMemory() noexcept override;
     int Init() override;
     int InitAlgorithm() override;
     int ResetAlgorithm(int) noexcept override { return 0; }
@@ -106,6 +105,7 @@ private:
     int FinishCycle(float** out) noexcept;
 
     // Set-up and bookkeeping.
+    void ReleaseParts() noexcept;
     int CreateParts();
     void CoreReset() noexcept;
     void UpdateSecondInput() noexcept;

@@ -43,16 +43,8 @@ int CPSOLAAnalysisRT::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* mark
 
 int CPSOLAAnalysisRT::Init()
 {
-    mono = vntfAllocate(capacity);
-    vntfSetZero(mono, capacity);
-    return CPitchTrack::CreateInstance(&tracker, static_cast<int>(sampleRate), 1, kTrackerMode);
-}
-
-CPSOLAAnalysisRT::~CPSOLAAnalysisRT()
-{
-    vntfFree(&mono);
-    if (tracker)
-        CPitchTrack::DestroyInstance(&tracker);
+    vntAllocateZeroed(mono, capacity);
+    return vntCreateInto(tracker, &CPitchTrack::CreateInstance, static_cast<int>(sampleRate), 1, kTrackerMode);
 }
 
 void CPSOLAAnalysisRT::Reset() noexcept

@@ -11,11 +11,13 @@
 // Memory: allocated at creation; Process allocates only through the mark list.
 // Not thread-safe: one thread drives it.
 
+#include "pitchtrack/CPitchTrack.h"
 #include "pitchtrack/PitchTrackResult.h"
 #include "psola/CPSOLAAnalysisIf.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CPitchMarksIf;
-class CPitchTrack;
 
 class CPSOLAAnalysisRT final : public CPSOLAAnalysisIf
 {
@@ -26,7 +28,7 @@ public:
     [[nodiscard]] static int CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                             float sampleRate, int channels);
 
-    ~CPSOLAAnalysisRT() override;
+    ~CPSOLAAnalysisRT() override = default;
 
     void Reset() noexcept override;
     void ResetAt(int64_t position) noexcept override;
@@ -53,8 +55,8 @@ private:
     int blockSize = 0;
     int capacity = 0;
     int minDistance = 0;
-    float* mono = nullptr;
-    CPitchTrack* tracker = nullptr;
+    vntFloats mono;
+    vntOwned<CPitchTrack, &CPitchTrack::DestroyInstance> tracker;
     PitchTrackResult trackResult;
     int64_t inputPosition = 0;
     double markTime = 0.0;

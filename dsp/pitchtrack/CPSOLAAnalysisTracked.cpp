@@ -47,16 +47,16 @@ bool CPSOLAAnalysisTracked::SizesValid() const noexcept
 int CPSOLAAnalysisTracked::Init()
 {
     AllocateBuffers();
-    trackerInput = vntfAllocate(capacity);
-    vntfSetZero(trackerInput, capacity);
+    vntAllocateZeroed(trackerInput, capacity);
     for (int i = 0; i < kCorrelators; ++i)
     {
         // Sizes h / 4 .. 4h: twice the longest window each one serves.
         const int size = std::max(4, ((blockSize << i) / 4 + 1) & ~1);
-        if (vntSPAdapter::CKKF::CreateInstance(&correlators[i], size) != kVntOk)
+        if (vntCreateInto(correlators[i], &vntSPAdapter::CKKF::CreateInstance, size) != kVntOk)
             return kVntOutOfMemory;
     }
-    const int result = CPitchTrack::CreateInstance(&tracker, static_cast<int>(sampleRate), 1, kTrackerMode);
+    const int result =
+        vntCreateInto(tracker, &CPitchTrack::CreateInstance, static_cast<int>(sampleRate), 1, kTrackerMode);
     if (result != kVntOk)
         return result;
     return CreateFilters() ? kVntOk : kVntOutOfMemory;
@@ -79,16 +79,6 @@ int CPSOLAAnalysisTracked::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf*
                          const int result = object.Init();
                          return result != kVntOk ? result : StartMarkList(marks);
                      });
-}
-
-CPSOLAAnalysisTracked::~CPSOLAAnalysisTracked()
-{
-    vntfFree(&trackerInput);
-    for (vntSPAdapter::CKKF*& c : correlators)
-        if (c)
-            vntSPAdapter::CKKF::DestroyInstance(&c);
-    if (tracker)
-        CPitchTrack::DestroyInstance(&tracker);
 }
 
 int CPSOLAAnalysisTracked::GetFreeSpace() const noexcept
@@ -199,8 +189,8 @@ vntSPAdapter::CKKF* CPSOLAAnalysisTracked::CorrelatorForWindow() const noexcept
 {
     for (int i = 0; i < kCorrelators - 1; ++i)
         if (window <= (blockSize << i) / 8)
-            return correlators[i];
-    return correlators[kCorrelators - 1];
+            return correlators[i].get();
+    return correlators[kCorrelators - 1].get();
 }
 
 // Moves a voiced mark towards the strongest sample within half a period of where the lag

@@ -14,14 +14,10 @@
 // Memory: everything is allocated at creation; Process allocates only through the mark list.
 // Not thread-safe: one thread drives it.
 
+#include "pitchtrack/CPitchTrack.h"
 #include "pitchtrack/PitchTrackResult.h"
+#include "psola/CKKF.h"
 #include "psola/CPSOLAAnalysisBase.h"
-
-class CPitchTrack;
-namespace vntSPAdapter
-{
-class CKKF;
-}
 
 class CPSOLAAnalysisTracked final : public CPSOLAAnalysisBase
 {
@@ -35,7 +31,7 @@ public:
     [[nodiscard]] static int CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                             float sampleRate, int mode, int channels, int capacity);
 
-    ~CPSOLAAnalysisTracked() override;
+    ~CPSOLAAnalysisTracked() override = default;
 
     void ResetAt(int64_t position) noexcept override;
     int Flush() noexcept override;
@@ -57,10 +53,10 @@ private:
     vntSPAdapter::CKKF* CorrelatorForWindow() const noexcept;
     int RefineLag(int chosen) const noexcept;
 
-    vntSPAdapter::CKKF* correlators[kCorrelators] = {};
+    vntOwned<vntSPAdapter::CKKF, &vntSPAdapter::CKKF::DestroyInstance> correlators[kCorrelators];
 
-    CPitchTrack* tracker = nullptr;
-    float* trackerInput = nullptr; // capacity samples not yet given to the tracker
+    vntOwned<CPitchTrack, &CPitchTrack::DestroyInstance> tracker;
+    vntFloats trackerInput; // capacity samples not yet given to the tracker
     int trackerFill = 0;
     int64_t trackedPosition = 0;
     int framesPerHop = 0;

@@ -62,34 +62,21 @@ int CPTAnalysisNew::DestroyInstance(CPTAnalysisNew** p)
 
 void CPTAnalysisNew::Init()
 {
-    auto allocate = [](float** p, int n) {
-        *p = vntfAllocate(n);
-        vntfSetZero(*p, n);
-    };
-    allocate(&window, windowLength);
-    allocate(&magnitude, fftSize);
-    allocate(&combined, fftSize);
-    allocate(&product, half);
-    allocate(&work, fftSize);
-    allocate(&spectrum, fftSize);
-    allocate(&squared, half + 1);
-    allocate(&zeros, half);
-    if (vntfCreateFFT(&forward, fftSize, 1, CvntfFFT_If::kWindowRectangular) != kVntOk ||
-        vntfCreateFFT(&autocorrelation, fftSize, 1, CvntfFFT_If::kWindowRectangular) != kVntOk)
+    vntAllocateZeroed(window, windowLength);
+    vntAllocateZeroed(magnitude, fftSize);
+    vntAllocateZeroed(combined, fftSize);
+    vntAllocateZeroed(product, half);
+    vntAllocateZeroed(work, fftSize);
+    vntAllocateZeroed(spectrum, fftSize);
+    vntAllocateZeroed(squared, half + 1);
+    vntAllocateZeroed(zeros, half);
+    const int rectangular = CvntfFFT_If::kWindowRectangular;
+    if (vntCreateInto(forward, &vntfCreateFFT, fftSize, 1, rectangular) != kVntOk ||
+        vntCreateInto(autocorrelation, &vntfCreateFFT, fftSize, 1, rectangular) != kVntOk)
         throw std::bad_alloc();
     const double denominator = windowLength > 1 ? windowLength - 1 : 1;
     for (int i = 0; i < windowLength; ++i)
         window[i] = static_cast<float>((1.0 - std::cos(2.0 * kPi * i / denominator)) * 0.5);
-}
-
-CPTAnalysisNew::~CPTAnalysisNew()
-{
-    if (forward)
-        vntfDestroyFFT(&forward);
-    if (autocorrelation)
-        vntfDestroyFFT(&autocorrelation);
-    for (float** p : {&window, &magnitude, &combined, &product, &work, &spectrum, &squared, &zeros})
-        vntfFree(p);
 }
 
 void CPTAnalysisNew::Reset() noexcept

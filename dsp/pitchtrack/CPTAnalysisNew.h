@@ -12,8 +12,8 @@
 // CreateInstance allocates.
 
 #include "pitchtrack/PitchTrackResult.h"
-
-class CvntfFFT_If;
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CPTAnalysisNew
 {
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] static int CreateInstance(CPTAnalysisNew** out, int sampleRate, int fftSize,
                                             int windowLength);
     static int DestroyInstance(CPTAnalysisNew** p);
-    virtual ~CPTAnalysisNew();
+    virtual ~CPTAnalysisNew() = default;
 
     // Audio thread. frame: windowLength samples, windowed in place. result: its pitch is read
     // as the previous result, then every field is written.
@@ -86,14 +86,14 @@ private:
     float previousPitch = 0.0f;
     float highPitchThreshold = 0.0f;
 
-    float* window = nullptr;    // W: Hann
-    float* magnitude = nullptr; // N: normalised magnitudes (first N/2 used)
-    float* combined = nullptr;  // N
-    float* product = nullptr;   // N/2
-    float* work = nullptr;      // N
-    float* spectrum = nullptr;  // N: FFT input and packed output
-    float* squared = nullptr;   // N/2 + 1: squared magnitudes, then the zero imaginary parts
-    float* zeros = nullptr;     // N/2
-    CvntfFFT_If* forward = nullptr;
-    CvntfFFT_If* autocorrelation = nullptr;
+    vntFloats window;    // W: Hann
+    vntFloats magnitude; // N: normalised magnitudes (first N/2 used)
+    vntFloats combined;  // N
+    vntFloats product;   // N/2
+    vntFloats work;      // N
+    vntFloats spectrum;  // N: FFT input and packed output
+    vntFloats squared;   // N/2 + 1: squared magnitudes, then the zero imaginary parts
+    vntFloats zeros;     // N/2
+    vntOwned<CvntfFFT_If, &vntfDestroyFFT> forward;
+    vntOwned<CvntfFFT_If, &vntfDestroyFFT> autocorrelation;
 };

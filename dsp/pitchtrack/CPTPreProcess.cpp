@@ -49,37 +49,29 @@ int CPTPreProcess::Init()
     if (most > (1 << 26))
         return kVntInvalidArgument;
     outputCapacity = static_cast<int>(most);
-    if (CResampleBase::CreateInstance(&resampler, kZeroCrossings, kMaxFramesPerCall, 1, 0) != kVntOk ||
-        vCANTUS::CEQ::CreateInstance(&lowPass, internalRate, 1, vCANTUS::CEQ::kLowPass) != kVntOk)
+    using vCANTUS::CEQ;
+    if (vntCreateInto(resampler, &CResampleBase::CreateInstance, kZeroCrossings, kMaxFramesPerCall, 1, 0)
+            != kVntOk ||
+        vntCreateInto(lowPass, &CEQ::CreateInstance, internalRate, 1, CEQ::kLowPass) != kVntOk)
         return kVntOutOfMemory;
     lowPass->SetParams(kLowPassHz, 0.0f, 1.0f);
-    if (vCANTUS::CEQ::CreateInstance(&highPass, internalRate, 1, vCANTUS::CEQ::kHighPass) != kVntOk)
+    if (vntCreateInto(highPass, &CEQ::CreateInstance, internalRate, 1, CEQ::kHighPass) != kVntOk)
         return kVntOutOfMemory;
     highPass->SetParams(kHighPassHz, 0.0f, 1.0f);
     try
     {
-        output = vntfAllocate(outputCapacity);
+        vntAllocateZeroed(output, outputCapacity);
     }
     catch (const std::bad_alloc&)
     {
         return kVntOutOfMemory;
     }
-    vntfSetZero(output, outputCapacity);
     return kVntOk;
 }
 
 int CPTPreProcess::DestroyInstance(CPTPreProcess** p)
 {
     return vntDestroy(p);
-}
-
-CPTPreProcess::~CPTPreProcess()
-{
-    if (resampler)
-        CResampleBase::DestroyInstance(&resampler);
-    vCANTUS::CEQ::DestroyInstance(&lowPass);
-    vCANTUS::CEQ::DestroyInstance(&highPass);
-    vntfFree(&output);
 }
 
 int CPTPreProcess::Process(float* samples, CRingBuffer* ring, int* count) noexcept

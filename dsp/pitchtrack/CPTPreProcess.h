@@ -9,12 +9,12 @@
 // Latency: the resampler's reach (8 frames at equal rates, more when downsampling) plus the
 // filters' group delay. Not thread-safe; only CreateInstance allocates.
 
-class CResampleBase;
+#include "eq/CEQ.h"
+#include "resample/ResampleBase.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
+
 class CRingBuffer;
-namespace vCANTUS
-{
-class CEQ;
-}
 
 class CPTPreProcess
 {
@@ -28,7 +28,7 @@ public:
     // Deletes *p and nulls it; 5000003 when *p is null.
     static int DestroyInstance(CPTPreProcess** p);
 
-    virtual ~CPTPreProcess();
+    virtual ~CPTPreProcess() = default;
 
     // Audio thread. samples holds *count x D input samples (count <= kMaxFramesPerCall) and
     // is overwritten with the averaged input. On return *count is the number of samples at
@@ -52,12 +52,12 @@ private:
     int Init();
     float InputRate() const noexcept;
 
-    CResampleBase* resampler = nullptr;
-    vCANTUS::CEQ* lowPass = nullptr;
-    vCANTUS::CEQ* highPass = nullptr;
+    vntOwned<CResampleBase, &CResampleBase::DestroyInstance> resampler;
+    vntOwned<vCANTUS::CEQ, &vCANTUS::CEQ::DestroyInstance> lowPass;
+    vntOwned<vCANTUS::CEQ, &vCANTUS::CEQ::DestroyInstance> highPass;
     int decimation;
     int sampleRate;
     int internalRate = kInternalRate;
-    float* output = nullptr;
+    vntFloats output;
     int outputCapacity = 0;
 };

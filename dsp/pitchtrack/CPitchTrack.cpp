@@ -34,10 +34,9 @@ int CPitchTrack::CreateInstance(CPitchTrack** out, int sampleRate, int decimatio
 int CPitchTrack::Init(int sampleRate, int decimationFactor)
 {
     decimation = decimationFactor;
-    if (vntCreateInto(ring, [](CRingBuffer** p) { return CRingBuffer::CreateInstance(p, kRingSize); }) != kVntOk)
+    if (vntCreateInto(ring, &CRingBuffer::CreateInstance, kRingSize) != kVntOk)
         return kVntOutOfMemory;
-    frame = vntfAllocate(fftSize);
-    vntfSetZero(frame, fftSize);
+    vntAllocateZeroed(frame, fftSize);
     int result = vntCreateInto(preProcess, [&](CPTPreProcess** p) {
         return CPTPreProcess::CreateInstance(p, sampleRate, decimation);
     });
@@ -61,11 +60,6 @@ int CPitchTrack::Init(int sampleRate, int decimationFactor)
 int CPitchTrack::DestroyInstance(CPitchTrack** p)
 {
     return vntDestroy(p);
-}
-
-CPitchTrack::~CPitchTrack()
-{
-    vntfFree(&frame);
 }
 
 // The first window holds W - hop zeros, so the first analysis runs after one hop.

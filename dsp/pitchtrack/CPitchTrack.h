@@ -11,6 +11,7 @@
 #include "pitchtrack/CPTAnalysisNew.h"
 #include "pitchtrack/CPTPreProcess.h"
 #include "pitchtrack/PitchTrackResult.h"
+#include "vntBlock.h"
 #include "vntCreate.h"
 
 class CPitchTrack
@@ -25,7 +26,7 @@ public:
     [[nodiscard]] static int CreateInstance(CPitchTrack** out, int sampleRate, int decimation, int mode);
     // Deletes *p and nulls it; 5000003 when *p is null.
     static int DestroyInstance(CPitchTrack** p);
-    virtual ~CPitchTrack();
+    virtual ~CPitchTrack() = default;
 
     // Audio thread. samples: count x decimation input samples, overwritten. Runs one analysis
     // per hop that became complete; *out then holds the last result (unchanged when none
@@ -56,7 +57,7 @@ private:
     int windowLength = kWindowLength;
     int decimation = 1;
     int chunk = 0; // input frames per pre-processing call: its output always fits the ring
-    float* frame = nullptr;
+    vntFloats frame;
     float maxRms = 0.0f;
     PitchTrackResult result;
 };

@@ -10,23 +10,9 @@
 CGrainInterpolator::CGrainInterpolator()
 {
     vntfInitVectorOps(-1);
-    coefficients = vntfAllocate(kLength);
-    try
-    {
-        differences = vntfAllocate(kLength);
-    }
-    catch (...)
-    {
-        vntfFree(&coefficients);
-        throw;
-    }
+    coefficients.reset(vntfAllocate(kLength));
+    differences.reset(vntfAllocate(kLength));
     MakeFilter(coefficients, differences, kLength, ResampleRolloff(kZeroCrossings), kResampleKaiserBeta);
-}
-
-CGrainInterpolator::~CGrainInterpolator()
-{
-    vntfFree(&coefficients);
-    vntfFree(&differences);
 }
 
 int CGrainInterpolator::StepForPitch(float pitch) noexcept

@@ -7,6 +7,8 @@
 // of the caller's array; samples outside [lo, hi) count as 0.
 // No latency, no allocation after creation. Not thread-safe.
 
+#include "vntBlock.h"
+
 class CGrainInterpolator
 {
 public:
@@ -15,7 +17,6 @@ public:
 
     // Any thread; allocates. Throws std::bad_alloc.
     CGrainInterpolator();
-    ~CGrainInterpolator();
     CGrainInterpolator(const CGrainInterpolator&) = delete;
     CGrainInterpolator& operator=(const CGrainInterpolator&) = delete;
 
@@ -35,7 +36,7 @@ private:
         return coefficients[h >> 7] + static_cast<float>(h & 127) * (1.0f / 128.0f) * differences[h >> 7];
     }
 
-    float* coefficients = nullptr;
-    float* differences = nullptr;
+    vntFloats coefficients;
+    vntFloats differences;
     int filterStep = 32768;
 };

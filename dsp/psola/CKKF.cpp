@@ -28,15 +28,8 @@ int CKKF::Init(int n)
     if (n < 4 || (n & 1))
         return kVntInvalidArgument;
     size = n;
-    byLag = vntfAllocate(size);
-    vntfSetZero(byLag, size);
-    return CvntfCcf_If::CreateInstance(&correlation, size / 2, false);
-}
-
-CKKF::~CKKF()
-{
-    CvntfCcf_If::DestroyInstance(&correlation);
-    vntfFree(&byLag);
+    vntAllocateZeroed(byLag, size);
+    return vntCreateInto(correlation, &CvntfCcf_If::CreateInstance, size / 2, false);
 }
 
 const float* CKKF::Process(const float* a, const float* b, int length) noexcept

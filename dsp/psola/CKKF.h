@@ -7,7 +7,9 @@
 // for that, so index Centre() is exactly lag 0.
 // Units: samples. No latency. Not thread-safe; no allocation after creation.
 
-class CvntfCcf_If;
+#include "fft/CvntfCcf_If.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 namespace vntSPAdapter
 {
@@ -20,7 +22,7 @@ public:
     // Deletes *p and nulls it; 5000003 when *p is null.
     static int DestroyInstance(CKKF** p);
 
-    virtual ~CKKF();
+    virtual ~CKKF() = default;
 
     // Audio thread. length: 1 .. size / 2. Returns the lag-ordered correlation (size floats).
     const float* Process(const float* a, const float* b, int length) noexcept;
@@ -33,7 +35,7 @@ private:
     int Init(int n);
 
     int size = 0;
-    CvntfCcf_If* correlation = nullptr;
-    float* byLag = nullptr;
+    vntOwned<CvntfCcf_If, &CvntfCcf_If::DestroyInstance> correlation;
+    vntFloats byLag;
 };
 } // namespace vntSPAdapter

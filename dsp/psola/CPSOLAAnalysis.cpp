@@ -62,7 +62,8 @@ bool CPSOLAAnalysis::SizesValid() const noexcept
 void CPSOLAAnalysis::Init()
 {
     AllocateBuffers();
-    if (vntSPAdapter::CKKF::CreateInstance(&correlator, 2 * blockSize) != kVntOk || !CreateFilters())
+    if (vntCreateInto(correlator, &vntSPAdapter::CKKF::CreateInstance, 2 * blockSize) != kVntOk ||
+        !CreateFilters())
         throw std::bad_alloc();
 }
 
@@ -94,11 +95,6 @@ int CPSOLAAnalysis::DestroyInstance(CPSOLAAnalysisIf** p)
     return vntDestroy(p);
 }
 
-CPSOLAAnalysis::~CPSOLAAnalysis()
-{
-    vntSPAdapter::CKKF::DestroyInstance(&correlator);
-}
-
 void CPSOLAAnalysis::PlaceMarks(bool) noexcept
 {
     while (fill >= 2 * blockSize)
@@ -107,7 +103,7 @@ void CPSOLAAnalysis::PlaceMarks(bool) noexcept
         if (fill < window)
             return;
         nextPosition = currentPosition + period;
-        const int chosen = WindowSilent() ? 0 : ChooseLag(correlator);
+        const int chosen = WindowSilent() ? 0 : ChooseLag(correlator.get());
         lag = previousLag = chosen;
         nextPosition -= lag;
 

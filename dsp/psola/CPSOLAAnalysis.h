@@ -11,12 +11,8 @@
 // Memory: everything is allocated at creation; Process allocates only through the mark list
 // when the owner has not reserved it (see CPitchMarks). Not thread-safe: one thread drives it.
 
+#include "psola/CKKF.h"
 #include "psola/CPSOLAAnalysisBase.h"
-
-namespace vntSPAdapter
-{
-class CKKF;
-}
 
 class CPSOLAAnalysis final : public CPSOLAAnalysisBase
 {
@@ -32,7 +28,7 @@ public:
                                             bool tracking, int type, int capacity);
     static int DestroyInstance(CPSOLAAnalysisIf** p);
 
-    ~CPSOLAAnalysis() override;
+    ~CPSOLAAnalysis() override = default;
 
 private:
     CPSOLAAnalysis(CPitchMarksIf* marks, float sampleRate, int mode, int channels, int capacity);
@@ -41,5 +37,5 @@ private:
 
     void PlaceMarks(bool inputGiven) noexcept override;
 
-    vntSPAdapter::CKKF* correlator = nullptr;
+    vntOwned<vntSPAdapter::CKKF, &vntSPAdapter::CKKF::DestroyInstance> correlator;
 };

@@ -91,28 +91,15 @@ void CPSOLAAnalysisBase::AllocateBuffers()
 {
     // Room to slide only where the allocator can take it (it refuses monoSize alone above).
     monoRoom = monoSize + std::max(0, std::min({monoSize, kMaxMonoSlide, INT_MAX / 4 - monoSize}));
-    monoBase = vntfAllocate(monoRoom);
-    vntfSetZero(monoBase, monoRoom);
-    mono = monoBase;
-    filtered = vntfAllocate(4 * blockSize);
-    vntfSetZero(filtered, 4 * blockSize);
+    vntAllocateZeroed(monoBase, monoRoom);
+    mono = monoBase.get();
+    vntAllocateZeroed(filtered, 4 * blockSize);
 }
 
 bool CPSOLAAnalysisBase::CreateFilters() noexcept
 {
-    return CSimpleFIRFilter::CreateInstance(&highPass, -0.5f) == kVntOk &&
-           CSimpleIIRFilter::CreateInstance(&lowPass, -0.9f) == kVntOk;
-}
-
-CPSOLAAnalysisBase::~CPSOLAAnalysisBase()
-{
-    vntfFree(&monoBase);
-    mono = nullptr;
-    vntfFree(&filtered);
-    if (highPass)
-        CSimpleFIRFilter::DestroyInstance(&highPass);
-    if (lowPass)
-        CSimpleIIRFilter::DestroyInstance(&lowPass);
+    return vntCreateInto(highPass, &CSimpleFIRFilter::CreateInstance, -0.5f) == kVntOk &&
+           vntCreateInto(lowPass, &CSimpleIIRFilter::CreateInstance, -0.9f) == kVntOk;
 }
 
 void CPSOLAAnalysisBase::Reset() noexcept
@@ -135,7 +122,7 @@ void CPSOLAAnalysisBase::ResetAt(int64_t position) noexcept
     highPass->Reset();
     lowPass->Reset();
     vntfSetZero(monoBase, monoRoom);
-    mono = monoBase;
+    mono = monoBase.get();
     marks->Clear();
     marks->AddMark(position, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -240,10 +227,10 @@ void CPSOLAAnalysisBase::DropSegment() noexcept
 
 void CPSOLAAnalysisBase::MakeMonoRoom(int frames) noexcept
 {
-    if ((mono - monoBase) + fill + frames <= monoRoom)
+    if ((mono - monoBase.get()) + fill + frames <= monoRoom)
         return;
     std::memmove(monoBase, mono, sizeof(float) * static_cast<size_t>(fill));
-    mono = monoBase;
+    mono = monoBase.get();
 }
 
 void CPSOLAAnalysisBase::CommitSegment(float voicing, float transient, float uncertainty) noexcept

@@ -8,11 +8,13 @@
 // Memory: AllocateBuffers and CreateFilters allocate at creation; the stages do not.
 // Not thread-safe: one thread drives it.
 
+#include "filters/CSimpleFIRFilter.h"
+#include "filters/CSimpleIIRFilter.h"
 #include "psola/CPSOLAAnalysisIf.h"
+#include "vntBlock.h"
+#include "vntCreate.h"
 
 class CPitchMarksIf;
-class CSimpleFIRFilter;
-class CSimpleIIRFilter;
 namespace vntSPAdapter
 {
 class CKKF;
@@ -21,7 +23,7 @@ class CKKF;
 class CPSOLAAnalysisBase : public CPSOLAAnalysisIf
 {
 public:
-    ~CPSOLAAnalysisBase() override;
+    ~CPSOLAAnalysisBase() override = default;
 
     void Reset() noexcept override;
     void ResetAt(int64_t position) noexcept override;
@@ -95,14 +97,14 @@ protected:
 
     // The buffered input starts at mono, which slides forward through monoBase as segments
     // are taken off; it moves back only when new input would not fit behind it.
+    vntFloats monoBase;
     float* mono = nullptr;
-    float* monoBase = nullptr;
     int monoRoom = 0; // allocation: monoSize and the room to slide
-    float* filtered = nullptr;
+    vntFloats filtered;
     float peak = 0.0f, smoothPeak = 0.0f, lastPeak = 0.0f, lastSmoothPeak = 0.0f;
     bool transientNow = false;
     bool transientBefore = false;
 
-    CSimpleFIRFilter* highPass = nullptr;
-    CSimpleIIRFilter* lowPass = nullptr;
+    vntOwned<CSimpleFIRFilter, &CSimpleFIRFilter::DestroyInstance> highPass;
+    vntOwned<CSimpleIIRFilter, &CSimpleIIRFilter::DestroyInstance> lowPass;
 };

@@ -51,7 +51,7 @@ int CPSOLASynthesis::DestroyInstance(CPSOLASynthesisIf** p)
 void CPSOLASynthesis::Init()
 {
     interpolator = std::make_unique<CGrainInterpolator>();
-    crossfade = vntfAllocate(kCrossfadeLength);
+    crossfade.reset(vntfAllocate(kCrossfadeLength));
     for (int i = 0; i < kCrossfadeLength; ++i)
     {
         const double s = std::sin(i * (kHalfPi / (kCrossfadeLength - 1)));
@@ -64,10 +64,8 @@ void CPSOLASynthesis::Init()
     SetPitchFactor(1.0f);
 }
 
-CPSOLASynthesis::~CPSOLASynthesis()
-{
-    vntfFree(&crossfade);
-}
+// Out of line: the interpolator's class is complete only here.
+CPSOLASynthesis::~CPSOLASynthesis() = default;
 
 // Room the history slides through before it is moved back: up to its capacity.
 int CPSOLASynthesis::SlackFor(int capacity) noexcept

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "psola/CPSOLASynthesisIf.h"
+#include "vntBlock.h"
 
 class CPitchMarksIf;
 class CGrainInterpolator;
@@ -174,7 +175,7 @@ private:
     int historyStart = 0;
     int historySlack = 0;
     int historyGrowths = 0;
-    float* crossfade = nullptr;
+    vntFloats crossfade;
     std::unique_ptr<CGrainInterpolator> interpolator;
 
     State state;

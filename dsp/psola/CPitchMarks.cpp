@@ -24,19 +24,13 @@ int CPitchMarks::DestroyInstance(CPitchMarks** p)
     return vntDestroy(p);
 }
 
-CPitchMarks::~CPitchMarks()
-{
-    vntDeallocate(marks);
-}
-
 void CPitchMarks::Reallocate(int n)
 {
     auto* fresh = static_cast<PitchMark*>(vntAllocate(n * static_cast<int>(sizeof(PitchMark)), 16));
     std::memset(static_cast<void*>(fresh), 0, sizeof(PitchMark) * static_cast<size_t>(n));
     if (count > 0)
         std::memcpy(static_cast<void*>(fresh), marks, sizeof(PitchMark) * static_cast<size_t>(count));
-    vntDeallocate(marks);
-    marks = fresh;
+    marks.reset(fresh);
     capacity = n;
 }
 

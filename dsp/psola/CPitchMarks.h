@@ -7,6 +7,7 @@
 // allocates. Not thread-safe: the analysis appends and the synthesis reads on the same thread.
 
 #include "psola/CPitchMarksIf.h"
+#include "vntBlock.h"
 
 class CPitchMarks final : public CPitchMarksIf
 {
@@ -16,7 +17,7 @@ public:
     // Deletes *p and nulls it; 5000003 when *p is null.
     static int DestroyInstance(CPitchMarks** p);
 
-    ~CPitchMarks() override;
+    ~CPitchMarks() override = default;
 
     void Clear() noexcept override;
     // Moves the last n records to the front (n is clamped to 0..count).
@@ -61,6 +62,6 @@ private:
 
     int capacity = 0;
     int count = 0;
-    PitchMark* marks = nullptr;
+    vntAligned<PitchMark> marks;
     bool allocated = false;
 };

@@ -7,8 +7,7 @@
 #include <new>
 
 #include "resample/MakeFilter.h"
-#include "resample/ResampleFloat.h"
-#include "resample/ResampleInt.h"
+#include "resample/ResampleTyped.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -107,22 +106,17 @@ int CResampleBase::Init() noexcept
         const std::ptrdiff_t count = headroom + tailRoom;
         if (count > INT_MAX / sampleBytes)
             throw std::bad_alloc();
-        samples = static_cast<unsigned char*>(AllocateSamples(static_cast<std::size_t>(count)));
+        const std::size_t bytes = static_cast<std::size_t>(count) * sampleBytes;
+        samples.reset(static_cast<unsigned char*>(vntAllocate(static_cast<int>(bytes), 32)));
+        std::memset(samples, 0, bytes);
         AllocateTables(filterLength);
     }
     catch (const std::bad_alloc&)
     {
-        FreeMemory();
         return kVntOutOfMemory;
     }
     MakeFilter(filterLength);
     return kVntOk;
-}
-
-void CResampleBase::FreeMemory() noexcept
-{
-    FreeSamplesAndTables(samples);
-    samples = nullptr;
 }
 
 int CResampleBase::Reset() noexcept

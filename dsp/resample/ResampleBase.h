@@ -16,6 +16,8 @@
 
 #include <cstddef>
 
+#include "vntBlock.h"
+
 class CResampleBase
 {
 public:
@@ -54,15 +56,13 @@ public:
 protected:
     CResampleBase(int zeroCrossings, int maxFramesPerCall, int channels, int sampleBytes);
 
-    // Allocates samples and tables and fills the tables: 0 or 1000001 (then nothing is held).
+    // Allocates the zeroed sample block and the tables and fills the tables: 0 or 1000001
+    // (what was allocated stays with the owners and goes with the object).
     virtual int Init() noexcept;
-    virtual void FreeMemory() noexcept;
     virtual int MakeFilter(int length) noexcept = 0;
 
-    // The variant's storage and arithmetic.
-    virtual void* AllocateSamples(std::size_t count) = 0;
+    // The variant's table and arithmetic.
     virtual void AllocateTables(int length) = 0;
-    virtual void FreeSamplesAndTables(void* sampleBlock) noexcept = 0;
     // Input frames per output at `factor`: the variant's reciprocal of the ratio.
     virtual double TimeStep(float factor) const noexcept = 0;
     // One channel's filter step: output k at input time `time` + k x `step`.
@@ -75,7 +75,7 @@ protected:
         return originOffset + static_cast<std::ptrdiff_t>(frame) * channels + channel;
     }
 
-    unsigned char* samples = nullptr; // the whole block; the working origin lies originOffset in
+    vntAligned<unsigned char> samples; // the whole block; the working origin lies originOffset in
     int filterLength;
     int phasesPerCrossing;
     int halfLength;

@@ -1,37 +1,31 @@
-#include "resample/ResampleFloat.h"
+// The float variant's arithmetic.
 
-#include <algorithm>
 #include <cstdint>
 
-#include "vector/VectorOps.h"
+#include "resample/ResampleTyped.h"
 
-CResampleFloat::CResampleFloat(int zeroCrossings, int maxFramesPerCall, int channels)
-    : CResampleTyped(zeroCrossings, maxFramesPerCall, channels, sizeof(float))
+namespace
 {
-}
-
-CResampleFloat::~CResampleFloat()
+// The table at h (1/128 of an entry), interpolated between its entries.
+float Coefficient(const float* coefficients, const float* differences, int h) noexcept
 {
-    FreeMemory();
+    const int j = h >> 7;
+    return coefficients[j] + static_cast<float>(h & 127) * (1.0f / 128.0f) * differences[j];
 }
+} // namespace
 
-void* CResampleFloat::AllocateSamples(std::size_t count)
-{
-    float* block = vntfAllocate(static_cast<int>(count));
-    vntfSetZero(block, static_cast<int>(count));
-    return block;
-}
-
+template <>
 double CResampleFloat::TimeStep(float factor) const noexcept
 {
     return static_cast<double>(1.0f / factor);
 }
 
+template <>
 void CResampleFloat::FilterChannel(void* outBlock, int channel, int numOutputs, double start, double step,
                                    float factor, float gain) noexcept
 {
     float* out = static_cast<float*>(outBlock);
-    const float* x = reinterpret_cast<const float*>(samples);
+    const float* x = Samples();
     SetFilterStep(factor);
     for (int k = 0; k < numOutputs; ++k)
     {
@@ -40,7 +34,8 @@ void CResampleFloat::FilterChannel(void* outBlock, int channel, int numOutputs, 
         const float* centre = x + SampleIndex(static_cast<int>(T >> 15), channel);
         float left = 0.0f;
         float right = 0.0f;
-        SumWings(centre, T, left, right, [this](int h, float s) { return Coefficient(h) * s; });
+        SumWings(centre, T, left, right,
+                 [this](int h, float s) { return Coefficient(coefficients, differences, h) * s; });
         out[static_cast<std::ptrdiff_t>(k) * channels + channel] = (right + left) * gain;
     }
 }

@@ -1,36 +1,32 @@
-#include "resample/ResampleInt.h"
+// The 16-bit variant's arithmetic.
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
-CResampleInt::CResampleInt(int zeroCrossings, int maxFramesPerCall, int channels)
-    : CResampleTyped(zeroCrossings, maxFramesPerCall, channels, sizeof(std::int16_t))
+#include "resample/ResampleTyped.h"
+
+namespace
 {
-}
-
-CResampleInt::~CResampleInt()
+// The Q15 table at h (1/128 of an entry), interpolated between its entries.
+std::int64_t Coefficient(const std::int16_t* coefficients, const std::int16_t* differences, int h) noexcept
 {
-    FreeMemory();
+    const int j = h >> 7;
+    return coefficients[j] + ((differences[j] * (h & 127)) >> 7);
 }
+} // namespace
 
-void* CResampleInt::AllocateSamples(std::size_t count)
-{
-    const std::size_t bytes = count * sizeof(std::int16_t);
-    void* block = vntAllocate(static_cast<int>(bytes), 32);
-    std::memset(block, 0, bytes);
-    return block;
-}
-
+template <>
 double CResampleInt::TimeStep(float factor) const noexcept
 {
     return 1.0 / static_cast<double>(factor);
 }
 
+template <>
 void CResampleInt::FilterChannel(void* outBlock, int channel, int numOutputs, double start, double step,
                                  float factor, float gain) noexcept
 {
     auto* out = static_cast<std::int16_t*>(outBlock);
-    const auto* x = reinterpret_cast<const std::int16_t*>(samples);
+    const std::int16_t* x = Samples();
     SetFilterStep(factor);
     const auto gainQ15 = static_cast<std::int64_t>(gain * 32768.0f);
     for (int k = 0; k < numOutputs; ++k)
@@ -42,7 +38,7 @@ void CResampleInt::FilterChannel(void* outBlock, int channel, int numOutputs, do
         std::int64_t left = 0;
         std::int64_t right = 0;
         SumWings(centre, T, left, right,
-                 [this](int h, std::int16_t s) { return (Coefficient(h) * s) >> 8; });
+                 [this](int h, std::int16_t s) { return (Coefficient(coefficients, differences, h) * s) >> 8; });
         // Saturate: wrapping would turn an overshoot at full scale into a full-scale click.
         const std::int64_t y = (((left + right) >> 7) * gainQ15) >> 15;
         out[static_cast<std::ptrdiff_t>(k) * channels + channel] =

@@ -310,40 +310,14 @@ int ImagIndex(int bin)
 
 void FillTable(vntfVectorOps_t& t)
 {
+    VNT_LEVEL_KERNELS(VNT_ASSIGN_KERNEL)
     t.vntfAllocate = Allocate;
     t.vntfFree = Free;
-    t.vntfSetZero = SetZero;
-    t.vntfMaxWithIndex = MaxWithIndex;
-    t.vntfMinWithIndex = MinWithIndex;
-    t.vntfMean = Mean;
-    t.vntfStdDev = StdDev;
-    t.vntfRms = Rms;
-    t.vntfElementMax = ElementMax;
-    t.vntfAdd = Add;
-    t.vntfAddConst = AddConst;
-    t.vntfSub = Sub;
-    t.vntfMul = Mul;
-    t.vntfMulConst = MulConst;
-    t.vntfDiv = Div;
-    t.vntfMulAdd = MulAdd;
-    t.vntfAbs = Abs;
-    t.vntfExp = Exp;
-    t.vntfSqrt = Sqrt;
-    t.vntfLogFloor = LogFloor;
-    t.vntfDotProduct = DotProduct;
-    t.vntfThresholdBelow = ThresholdBelow;
-    t.vntfThresholdAbove = ThresholdAbove;
     t.vntfSplitToPacked = SplitToPacked;
     t.vntfPackedToSplit = PackedToSplit;
     t.vntfAddComplex = AddComplex;
-    t.vntfMulSpectrum = MulSpectrum;
     t.vntfNop = Nop;
-    t.vntfPhase = Phase;
-    t.vntfMulAddSpectrum = MulAddSpectrum;
-    t.vntfMagnitude = Magnitude;
     t.vntfConjugate = Conjugate;
-    t.vntfWrapPhase = WrapPhase;
-    t.vntfSinCos = SinCos;
     t.vntfRealIndex = RealIndex;
     t.vntfImagIndex = ImagIndex;
     t.vntfCreateFFT = vntfCreateFFTGen;

@@ -7,26 +7,13 @@
 int CFFT::Create(CFFT** out, int size)
 {
     *out = nullptr; // made at the level installed now (the vocoder's constructor installs one)
-    CvntfFFT_If* transform = nullptr;
-    const int result = vntfCreateFFT(&transform, size, 1, CvntfFFT_If::kWindowRectangular);
+    Transform transform;
+    const int result = vntCreateInto(transform, &vntfCreateFFT, size, 1, CvntfFFT_If::kWindowRectangular);
     if (result != kVntOk)
         return result;
-    try
-    {
-        *out = new CFFT(transform, size);
-    }
-    catch (...)
-    {
-        vntfDestroyFFT(&transform);
-        throw;
-    }
+    // Should new throw, the transform is still the local owner's and goes with it.
+    *out = new CFFT(std::move(transform), size);
     return kVntOk;
-}
-
-CFFT::~CFFT()
-{
-    // The object belongs to the level that made it; that level's destroy releases it.
-    vntfDestroyFFT(&transform);
 }
 
 void CFFT::Forward(float* spectrum, const float* frame) noexcept

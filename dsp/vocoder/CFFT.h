@@ -3,7 +3,10 @@
 // object is released through the level's destroy function when this owner is deleted.
 // Not thread-safe; Forward and Inverse allocate nothing.
 
-class CvntfFFT_If;
+#include <utility>
+
+#include "vector/VectorOps.h"
+#include "vntCreate.h"
 
 class CFFT
 {
@@ -12,7 +15,7 @@ public:
     // null on failure.
     [[nodiscard]] static int Create(CFFT** out, int size);
 
-    virtual ~CFFT();
+    virtual ~CFFT() = default;
     CFFT(const CFFT&) = delete;
     CFFT& operator=(const CFFT&) = delete;
 
@@ -24,8 +27,10 @@ public:
     int GetSize() const noexcept { return size; }
 
 private:
-    CFFT(CvntfFFT_If* transform, int size) noexcept : transform(transform), size(size) {}
+    using Transform = vntOwned<CvntfFFT_If, &vntfDestroyFFT>;
+    CFFT(Transform made, int size) noexcept : transform(std::move(made)), size(size) {}
 
-    CvntfFFT_If* transform;
+    // The object belongs to the level that made it; that level's destroy releases it.
+    Transform transform;
     int size;
 };

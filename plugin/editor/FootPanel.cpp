@@ -33,7 +33,7 @@ DimensionLinkButton::DimensionLinkButton(TessalinePluginEditorV2& e)
     : editor(e),
       linkedParameter(e.findParameterByIndex(dimensionLinkDefinition.index)),
       isOn(linkedParameter != nullptr && linkedParameter->getValue() > 0.5f),
-      font(fontFromDescriptor(FontSpec{ "Roboto", "Medium", 14.0f }))
+      font(createFont(FontSpec{ "Roboto", "Medium", 14.0f, 0xff363636 }))
 {
     setName("LinkButton");
     minWidth = 72;

@@ -239,7 +239,7 @@ bool CustomizedImageButton::hitTest(int x, int y)
 }
 
 LabeledImageToogleButton::LabeledImageToogleButton()
-    : labelFont(fontFromDescriptor(FontSpec{ "Roboto", "Light", 14.0f, 0xffcdcdcd }))
+    : labelFont(createFont(FontSpec{ "Roboto", "Light", 14.0f, 0xffcdcdcd }))
 {
 }
 
@@ -285,7 +285,7 @@ void LabeledImageToogleButton::setLabelFont(const juce::Font& font)
 
 ToggleButtonTP::ToggleButtonTP()
 {
-    labelFont = fontFromDescriptor(FontSpec{ "Roboto", "Medium", 12.0f, 0xffcdcdcd });
+    labelFont = createFont(FontSpec{ "Roboto", "Medium", 12.0f, 0xffcdcdcd });
     repaint();
 }
 

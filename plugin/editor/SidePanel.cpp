@@ -52,7 +52,7 @@ juce::Path halfRoundedPath(juce::Point<float> a, juce::Point<float> b, juce::Poi
 // --- FreezeButton -----------------------------------------------------------------------------
 
 FreezeButton::FreezeButton(TessalinePluginEditorV2& owner)
-    : font(fontFromDescriptor(FontSpec{ "Roboto", "Medium", 12.0f, 0xff9c9c9c })),
+    : font(createFont(FontSpec{ "Roboto", "Medium", 12.0f, 0xff9c9c9c })),
       editor(owner),
       freezeParameter(*owner.findParameterByIndex(freezeDefinition.index))
 {
@@ -139,7 +139,7 @@ namespace Panel
 // --- SubPanelInput ----------------------------------------------------------------------------
 
 SubPanelInput::SubPanelInput(TessalinePluginEditorV2& editor)
-    : freezeButton(editor), labelFont(fontFromDescriptor(subPanelLabelFont))
+    : freezeButton(editor), labelFont(createFont(subPanelLabelFont))
 {
     setName("SubPanelInput");
     blockHeight = int(labelFont.getHeight() + 9.0f + 17.0f);
@@ -169,7 +169,7 @@ void SubPanelInput::paint(juce::Graphics& g)
 // --- SubPanelDelayAndFeedback -----------------------------------------------------------------
 
 SubPanelDelayAndFeedback::SubPanelDelayAndFeedback(TessalinePluginEditorV2& editor)
-    : labelFont(fontFromDescriptor(subPanelLabelFont)),
+    : labelFont(createFont(subPanelLabelFont)),
       unitSelektor(editor),
       delaySlider(editor, millisecondsUnitLabel, 0.0, 100.0, 1.0),
       feedbackSlider(editor, feedbackDefinition, "%", 0.0, 100.0, 1.0)
@@ -215,7 +215,7 @@ void SubPanelDelayAndFeedback::paint(juce::Graphics& g)
 // --- SubPanelDryWet ---------------------------------------------------------------------------
 
 SubPanelDryWet::SubPanelDryWet(TessalinePluginEditorV2& editor)
-    : dryWetSlider(editor, dryWetDefinition, "%", 0.0, 100.0, 1.0), labelFont(fontFromDescriptor(subPanelLabelFont))
+    : dryWetSlider(editor, dryWetDefinition, "%", 0.0, 100.0, 1.0), labelFont(createFont(subPanelLabelFont))
 {
     setName("SubPanelDryWet");
     blockHeight = int(labelFont.getHeight() + 9.0f + 53.0f);

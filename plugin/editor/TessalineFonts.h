@@ -7,6 +7,7 @@
 namespace TessalinePitchV2
 {
 
+using vantor::createFont;
 using vantor::FontSpec;
 
 inline constexpr FontSpec comboBoxFont{ "Roboto", "Light", 15.0f, 0xffd3d3d3 };
@@ -15,8 +16,5 @@ inline constexpr FontSpec buttonFont{ "Roboto", "Light", 14.0f, 0xffcdcdcd };
 inline constexpr FontSpec valueFont{ "Roboto", "Light", 16.0f, 0xff73e0e0 };
 inline constexpr FontSpec valueFractionFont{ "Roboto", "Light", 14.0f, 0xff73e0e0 };
 inline constexpr FontSpec tooltipFont{ "Roboto", "Medium", 14.0f, 0xff73e0e0 };
-
-// A font of the record's typeface, style and height.
-juce::Font fontFromDescriptor(const FontSpec& spec);
 
 } // namespace TessalinePitchV2

@@ -30,11 +30,6 @@ int pixelWidth(const juce::Image& image) noexcept
 }
 } // namespace
 
-juce::Font fontFromDescriptor(const FontSpec& spec)
-{
-    return juce::Font(juce::String(spec.typefaceName), juce::String(spec.typefaceStyle), spec.height);
-}
-
 juce::Image decodeEmbeddedPng(const void* data, size_t numBytes)
 {
     // The toolkit's reader refuses malformed data cleanly, where the framework's reader on
@@ -238,7 +233,7 @@ void TessalineLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height
 
 juce::Font TessalineLookAndFeel::getComboBoxFont(juce::ComboBox& box)
 {
-    return fontFromDescriptor(box.isEnabled() ? comboBoxFont : comboBoxDisabledFont);
+    return createFont(box.isEnabled() ? comboBoxFont : comboBoxDisabledFont);
 }
 
 void TessalineLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)

@@ -40,7 +40,7 @@ juce::Font menuFont()
 
 juce::Font tooltipTextFont()
 {
-    return fontFromDescriptor(tooltipFont);
+    return createFont(tooltipFont);
 }
 
 juce::Path closedRoundedPath(std::initializer_list<juce::Point<float>> points, float corner)
@@ -77,7 +77,7 @@ void TessalineLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button&
 
 juce::Font TessalineLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 {
-    return fontFromDescriptor(buttonFont);
+    return createFont(buttonFont);
 }
 
 void TessalineLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -175,8 +175,8 @@ std::pair<juce::String, juce::String> TessalineLookAndFeel::splitEditableValue(f
 void TessalineLookAndFeel::drawEditableValue(float value, juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto [integer, fraction] = splitEditableValue(value);
-    const auto integerFont = fontFromDescriptor(valueFont);
-    const auto fractionFont = fontFromDescriptor(valueFractionFont);
+    const auto integerFont = createFont(valueFont);
+    const auto fractionFont = createFont(valueFractionFont);
     const float integerWidth = std::ceil(integerFont.getStringWidthFloat(integer));
     const float fractionWidth = fraction.isEmpty() ? 0.0f : std::ceil(fractionFont.getStringWidthFloat(fraction));
     const int total = int(integerWidth + fractionWidth);

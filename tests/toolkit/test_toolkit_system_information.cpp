@@ -1,4 +1,5 @@
 // The system report and its copy to the clipboard.
+#include "BareProcessor.h"
 #include "toolkit/BasePeer.h"
 #include "toolkit/SystemInformation.h"
 
@@ -7,24 +8,9 @@
 namespace
 {
 /** A processor as a plug-in wrapper of the given type builds it. */
-struct ReportProcessor : juce::AudioProcessor
+struct ReportProcessor : vnttest::BareProcessor
 {
     const juce::String getName() const override { return "Report"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 std::unique_ptr<ReportProcessor> makeProcessor (juce::AudioProcessor::WrapperType type)

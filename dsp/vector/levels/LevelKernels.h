@@ -5,6 +5,7 @@
 // inline or template function here would become a weak symbol built with one level's
 // instructions that the linker could hand to any caller (tools/check-levels.sh checks this).
 
+#include "vector/VectorKernelList.h"
 #include "vector/VectorOpsTable.h"
 
 namespace vnt::sse2 { void FillKernels(vntfVectorOps_t& t); }
@@ -83,42 +84,10 @@ namespace vnt::avx { void FillKernels(vntfVectorOps_t& t); }
 
 namespace vnt::VNT_LEVEL_NS
 {
-// Element-wise operations (LevelArith.cpp).
-void SetZero(float* p, int n);
-void ElementMax(float* dst, const float* src, int n);
-void Add(float* dst, const float* src, int n);
-void AddConst(float* p, float c, int n);
-void Sub(float* dst, const float* src, int n);
-void Mul(float* dst, const float* src, int n);
-void MulConst(float* p, float c, int n);
-void Div(float* dst, const float* src, int n);
-void MulAdd(float* dst, const float* a, const float* b, int n);
-void Abs(float* p, int n);
-void Sqrt(float* p, int n);
-void ThresholdBelow(float* p, float level, float value, int n);
-void ThresholdAbove(float* p, float level, float value, int n);
-
-// Reductions (LevelReduce.cpp).
-void MaxWithIndex(const float* src, float* max, int* index, int n);
-void MinWithIndex(const float* src, float* min, int* index, int n);
-void Mean(const float* src, float* mean, int n);
-void StdDev(const float* src, float* sd, int n);
-void Rms(const float* src, float* rms, int n);
-void DotProduct(const float* a, const float* b, float* result, int n);
-
-// Packed spectra and phases (LevelSpectrum.cpp).
-void MulSpectrum(float* dst, const float* src, int numBins);
-void MulAddSpectrum(float* dst, const float* a, const float* b, int numBins);
-void Magnitude(float* mag, const float* packed, int numBins);
-void Phase(float* phase, const float* packed, int numBins);
+// The kernels of vector/VectorKernelList.h, and one variant of the phase.
+VNT_LEVEL_KERNELS(VNT_DECLARE_KERNEL)
 #ifdef __AVX__
 void PhaseAvx2Fma(float* phase, const float* packed, int numBins); // on CPUs with AVX2 and FMA
 #endif
-void WrapPhase(float* dst, const float* src, int n);
-
-// Exponential, logarithm, sine and cosine (LevelMath.cpp).
-void Exp(float* p, int n);
-void LogFloor(float* p, float floor, float replacement, int n);
-void SinCos(float* sinOut, float* cosOut, const float* x, int n);
 } // namespace vnt::VNT_LEVEL_NS
 #endif

@@ -17,7 +17,6 @@
 #include "engine/CTessalineEffV3Core.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
-#include "support/HybridStreaming.h"
 #include "support/ModeEngine.h"
 #include "support/TestSignals.h"
 #include "vntResult.h"

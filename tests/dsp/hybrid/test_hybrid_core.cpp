@@ -12,7 +12,6 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
-#include "support/HybridStreaming.h"
 #include "support/ModeEngine.h"
 #include "vntResult.h"
 
@@ -154,8 +153,8 @@ TEST(HybridCore, FreezeSwitchesTheSecondInputOffAndTheWrapperReachesIt)
     ASSERT_EQ(e->SetFreeze(true, true), kVntOk);
     EXPECT_TRUE(core.IsFrozen());
     EXPECT_TRUE(core.IsFreezeAnalysing());
-    const HybridSignal tone = HybridChannels(std::vector<float>(44100, 0.1f), 2);
-    HybridStream(*e.engine, tone, {});
+    const EngineSignal tone = EngineChannels(std::vector<float>(44100, 0.1f), 2);
+    EngineStream(*e.engine, tone, HostPlayback());
     EXPECT_FALSE(core.IsSecondInputEnabled()) << "frozen with analysis: the vocoder's output alone";
     ASSERT_EQ(e->SetFreeze(false, false), kVntOk);
     EXPECT_FALSE(core.IsFrozen());
@@ -184,8 +183,8 @@ TEST(HybridCore, ShiftsAtOtherSampleRates)
         for (int h = 1; h * 200.0 < 0.2 * rate; ++h)
             for (int i = 0; i < frames; ++i)
                 x[i] += static_cast<float>(0.2 / h * std::sin(2.0 * M_PI * 200.0 * h * i / rate));
-        const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(x, 2), {});
-        ASSERT_TRUE(HybridAllFinite(r.output));
+        const EngineStreamResult r = EngineStream(*e.engine, EngineChannels(x, 2), HostPlayback());
+        ASSERT_TRUE(EngineAllFinite(r.output));
         const std::vector<float>& y = r.output[1];
         const int n = static_cast<int>(0.5 * rate);
         ASSERT_GT(static_cast<int>(y.size()), 2 * n) << rate;

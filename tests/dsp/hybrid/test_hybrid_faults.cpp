@@ -9,7 +9,7 @@
 #include "engine/CTessalineProV3Direct.h"
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
-#include "support/HybridStreaming.h"
+#include "support/EngineStreaming.h"
 #include "support/ModeEngine.h"
 #include "vntResult.h"
 
@@ -42,12 +42,12 @@ TEST(HybridFaults, DryFullBandQueueGivesSilence)
     float stretch = 4.0f;
     ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
     const std::vector<float> tone = BrightTone(static_cast<int>(0.7 * kRate));
-    HybridStream(*e.engine, HybridChannels(tone, 1), {});
+    EngineStream(*e.engine, EngineChannels(tone, 1), HostPlayback());
     stretch = 2.5f;
     ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
     ASSERT_EQ(core.GetAnalysisHopSize(), 256);
     ASSERT_EQ(core.GetNestedHopsPerCycle(), 2);
-    HybridStream(*e.engine, HybridChannels(tone, 1), {});
+    EngineStream(*e.engine, EngineChannels(tone, 1), HostPlayback());
 
     std::vector<float> in(tone.begin(), tone.begin() + 4096), out(16384, 1.0f);
     float* ip[] = {in.data()};

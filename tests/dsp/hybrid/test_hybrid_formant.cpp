@@ -13,7 +13,7 @@
 
 #include "engine/CTessalineProV3DirectIf.h"
 #include "support/FormantSignals.h"
-#include "support/HybridStreaming.h"
+#include "support/EngineStreaming.h"
 #include "vntResult.h"
 
 namespace
@@ -60,7 +60,7 @@ TEST_P(HybridFormant, EnvelopeKeptOrMoved)
     ASSERT_EQ(pitch, c.pitch) << "a factor the hops realise exactly";
     engine->SetFormantFactor(c.preserve ? pitch : 1.0f);
     const std::vector<float> vowel = SyntheticVowel(kRate, kF0, kVowel, static_cast<int>(2.2 * kRate), kPeak);
-    const HybridStreamResult r = HybridStream(*engine, HybridChannels(vowel, 1), {});
+    const EngineStreamResult r = EngineStream(*engine, EngineChannels(vowel, 1), HostPlayback());
     CTessalineProV3DirectIf::DestroyInstance(engine);
 
     const double f0 = kF0 * pitch;

@@ -11,7 +11,7 @@
 
 #include "engine/CTessalineProV3DirectIf.h"
 #include "support/AudioMeasures.h"
-#include "support/HybridStreaming.h"
+#include "support/EngineStreaming.h"
 #include "vntResult.h"
 
 namespace
@@ -71,10 +71,10 @@ TEST_P(HybridPitch, ToneMovesByTheQuantisedFactor)
     EXPECT_EQ(pitch, static_cast<float>(expected));
 
     const int frames = static_cast<int>(kSeconds * kRate);
-    HybridSignal input;
+    EngineSignal input;
     for (int ch = 0; ch < c.channels; ++ch)
         input.push_back(HarmonicTone(c.f0, ch == 0 ? 1.0 : 0.7, frames));
-    const HybridStreamResult r = HybridStream(*engine, input, {});
+    const EngineStreamResult r = EngineStream(*engine, input, HostPlayback());
     CTessalineProV3DirectIf::DestroyInstance(engine);
 
     const int from = static_cast<int>(kMeasureFrom * kRate);

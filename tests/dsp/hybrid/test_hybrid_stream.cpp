@@ -13,7 +13,6 @@
 #include "hybrid/CTessalineProCore.h"
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
-#include "support/HybridStreaming.h"
 #include "support/ModeEngine.h"
 #include "support/TestSignals.h"
 #include "vntResult.h"
@@ -54,10 +53,10 @@ TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
     const int first = 5000;
     const int frames = static_cast<int>(kClickSeconds * kRate);
     const std::vector<float> clicks = vnttest::MakeClickTrain(period, first, frames, 0.8f);
-    HybridStreamOptions o;
+    EngineStreamOptions o = HostPlayback();
     int mostMarks = 0;
     o.beforeCycle = [&](int) { mostMarks = std::max(mostMarks, e.Core().GetMarkCount()); };
-    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(clicks, 1), o);
+    const EngineStreamResult r = EngineStream(*e.engine, EngineChannels(clicks, 1), o);
     const std::vector<float>& y = r.output[0];
     EXPECT_LE(mostMarks, 2048) << "the mark list stays within its reserve (no growth while streaming)";
 
@@ -84,7 +83,7 @@ TEST(HybridStream, ClickTrainKeepsItsTimingAndItsSharpness)
     EXPECT_GE(measured, static_cast<int>(kClickSeconds * 4) - 2);
     EXPECT_LE(worstOffset, 2) << "no drift: every click within 2 frames of its place";
     EXPECT_GT(worstShare, 0.9) << "clicks stay sharp";
-    EXPECT_TRUE(HybridAllFinite(r.output));
+    EXPECT_TRUE(EngineAllFinite(r.output));
 }
 
 TEST(HybridStream, LeftOnlyInputKeepsTheRightChannelSilent)
@@ -94,8 +93,8 @@ TEST(HybridStream, LeftOnlyInputKeepsTheRightChannelSilent)
     float pitch = 1.5f;
     ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
     const int frames = static_cast<int>(1.5 * kRate);
-    HybridSignal input{HarmonicTone(220.0, frames), std::vector<float>(static_cast<size_t>(frames), 0.0f)};
-    const HybridStreamResult r = HybridStream(*e.engine, input, {});
+    EngineSignal input{HarmonicTone(220.0, frames), std::vector<float>(static_cast<size_t>(frames), 0.0f)};
+    const EngineStreamResult r = EngineStream(*e.engine, input, HostPlayback());
     const int n = static_cast<int>(r.output[0].size());
     EXPECT_GT(vnttest::Rms(r.output[0].data(), n), 0.05);
     EXPECT_LT(vnttest::PeakAbs(r.output[1].data(), n), 1e-6);
@@ -115,7 +114,7 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
     float pitch = 1.25f;
     ASSERT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
     const std::vector<float> before = HarmonicTone(300.0, static_cast<int>(1.2 * kRate));
-    HybridStreamResult r = HybridStream(*e.engine, HybridChannels(before, 2), {});
+    EngineStreamResult r = EngineStream(*e.engine, EngineChannels(before, 2), HostPlayback());
     const int tail = 8192;
     const double level = vnttest::Rms(r.output[0].data() + r.output[0].size() - tail, tail);
     ASSERT_GT(level, 0.05);
@@ -137,7 +136,7 @@ TEST_P(HybridFreeze, HoldsTheToneAndReleases)
 
     ASSERT_EQ(e->SetFreeze(false, false), kVntOk);
     const std::vector<float> after = HarmonicTone(440.0, static_cast<int>(1.5 * kRate));
-    r = HybridStream(*e.engine, HybridChannels(after, 2), {});
+    r = EngineStream(*e.engine, EngineChannels(after, 2), HostPlayback());
     const std::vector<float>& y = r.output[0];
     ASSERT_GT(y.size(), 32768u);
     const double g = vnttest::ToneFrequency(y.data() + y.size() - 16384, 16384, 440.0 * pitch, 30.0, kRate);
@@ -158,7 +157,7 @@ TEST(HybridStream, FastGlideHasNoClicks)
     const double amplitude = 0.5;
     const int frames = static_cast<int>(3.0 * kRate);
     const std::vector<float> tone = vnttest::MakeSine(330.0, kRate, frames, amplitude);
-    HybridStreamOptions o;
+    EngineStreamOptions o = HostPlayback();
     int refused = 0;
     o.beforeCycle = [&](int cycle) {
         const double phase = std::fmod(cycle / 60.0, 2.0); // 60 cycles each way
@@ -167,9 +166,9 @@ TEST(HybridStream, FastGlideHasNoClicks)
         if (e->SetStretchPitchFactor(1.0f, pitch, true) != kVntOk)
             ++refused;
     };
-    const HybridStreamResult r = HybridStream(*e.engine, HybridChannels(tone, 2), o);
+    const EngineStreamResult r = EngineStream(*e.engine, EngineChannels(tone, 2), o);
     EXPECT_EQ(refused, 0);
-    ASSERT_TRUE(HybridAllFinite(r.output));
+    ASSERT_TRUE(EngineAllFinite(r.output));
     const int latency = 4096; // past the start, whatever the factors did to the latency
     for (int c = 0; c < 2; ++c)
     {
@@ -274,17 +273,17 @@ TEST(HybridStream, StretchKeepsThePitchAndScalesTheDuration)
             const std::vector<float> high = vnttest::MakeSine(2310.0, kRate, frames, 0.1);
             for (int i = 0; i < frames; ++i)
                 x[i] += high[i];
-            HybridStreamOptions o;
+            EngineStreamOptions o = HostPlayback();
             o.outputPerInput = stretch;
-            return HybridStream(*e.engine, HybridChannels(x, 1), o);
+            return EngineStream(*e.engine, EngineChannels(x, 1), o);
         };
         const int shorter = 2560 + 40 * 512, longer = 2560 + 70 * 512; // whole cycles after the start
-        const HybridStreamResult a = run(shorter);
-        const HybridStreamResult r = run(longer);
+        const EngineStreamResult a = run(shorter);
+        const EngineStreamResult r = run(longer);
         const std::vector<float>& y = r.output[0];
         const double added = static_cast<double>(y.size()) - static_cast<double>(a.output[0].size());
         EXPECT_NEAR(added / (longer - shorter), stretch, 0.03 * stretch) << requested;
-        ASSERT_TRUE(HybridAllFinite(r.output));
+        ASSERT_TRUE(EngineAllFinite(r.output));
         const int mid = static_cast<int>(y.size() / 2);
         EXPECT_NEAR(vnttest::ToneFrequency(y.data() + mid, 16384, 330.0, 20.0, kRate), 330.0, 0.5) << requested;
         EXPECT_NEAR(vnttest::ToneFrequency(y.data() + mid, 16384, 2310.0, 40.0, kRate), 2310.0, 3.0) << requested;

@@ -39,36 +39,29 @@ float EngineMaxDifference(const float* a, const float* b, int n)
 
 namespace
 {
-// Frames staged by the driver: host blocks land here until the engine takes them.
-struct Staging
-{
-    explicit Staging(int channels) : data(static_cast<size_t>(channels)) {}
-    EngineSignal data;
-    size_t Size() const { return data[0].size(); }
-    void Push(const EngineSignal& in, int from, int n)
-    {
-        for (size_t c = 0; c < data.size(); ++c)
-            data[c].insert(data[c].end(), in[c].begin() + from, in[c].begin() + from + n);
-    }
-    void Drop(int n)
-    {
-        for (auto& ch : data)
-            ch.erase(ch.begin(), ch.begin() + n);
-    }
-    std::vector<float*> Pointers()
-    {
-        std::vector<float*> p;
-        for (auto& ch : data)
-            p.push_back(ch.data());
-        return p;
-    }
-};
-
 void Append(EngineSignal& out, const std::vector<std::vector<float>>& block, int n)
 {
     for (size_t c = 0; c < out.size(); ++c)
         out[c].insert(out[c].end(), block[c].begin(), block[c].begin() + n);
 }
+
+// One cycle's input: a copy of frames [from, from + n) of every channel.
+struct CycleInput
+{
+    explicit CycleInput(int channels) : data(static_cast<size_t>(channels)), pointers(static_cast<size_t>(channels)) {}
+    EngineSignal data;
+    std::vector<float*> pointers;
+
+    float** Take(const EngineSignal& input, int from, int n)
+    {
+        for (size_t c = 0; c < data.size(); ++c)
+        {
+            data[c].assign(input[c].begin() + from, input[c].begin() + from + n);
+            pointers[c] = data[c].data();
+        }
+        return pointers.data();
+    }
+};
 } // namespace
 
 EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSignal& input,
@@ -78,6 +71,8 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     const int total = static_cast<int>(input[0].size());
     EngineStreamResult result;
     result.output.assign(static_cast<size_t>(channels), {});
+    for (auto& ch : result.output)
+        ch.reserve(static_cast<size_t>(total) * 2 + 65536);
     // Output scratch: generous, one cycle never comes close.
     const int scratchFrames = std::max(engine.GetMaxFramesNeeded() * 8, 1 << 16);
     std::vector<std::vector<float>> scratch(static_cast<size_t>(channels),
@@ -86,26 +81,25 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
     for (auto& ch : scratch)
         outPtr.push_back(ch.data());
 
-    Staging staging(channels);
+    CycleInput cycleInput(channels);
     bool started = false;
-    int engineQueued = 0; // frames handed in but not yet consumed by a cycle (bulk mode)
-    int fed = 0;
+    int arrived = 0;      // frames the host has delivered
+    int consumed = 0;     // frames handed to the engine
+    int engineQueued = 0; // bulk: frames handed in beyond what cycles took
     int notified = -1;
-    while (fed < total)
+    while (arrived < total)
     {
-        const int block = std::clamp(options.nextBlock(total - fed), 1, total - fed);
-        staging.Push(input, fed, block);
-        fed += block;
+        const int block = options.nextBlock ? options.nextBlock(total - arrived) : 512;
+        arrived += std::clamp(block, 1, total - arrived);
         for (;;)
         {
             if (!started)
             {
                 const int need = engine.GetInitialFramesNeeded();
-                if (static_cast<int>(staging.Size()) < need)
+                if (arrived - consumed < need)
                     break;
-                auto in = staging.Pointers();
-                const int r = engine.ProcessFirst(in.data(), need, outPtr.data());
-                staging.Drop(need);
+                const int r = engine.ProcessFirst(cycleInput.Take(input, consumed, need), need, outPtr.data());
+                consumed += need;
                 Append(result.output, scratch, r);
                 started = true;
                 ++result.cycles;
@@ -117,26 +111,23 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
                 options.beforeCycle(result.cycles);
             }
             const int need = engine.GetFramesNeeded();
-            int give = 0;
+            int give = need;
             if (options.bulk)
             {
                 if (engineQueued >= need)
                     give = 0;
-                else if (engineQueued + static_cast<int>(staging.Size()) >= need)
-                    give = static_cast<int>(staging.Size());
+                else if (engineQueued + arrived - consumed >= need)
+                    give = arrived - consumed;
                 else
                     break;
             }
-            else
+            else if (arrived - consumed < need)
             {
-                if (static_cast<int>(staging.Size()) < need)
-                    break;
-                give = need;
+                break;
             }
             const int steps = engine.GetNumOfProcessSteps();
-            auto in = staging.Pointers();
-            engine.SetInput(in.data(), give);
-            staging.Drop(give);
+            engine.SetInput(cycleInput.Take(input, consumed, give), give);
+            consumed += give;
             if (options.bulk)
                 engineQueued += give - need;
             for (int i = 0; i < steps; ++i)
@@ -144,6 +135,9 @@ EngineStreamResult EngineStream(CTessalineProV3DirectIf& engine, const EngineSig
             const int r = engine.GetOutput(outPtr.data());
             Append(result.output, scratch, r);
             ++result.cycles;
+            if (need == 0 && options.outputPerInput > 0.0
+                && static_cast<double>(result.output[0].size()) >= arrived * options.outputPerInput)
+                break;
         }
     }
     if (!options.flush)
@@ -166,6 +160,28 @@ EngineStreamOptions FixedBlocks(int n)
     EngineStreamOptions o;
     o.nextBlock = [n](int) { return n; };
     return o;
+}
+
+EngineStreamOptions HostPlayback()
+{
+    EngineStreamOptions o = FixedBlocks(512);
+    o.outputPerInput = 1.0;
+    o.flush = false;
+    return o;
+}
+
+EngineSignal EngineChannels(const std::vector<float>& mono, int channels)
+{
+    return EngineSignal(static_cast<size_t>(channels), mono);
+}
+
+bool EngineAllFinite(const EngineSignal& x)
+{
+    for (const auto& ch : x)
+        for (float v : ch)
+            if (!std::isfinite(v))
+                return false;
+    return true;
 }
 
 EngineSignal EngineRunOnSilence(CTessalineProV3DirectIf& engine, int channels, int cycles,

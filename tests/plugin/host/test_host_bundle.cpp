@@ -60,15 +60,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
-// The engine the plug-in creates; audio through it is checked only once it exists.
-bool hybridEngineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == 0;
-}
-
 juce::AudioBuffer<float> sine(double frequency, double rate, int length, int channels)
 {
     juce::AudioBuffer<float> b(channels, length);
@@ -110,7 +101,9 @@ TEST_F(HostTest, FactoryOffersTheProcessorAndItsController)
         EXPECT_TRUE(c.sdkVersion.startsWith("VST 3.")) << c.sdkVersion;
         categories.add(c.category);
         if (c.category == "Audio Module Class")
+        {
             EXPECT_EQ(c.subCategories, "Fx|Pitch Shift");
+        }
     }
     EXPECT_TRUE(categories.contains("Audio Module Class"));
     EXPECT_TRUE(categories.contains("Component Controller Class"));
@@ -186,8 +179,6 @@ TEST_F(HostTest, LatencyAndDryPathAtCommonRates)
 
 TEST_F(HostTest, PitchMovesAToneByItsFactor)
 {
-    if (!hybridEngineAvailable())
-        GTEST_SKIP() << "the hybrid core is not in this build yet";
     const double rate = 44100.0;
     for (float pitch : { 0.25f, 0.75f })
     {

@@ -10,13 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -24,19 +20,7 @@ const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr int windowX = 100;
 constexpr int windowY = 100;
 
-void pump(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, milliseconds));
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        if (juce::Time::getMillisecondCounter() >= end)
-            return;
-        juce::Thread::sleep(1);
-    }
-}
+using vnttest::pumpMessages;
 
 // The display and the framework, once per test process (the display first).
 class HostDisplay : public ::testing::Environment
@@ -50,7 +34,7 @@ public:
     }
     void TearDown() override
     {
-        pump(50);
+        pumpMessages(50);
         juce.reset();
         server.reset();
     }
@@ -98,15 +82,15 @@ protected:
         juce::String error;
         plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
         ASSERT_NE(plugin, nullptr) << error;
-        input = std::make_unique<vnttest::XInput>(pump);
+        input = std::make_unique<vnttest::XInput>(pumpMessages);
         ASSERT_TRUE(input->isOpen());
     }
     void TearDown() override
     {
         window.reset();
-        pump(50);
+        pumpMessages(50);
         plugin.reset();
-        pump(50);
+        pumpMessages(50);
     }
 
     void open()
@@ -120,10 +104,31 @@ protected:
     void close()
     {
         window.reset();
-        pump(50);
+        pumpMessages(50);
     }
 
     std::uint32_t pixel(int x, int y) { return input->grab(windowX + x, windowY + y, 1, 1).at(0, 0); }
+    vnttest::ScreenImage grab(juce::Rectangle<int> r) { return input->grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); }
+    // The area's pixels once they have stayed the same for 400 ms (a change from the host
+    // reaches a control through asynchronous messages and a repaint).
+    vnttest::ScreenImage settled(juce::Rectangle<int> r)
+    {
+        auto last = grab(r);
+        auto since = juce::Time::getMillisecondCounter();
+        input->waitFor(
+            [&]
+            {
+                auto now = grab(r);
+                if (!(now == last))
+                {
+                    last = now;
+                    since = juce::Time::getMillisecondCounter();
+                }
+                return juce::Time::getMillisecondCounter() - since >= 400;
+            },
+            10000);
+        return last;
+    }
     void click(int x, int y) { input->click(windowX + x, windowY + y); }
     bool sizeBecomes(int w, int h)
     {
@@ -169,36 +174,16 @@ TEST_F(HostEditor, PitchFromTheHostRedrawsThePitchBox)
 {
     open();
     // The pitch value box sits at the right end of the head bar.
-    const auto pitchBox = [this] { return input->grab(windowX + 322, windowY + 9, 90, 22); };
-    // The box has drawn a value once its pixels stay the same for 400 ms (the change reaches
-    // it through two asynchronous messages and a repaint).
-    const auto settled = [&]
-    {
-        auto last = pitchBox();
-        auto since = juce::Time::getMillisecondCounter();
-        input->waitFor(
-            [&]
-            {
-                auto now = pitchBox();
-                if (!(now == last))
-                {
-                    last = now;
-                    since = juce::Time::getMillisecondCounter();
-                }
-                return juce::Time::getMillisecondCounter() - since >= 400;
-            },
-            10000);
-        return last;
-    };
-    const auto initial = settled();
+    const juce::Rectangle<int> pitchBox{ 322, 9, 90, 22 };
+    const auto initial = settled(pitchBox);
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
-    ASSERT_TRUE(input->waitFor([&] { return !(pitchBox() == initial); }, 10000));
-    const auto low = settled();
+    ASSERT_TRUE(input->waitFor([&] { return !(grab(pitchBox) == initial); }, 10000));
+    const auto low = settled(pitchBox);
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.8f));
-    EXPECT_TRUE(input->waitFor([&] { return !(pitchBox() == low); }, 10000));
+    EXPECT_TRUE(input->waitFor([&] { return !(grab(pitchBox) == low); }, 10000));
     // Back at the old value, the old pixels.
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", 0.3f));
-    EXPECT_TRUE(input->waitFor([&] { return pitchBox() == low; }, 10000));
+    EXPECT_TRUE(input->waitFor([&] { return grab(pitchBox) == low; }, 10000));
 }
 
 TEST_F(HostEditor, ReopensTenTimesInTheSameViewAndSize)
@@ -259,7 +244,7 @@ protected:
     void unlink()
     {
         ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDimensionLinked", 0.0f));
-        pump(200);
+        pumpMessages(200);
     }
     // How close the pixels around a window point come to the balloon's outline colour (the
     // largest channel difference of the closest one; the outline is antialiased).
@@ -292,7 +277,7 @@ TEST_F(HostField, DraggingTheFieldMovesBothParametersInsideOneGestureEach)
     param("Timbre").addListener(&timbreEvents);
     const juce::Point<int> from{ 120, 300 }, to{ 290, 110 };
     input->drag(windowX + from.x, windowY + from.y, windowX + to.x, windowY + to.y, 10);
-    pump(100);
+    pumpMessages(100);
     param("Pitch").removeListener(&pitchEvents);
     param("Timbre").removeListener(&timbreEvents);
     EXPECT_EQ(pitchEvents.order(), "bve");
@@ -306,7 +291,7 @@ TEST_F(HostField, DraggingTheFieldMovesBothParametersInsideOneGestureEach)
     input->keyDown("Shift_L");
     input->drag(windowX + 200, windowY + 200, windowX + 151, windowY + 237, 6);
     input->keyUp("Shift_L");
-    pump(100);
+    pumpMessages(100);
     const float semitones = param("Pitch").getValue() * 24.0f;
     EXPECT_NEAR(semitones, std::round(semitones), 1e-4f);
     EXPECT_NEAR(param("Pitch").getValue(), pitchAt(237), 9.0f / (innerSize - 1));
@@ -354,27 +339,6 @@ const juce::Point<int> infoButton{ columnX + 36 + 14, 463 };
 
 class HostSideColumn : public HostField
 {
-protected:
-    vnttest::ScreenImage grab(juce::Rectangle<int> r) { return input->grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); }
-    // The area's pixels once they have stayed the same for 400 ms.
-    vnttest::ScreenImage settled(juce::Rectangle<int> r)
-    {
-        auto last = grab(r);
-        auto since = juce::Time::getMillisecondCounter();
-        input->waitFor(
-            [&]
-            {
-                auto now = grab(r);
-                if (!(now == last))
-                {
-                    last = now;
-                    since = juce::Time::getMillisecondCounter();
-                }
-                return juce::Time::getMillisecondCounter() - since >= 400;
-            },
-            10000);
-        return last;
-    }
 };
 
 TEST_F(HostSideColumn, DraggingDryWetIsOneGestureAndTheHostFollows)
@@ -386,7 +350,7 @@ TEST_F(HostSideColumn, DraggingDryWetIsOneGestureAndTheHostFollows)
     dryWet.addListener(&events);
     // Down by 60 pixels: the knob turns back from 100 %.
     input->drag(windowX + dryWetKnob.x, windowY + dryWetKnob.y, windowX + dryWetKnob.x, windowY + dryWetKnob.y + 60, 12);
-    pump(100);
+    pumpMessages(100);
     dryWet.removeListener(&events);
     EXPECT_EQ(events.order(), "bve");
     EXPECT_LT(dryWet.getValue(), before - 0.1f);
@@ -417,7 +381,7 @@ TEST_F(HostSideColumn, ClicksOnFreezeAndTheUnitSwitchAreOneGestureEachForTheHost
         ASSERT_EQ(p.getValue(), c.before);
         p.addListener(&events);
         click(c.at.x, c.at.y);
-        pump(100);
+        pumpMessages(100);
         p.removeListener(&events);
         EXPECT_EQ(p.getValue(), c.after);
         EXPECT_EQ(events.order(), "bve");

@@ -14,29 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
 #include "support/ThreadCallCounter.h"
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Runs the message loop for a while (modal loops are off: messages are dispatched one by one).
-void pump(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, milliseconds));
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        juce::Thread::sleep(1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
+using vnttest::pumpMessages;
 const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr int maxBlock = 4096;
 
@@ -118,7 +103,7 @@ Totals runOnFreshThread(juce::AudioPluginInstance& plugin, double rate, int bloc
     // The message thread keeps running meanwhile: the editor, the timers, the host's
     // parameter dispatch.
     while (!done)
-        pump(5);
+        pumpMessages(5);
     audio.join();
     return totals;
 }
@@ -142,7 +127,7 @@ TEST(HostRealtime, ProcessingAllocatesNothingAndTakesNoLock)
         auto window = std::make_unique<HostWindow>(plugin->createEditorIfNeeded());
         plugin->setPlayConfigDetails(2, 2, rate, maxBlock);
         plugin->prepareToPlay(rate, maxBlock);
-        pump(100);
+        pumpMessages(100);
 
         int automationStep = 0;
         for (int blockSize : { 32, 64, 100, 128, 256, 512, 1000, 1024, 2048, 4096 })
@@ -159,8 +144,8 @@ TEST(HostRealtime, ProcessingAllocatesNothingAndTakesNoLock)
         }
         plugin->releaseResources();
         window.reset();
-        pump(50);
+        pumpMessages(50);
         plugin.reset();
-        pump(50);
+        pumpMessages(50);
     }
 }

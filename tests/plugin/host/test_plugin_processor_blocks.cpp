@@ -10,31 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "support/ProcessorFixture.h"
 #include "support/ThreadCallCounter.h"
 
 using namespace TessalinePitchV2;
 using namespace TessalinePitchV2::test;
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Runs the message loop for a while (modal loops are off: messages are dispatched one by one).
-void pump(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(std::max(0, milliseconds));
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        juce::Thread::sleep(1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
+using vnttest::pumpMessages;
 // A deterministic, non-periodic test signal.
 std::vector<std::vector<float>> ramp(int channels, int length)
 {
@@ -223,7 +208,7 @@ TEST_F(ProcessorTest, ChangesOffTheMessageThreadAreToldFromIt)
         EXPECT_EQ(calls.writes, 0);
     }
 
-    pump(200);
+    pumpMessages(200);
     for (auto* parameter : p->getParameters())
         parameter->removeListener(&listener);
     EXPECT_EQ(listener.callsElsewhere, 0);

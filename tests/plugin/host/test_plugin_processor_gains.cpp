@@ -14,14 +14,6 @@ namespace
 {
 using namespace TessalinePitchV2;
 
-bool engineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
-
 struct Switch
 {
     const char* name;
@@ -46,6 +38,7 @@ std::vector<float> render(const Switch& s, float before, float after)
     p.findParameterByIndex(feedbackDefinition.index)->setValue(s.feedback);
     p.findParameterByIndex(s.parameter)->setValue(before);
     p.prepareToPlay(double(rate), block);
+    EXPECT_TRUE(p.getPitcher()->hasEngine());
     std::vector<float> y(static_cast<size_t>(length));
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -76,8 +69,6 @@ float largestStep(const std::vector<float>& y)
 
 TEST(PluginProcessorGains, SwitchesDoNotStepTheOutput)
 {
-    if (!engineAvailable())
-        GTEST_SKIP() << "the plug-in's engine is not in this build";
     const juce::ScopedJuceInitialiser_GUI juce;
     const Switch cases[] = {
         { "DryWet 1 to 0", dryWetDefinition.index, 1.0f, 0.0f, 0.0f },

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/TessalinePluginV2.h"
+#include "support/TempoPlayHead.h"
 #include "support/ThreadCallCounter.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
@@ -85,36 +86,15 @@ struct CountingLibraryAllocator
     }
 };
 
-struct PlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
-
-bool engineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
 } // namespace
 
 TEST(PluginProcessorRealtime, BlocksAllocateNothing)
 {
-    if (!engineAvailable())
-        GTEST_SKIP() << "the plug-in's engine is not in this build yet";
     // Installed before the processor exists: its blocks are released by the hooks that made them.
     const CountingLibraryAllocator libraryAllocator;
     const juce::ScopedJuceInitialiser_GUI juce;
     TessalinePluginV2 p;
-    PlayHead playHead;
+    TessalinePitchV2::test::TempoPlayHead playHead;
     p.setPlayHead(&playHead);
     p.prepareToPlay(44100.0, 512);
     ASSERT_TRUE(p.getPitcher()->hasEngine());

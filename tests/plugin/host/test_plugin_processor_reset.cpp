@@ -15,14 +15,6 @@ namespace
 {
 using namespace TessalinePitchV2;
 
-bool engineAvailable()
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 2, 44100.0f, kVntEngineHybrid, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
-
 std::vector<float> tone(double frequency, int length, double rate = 44100.0)
 {
     std::vector<float> x(static_cast<size_t>(length));
@@ -63,13 +55,12 @@ void configure(TessalinePluginV2& p)
 
 TEST(PluginProcessorReset, OutputAfterResetEqualsAFreshInstance)
 {
-    if (!engineAvailable())
-        GTEST_SKIP() << "the plug-in's engine is not in this build";
     const juce::ScopedJuceInitialiser_GUI juce;
     const int block = 512;
     TessalinePluginV2 used;
     configure(used);
     used.prepareToPlay(44100.0, block);
+    ASSERT_TRUE(used.getPitcher()->hasEngine());
     const int latency = used.getLatencySamples();
     play(used, tone(330.0, 2 * 44100), block);
 

@@ -2,43 +2,14 @@
 // and unlinked), what a chunk may not set, and malformed chunks, which change nothing.
 
 #include <cstring>
-#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "support/ProcessorFixture.h"
+#include "support/StateChunks.h"
 
 using namespace TessalinePitchV2;
 using namespace TessalinePitchV2::test;
-
-namespace
-{
-juce::MemoryBlock chunkOf(TessalinePluginV2& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-juce::MemoryBlock binaryXml(const juce::String& text, std::optional<juce::uint32> lengthField = {})
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    const auto utf8 = text.toUTF8();
-    const auto bytes = int(std::strlen(utf8.getAddress()));
-    out.writeInt(int(lengthField.value_or(juce::uint32(bytes))));
-    out.write(utf8.getAddress(), size_t(bytes));
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& chunk)
-{
-    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
-}
-} // namespace
 
 TEST_F(ProcessorTest, FreshChunkHoldsTheDefaults)
 {
@@ -134,7 +105,7 @@ TEST_F(ProcessorTest, DelayIsReadInTheUnitOfTheRestoredSwitch)
     for (const auto& c : cases)
     {
         TessalinePluginV2 p(engines.make());
-        const auto chunk = binaryXml(juce::String("<TessalinePitchProcessorSettings ") + c.attributes + "/>");
+        const auto chunk = binaryXml((juce::String("<TessalinePitchProcessorSettings ") + c.attributes + "/>").toStdString());
         p.setStateInformation(chunk.getData(), int(chunk.getSize()));
         EXPECT_EQ(p.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), c.integerValue)
             << c.attributes;
@@ -159,12 +130,12 @@ TEST_F(ProcessorTest, MalformedChunksChangeNothing)
     std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
     cases.emplace_back("empty", juce::MemoryBlock());
     cases.emplace_back("eight bytes", juce::MemoryBlock("VC2!\x01\0\0\0", 8));
-    auto badMagic = binaryXml(valid);
+    auto badMagic = binaryXml(valid.toStdString());
     static_cast<char*>(badMagic.getData())[0] = 'X';
     cases.emplace_back("bad magic", badMagic);
-    cases.emplace_back("zero length", binaryXml(valid, 0));
-    cases.emplace_back("negative length", binaryXml(valid, 0x80000010u));
-    cases.emplace_back("truncated xml", binaryXml(valid.dropLastCharacters(5)));
+    cases.emplace_back("zero length", binaryXml(valid.toStdString(), 0));
+    cases.emplace_back("negative length", binaryXml(valid.toStdString(), 0x80000010u));
+    cases.emplace_back("truncated xml", binaryXml(valid.dropLastCharacters(5).toStdString()));
     cases.emplace_back("not xml", binaryXml("hello there"));
     cases.emplace_back("wrong root", binaryXml("<OtherSettings Pitch=\"0.9\"/>"));
     cases.emplace_back("NaN value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Timbre=\"nan\"/>"));
@@ -187,7 +158,7 @@ TEST_F(ProcessorTest, MalformedChunksChangeNothing)
     }
     // The valid chunk the cases were made from does change the state.
     TessalinePluginV2 p(engines.make());
-    const auto chunk = binaryXml(valid);
+    const auto chunk = binaryXml(valid.toStdString());
     p.setStateInformation(chunk.getData(), int(chunk.getSize()));
     EXPECT_FLOAT_EQ(getParameter(p, pitchDefinition.index), 0.9f);
 }

@@ -9,6 +9,7 @@
 
 #include "support/ChunkFuzz.h"
 #include "support/ProcessorFixture.h"
+#include "support/StateChunks.h"
 #include "support/SettingsChecks.h"
 
 using namespace TessalinePitchV2;
@@ -16,18 +17,6 @@ using namespace TessalinePitchV2::test;
 
 namespace
 {
-juce::MemoryBlock chunkOf(TessalinePluginV2& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-void load(TessalinePluginV2& p, const juce::MemoryBlock& chunk)
-{
-    p.setStateInformation(chunk.getData(), int(chunk.getSize()));
-}
-
 class StateFuzzTest : public ProcessorTest
 {
 protected:
@@ -51,7 +40,7 @@ protected:
     void check(const vnt::fuzz::Mutant& mutant)
     {
         SCOPED_TRACE(mutant.kind);
-        load(*subject, mutant.bytes);
+        loadChunk(*subject, mutant.bytes);
         const auto after = chunkOf(*subject);
         if (after != real)
         {
@@ -59,9 +48,9 @@ protected:
             const auto xml = juce::AudioProcessor::getXmlFromBinary(after.getData(), int(after.getSize()));
             ASSERT_NE(xml, nullptr);
             vnt::checks::expectWellFormedSettings(*xml);
-            load(*mirror, after);
+            loadChunk(*mirror, after);
             ASSERT_EQ(chunkOf(*mirror), after) << xml->toString().toStdString();
-            load(*subject, real);
+            loadChunk(*subject, real);
             ASSERT_EQ(chunkOf(*subject), real);
         }
         ++cases;

@@ -16,42 +16,15 @@
 #include "processor/ParameterFeedbackDelayTime.h"
 #include "processor/TessalineStateChunk.h"
 #include "support/ProcessorFixture.h"
+#include "support/StateChunks.h"
 #include "support/SettingsChecks.h"
+#include "support/TempoPlayHead.h"
 
 using namespace TessalinePitchV2;
 using namespace TessalinePitchV2::test;
 
 namespace
 {
-juce::MemoryBlock chunkOf(TessalinePluginV2& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-juce::MemoryBlock binaryXml(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    out.writeInt(int(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& chunk)
-{
-    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), int(chunk.getSize()));
-}
-
-void load(TessalinePluginV2& p, const juce::MemoryBlock& chunk)
-{
-    p.setStateInformation(chunk.getData(), int(chunk.getSize()));
-}
-
 // Switches the process locale for a scope, as a host may do for its whole process.
 class ScopedLocale
 {
@@ -70,18 +43,6 @@ private:
 };
 
 constexpr const char* commaLocale = "de_DE.UTF-8";
-
-struct PlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
 
 void expectWellFormed(const juce::MemoryBlock& chunk)
 {
@@ -122,7 +83,7 @@ TEST_F(ProcessorTest, ChunksCrossLocalesInBothDirections)
         }
         const ScopedLocale locale(loadUnder);
         auto b = makePrepared();
-        load(*b, chunk);
+        loadChunk(*b, chunk);
         EXPECT_FLOAT_EQ(getParameter(*b, pitchDefinition.index), 0.8125f);
         EXPECT_FLOAT_EQ(getParameter(*b, timbreDefinition.index), 0.3f);
         EXPECT_FLOAT_EQ(getParameter(*b, dryWetDefinition.index), 0.55f);
@@ -151,7 +112,7 @@ TEST_F(ProcessorTest, RandomHostRunsSaveChunksThatReloadToTheSameBytes)
         const auto& set = sets[random.nextInt(int(std::size(sets)))];
         const int maxBlock = 1 + random.nextInt(2048);
         auto a = makePrepared(rate, maxBlock, set);
-        PlayHead playHead;
+        TempoPlayHead playHead;
         playHead.bpm = tempi[random.nextInt(int(std::size(tempi)))];
         a->setPlayHead(&playHead);
         juce::AudioBuffer<float> buffer(set.size(), 4096);
@@ -193,11 +154,11 @@ TEST_F(ProcessorTest, RandomHostRunsSaveChunksThatReloadToTheSameBytes)
 
         // Into a fresh instance prepared as the first was, and into one loaded before its prepare.
         auto b = makePrepared(rate, maxBlock, set);
-        load(*b, saved);
+        loadChunk(*b, saved);
         EXPECT_EQ(chunkOf(*b), saved) << xmlOf(saved)->toString().toStdString() << "\n"
                                       << xmlOf(chunkOf(*b))->toString().toStdString();
         TessalinePluginV2 c(engines.make());
-        load(c, saved);
+        loadChunk(c, saved);
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add(set);
         layout.outputBuses.add(set);
@@ -222,7 +183,7 @@ TEST_F(ProcessorTest, ExtremeHostTempiAreLimitedBeforeTheyAreStored)
     {
         SCOPED_TRACE(c.hostBpm);
         auto p = makePrepared();
-        PlayHead playHead;
+        TempoPlayHead playHead;
         playHead.bpm = c.hostBpm;
         p->setPlayHead(&playHead);
         run(*p, { std::vector<float>(512), std::vector<float>(512) }, 512);
@@ -258,7 +219,7 @@ TEST_F(ProcessorTest, MissingValuesMeanTheDefaults)
 {
     auto p = makePrepared();
     setParameter(*p, dryWetDefinition.index, 0.2f);
-    load(*p, binaryXml("<TessalinePitchProcessorSettings/>"));
+    loadChunk(*p, binaryXml("<TessalinePitchProcessorSettings/>"));
     for (int i = 0; i < numParameters; ++i)
     {
         if (i != feedbackDelayDefinition.index)
@@ -300,7 +261,7 @@ TEST_F(ProcessorTest, HostSeesTheLinkOffsetInsideTheUnitRange)
     }
     // An old project with a negative offset loads as before.
     auto p = makePrepared();
-    load(*p, binaryXml("<TessalinePitchProcessorSettings PluginVersion=\"2\" BPM=\"120.0\" Latency=\"7170\" "
+    loadChunk(*p, binaryXml("<TessalinePitchProcessorSettings PluginVersion=\"2\" BPM=\"120.0\" Latency=\"7170\" "
                        "Pitch=\"0.2\" Timbre=\"0.61\" DimLinkOffset=\"-0.41\" IsDimensionLinked=\"1.0\"/>"));
     EXPECT_FLOAT_EQ(getParameter(*p, pitchDefinition.index), 0.2f);
     EXPECT_FLOAT_EQ(getParameter(*p, timbreDefinition.index), 0.61f);
@@ -353,7 +314,7 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
         auto p = makePrepared();
         setParameter(*p, dryWetDefinition.index, 0.3f);
         const auto before = chunkOf(*p);
-        load(*p, chunk);
+        loadChunk(*p, chunk);
         EXPECT_EQ(chunkOf(*p), before);
     }
 
@@ -370,7 +331,7 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     for (const auto& text : { big, nested })
     {
         auto p = makePrepared();
-        load(*p, binaryXml(text));
+        loadChunk(*p, binaryXml(text));
         EXPECT_FLOAT_EQ(getParameter(*p, pitchDefinition.index), 0.9f);
     }
 }

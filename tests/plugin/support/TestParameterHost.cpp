@@ -4,9 +4,9 @@ namespace TessalinePitchV2::test
 {
 
 TestParameterHost::TestParameterHost()
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Main", juce::AudioChannelSet::stereo())
-                               .withOutput("Main", juce::AudioChannelSet::stereo()))
+    : BareProcessor(BusesProperties()
+                        .withInput("Main", juce::AudioChannelSet::stereo())
+                        .withOutput("Main", juce::AudioChannelSet::stereo()))
 {
     // A host that has prepared at the default rate.
     shared.sampleRateSet.store(true);

@@ -4,13 +4,14 @@
 
 #include <vector>
 
+#include "BareProcessor.h"
 #include "processor/ParameterHost.h"
 #include "processor/TessalineParameterSet.h"
 
 namespace TessalinePitchV2::test
 {
 
-class TestParameterHost : public juce::AudioProcessor, public ParameterHost
+class TestParameterHost : public vnttest::BareProcessor, public ParameterHost
 {
 public:
     TestParameterHost();
@@ -29,21 +30,6 @@ public:
     }
 
     const juce::String getName() const override { return "Test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     ProcessorSharedValues shared;
     int changeMessages = 0;

@@ -1,28 +1,13 @@
 #include "GuiTestSupport.h"
 
+#include "MessagePump.h"
 #include "XTestDriver.h"
-
-namespace juce
-{
-// The framework's system-queue dispatch (juce_events); declared by the framework only where
-// it uses it itself.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace vantor::test
 {
 void pumpMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-    for (;;)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        if (juce::Time::getMillisecondCounter() >= end)
-            return;
-        juce::Thread::sleep (1);
-    }
+    vnttest::pumpMessages (milliseconds);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
@@ -30,9 +15,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
     for (;;)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
+        vnttest::pumpMessages();
         if (condition())
             return true;
         if (juce::Time::getMillisecondCounter() >= end)
