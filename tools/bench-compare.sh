@@ -31,7 +31,9 @@ fi
 unpack() {
   rm -rf "$work/$2-src"
   mkdir -p "$work/$2-src"
-  git archive "$1" | tar -x -C "$work/$2-src"
+  # Files get the time of extraction, not the commit's: an older commit unpacked over a newer
+  # one must not look older than the objects built from the newer one.
+  git archive "$1" | tar -x -m -C "$work/$2-src"
   rm -rf "$work/$2-src/bench"
   cp -r bench "$work/$2-src/bench"
 }

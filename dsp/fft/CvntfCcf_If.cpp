@@ -104,10 +104,11 @@ int CvntfCcf_If::Process(float* correlation, const float* x, const float* y, con
     const int N = m_fftSize;
     const int n = std::min(lx, ly);
 
-    vntfSetZero(m_x, N);
-    vntfSetZero(m_y, N);
+    // Each frame: the segment, then zeros up to the transform size.
     std::memcpy(m_x, x, sizeof(float) * static_cast<std::size_t>(lx));
     std::memcpy(m_y, y, sizeof(float) * static_cast<std::size_t>(ly));
+    vntfSetZero(m_x + lx, N - lx);
+    vntfSetZero(m_y + ly, N - ly);
     const float norm = m_normalise ? NormalisationScale(m_x, m_y, n, lengths) : 1.0f;
 
     m_fft->Forward(m_x, m_x);

@@ -14,6 +14,9 @@
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
+// Row lengths of the sliding buffers, in input buffer lengths and frames.
+constexpr int kInputSpan = 2;
+constexpr int kAccumulatorSpan = 4;
 
 void Zero(float* p, int n) noexcept
 {
@@ -83,7 +86,10 @@ CFFTSplitV3::CFFTSplitV3(int rate, int numChannels, float split, int n, int leng
       rampSlots(std::min(16, n / 64)),
       inputFill(n / 2),
       overlapLength(n / 2),
-      bufferLength(length)
+      bufferLength(length),
+      // Room to slide only where the allocator can take it; without, every hop compacts.
+      inputRowLength(length <= INT_MAX / 4 / kInputSpan ? kInputSpan * length : length),
+      accumulatorRowLength(kAccumulatorSpan * n)
 {
     // The ramp and the zeroed slots must stay inside the spectrum at any split frequency.
     const float bin = std::floor(static_cast<float>(n) * split / sampleRate);
@@ -96,9 +102,9 @@ void CFFTSplitV3::Init()
     // accumulators never hold more than one frame.
     for (int c = 0; c < channels; ++c)
     {
-        AllocateZeroed(inputBuffers[c], bufferLength);
-        AllocateZeroed(fullAccumulators[c], fftSize);
-        AllocateZeroed(highAccumulators[c], fftSize);
+        AllocateZeroed(inputBuffers[c], inputRowLength);
+        AllocateZeroed(fullAccumulators[c], accumulatorRowLength);
+        AllocateZeroed(highAccumulators[c], accumulatorRowLength);
     }
     AllocateZeroed(spectrum, fftSize);
     AllocateZeroed(magnitude, fftSize);
@@ -136,14 +142,17 @@ int CFFTSplitV3::GetEnvelopeOrder() const noexcept
 
 void CFFTSplitV3::Reset() noexcept
 {
+    // A whole frame of input is cleared, not just the history half, so that a flush right
+    // after the reset reads silence; past the old fill the rows are zero already.
+    const int used = std::min(inputRowLength, std::max(fftSize, inputStart + inputFill));
+    inputStart = 0;
+    accumulatorStart = 0;
     inputFill = hopSize;
     overlapLength = hopSize;
     formantFactor = 1.0f;
-    // A whole frame of input is cleared, not just the history half, so that a flush right
-    // after the reset reads silence.
     for (int c = 0; c < channels; ++c)
     {
-        Zero(inputBuffers[c], fftSize);
+        Zero(inputBuffers[c], used);
         Zero(fullAccumulators[c], fftSize);
         Zero(highAccumulators[c], fftSize);
     }
@@ -158,7 +167,10 @@ int CFFTSplitV3::Process(const float* const* in, float* const* outFull, float* c
     int outputPos = 0;
     int consumed = 0;
     if (!in)
+    {
+        MakeInputRoom(hopSize);
         inputFill += hopSize; // the buffers already end in zeros
+    }
     do
     {
         // Append no more than the buffers hold; frames then make room for the rest.
@@ -183,15 +195,32 @@ void CFFTSplitV3::Append(const float* const* in, int numFrames, int offset) noex
 {
     if (numFrames <= 0)
         return;
+    MakeInputRoom(numFrames);
     for (int c = 0; c < channels; ++c)
-        std::memcpy(inputBuffers[c] + inputFill, in[c] + offset, sizeof(float) * static_cast<std::size_t>(numFrames));
+        std::memcpy(inputBuffers[c] + inputStart + inputFill, in[c] + offset,
+                    sizeof(float) * static_cast<std::size_t>(numFrames));
     inputFill += numFrames;
+}
+
+// Moves the live input back to the row's start when `frames` more would not fit behind it,
+// and clears what it leaves behind, so that the rows stay zero past the fill.
+void CFFTSplitV3::MakeInputRoom(int frames) noexcept
+{
+    if (inputStart + inputFill + frames <= inputRowLength || inputStart == 0)
+        return;
+    for (int c = 0; c < channels; ++c)
+    {
+        float* row = inputBuffers[c];
+        std::memmove(row, row + inputStart, sizeof(float) * static_cast<std::size_t>(inputFill));
+        Zero(row + inputFill, inputStart);
+    }
+    inputStart = 0;
 }
 
 void CFFTSplitV3::AnalyseChannel(int channel) noexcept
 {
     const int n = fftSize;
-    std::memcpy(spectrum, inputBuffers[channel], sizeof(float) * static_cast<std::size_t>(n));
+    std::memcpy(spectrum, inputBuffers[channel] + inputStart, sizeof(float) * static_cast<std::size_t>(n));
     vntfMul(spectrum, window, n);
     float* frame = envelope; // the envelope buffer doubles as the time frame
     if (formantFactor == 1.0f)
@@ -213,7 +242,7 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
         LimitEnergy(before);
         fft->Inverse(frame, spectrum);
     }
-    vntfMulAdd(fullAccumulators[channel], frame, window, n);
+    vntfMulAdd(fullAccumulators[channel] + accumulatorStart, frame, window, n);
     AddHighBand(channel);
 }
 
@@ -297,25 +326,29 @@ void CFFTSplitV3::AddHighBand(int channel) noexcept
         spectrum[rampStart + 2 * i + 1] *= gain;
     }
     fft->Inverse(spectrum, spectrum);
-    vntfMulAdd(highAccumulators[channel], spectrum, window, fftSize);
+    vntfMulAdd(highAccumulators[channel] + accumulatorStart, spectrum, window, fftSize);
 }
 
 void CFFTSplitV3::AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept
 {
     const std::size_t hopBytes = sizeof(float) * static_cast<std::size_t>(hopSize);
     const std::size_t overlapBytes = sizeof(float) * static_cast<std::size_t>(overlapLength);
+    // The consumed hop stays behind the input's start; nothing past the fill changes.
     inputFill -= hopSize;
+    inputStart += hopSize;
+    const bool rewind = accumulatorStart + hopSize + overlapLength + hopSize > accumulatorRowLength;
+    const int next = rewind ? 0 : accumulatorStart + hopSize;
     for (int c = 0; c < channels; ++c)
     {
-        float* input = inputBuffers[c];
-        std::memmove(input, input + hopSize, sizeof(float) * static_cast<std::size_t>(inputFill));
-        Zero(input + inputFill, hopSize);
         for (int band = 0; band < 2; ++band)
         {
-            float* acc = band == 0 ? fullAccumulators[c] : highAccumulators[c];
+            float* row = band == 0 ? fullAccumulators[c] : highAccumulators[c];
+            const float* acc = row + accumulatorStart;
             std::memcpy((band == 0 ? outFull : outHigh)[c] + outputPos, acc, hopBytes);
-            std::memmove(acc, acc + hopSize, overlapBytes);
-            Zero(acc + overlapLength, hopSize);
+            if (rewind)
+                std::memmove(row, acc + hopSize, overlapBytes);
+            Zero(row + next + overlapLength, hopSize);
         }
     }
+    accumulatorStart = next;
 }

@@ -72,6 +72,7 @@ private:
     void LimitEnergy(float before) noexcept;
     void AddHighBand(int channel) noexcept;
     void AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept;
+    void MakeInputRoom(int frames) noexcept;
 
     float sampleRate;
     int channels;
@@ -85,9 +86,16 @@ private:
     int bufferLength;
     float formantFactor = 1.0f;
     int lowBins = 0;
+    // The input rows and the accumulators slide: a hop moves the start of their live part
+    // forward; they are moved back to the row's start only when the live part reaches the end.
+    // Past the input's fill every row holds zeros.
     vntFloats inputBuffers[kMaxChannels];
     vntFloats fullAccumulators[kMaxChannels];
     vntFloats highAccumulators[kMaxChannels];
+    int inputStart = 0;
+    int inputRowLength = 0;
+    int accumulatorStart = 0;
+    int accumulatorRowLength = 0;
     vntFloats spectrum;
     vntFloats magnitude;
     vntFloats envelope;

@@ -10,14 +10,6 @@
 namespace
 {
 constexpr float kTwoPi = 6.2831855f;
-
-// Moves p[by .. length-1] to the front and zeroes the freed tail.
-void ShiftLeft(float* p, int length, int by) noexcept
-{
-    by = std::clamp(by, 0, length);
-    std::memmove(p, p + by, sizeof(float) * static_cast<size_t>(length - by));
-    std::memset(p + length - by, 0, sizeof(float) * static_cast<size_t>(by));
-}
 } // namespace
 
 int CPhaseVocoderV3mobile::Init(int frameSize_, int analysisHop, int synthesisHop, float factor_,
@@ -64,9 +56,9 @@ void CPhaseVocoderV3mobile::CreateBuffers()
     const int N = frameSize;
     const int C = numChannels;
     const int bins = N / 2 + 1;
-    inputFrames.Create(C, 2 * N, true);
+    inputFrames.CreateSliding(C, 2 * N, kSlideFrames * N, true);
     spectra.Create(C, N + 1, true);
-    outputAccumulators.Create(C, 2 * N, true);
+    outputAccumulators.CreateSliding(C, 2 * N, kSlideFrames * N, true);
     analysisPhases.Create(C, bins, true);
     synthesisPhases.Create(C, bins, true);
     magnitudes.Create(C, bins, true);
@@ -172,5 +164,5 @@ void CPhaseVocoderV3mobile::Synthesise(int channel, float* out) noexcept
     const int hop = outputHopSize;
     if (out != nullptr)
         std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
-    ShiftLeft(acc, N, hop);
+    SlideLeft(outputAccumulators, channel, hop);
 }

@@ -1,7 +1,6 @@
 #include "psola/CKKF.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "fft/CvntfCcf_If.h"
@@ -29,8 +28,6 @@ int CKKF::Init(int n)
     if (n < 4 || (n & 1))
         return kVntInvalidArgument;
     size = n;
-    vntAllocateZeroed(segmentA, size);
-    vntAllocateZeroed(segmentB, size);
     vntAllocateZeroed(byLag, size);
     return vntCreateInto(correlation, &CvntfCcf_If::CreateInstance, size / 2, false);
 }
@@ -39,8 +36,6 @@ const float* CKKF::Process(const float* a, const float* b, int length) noexcept
 {
     const int u = Centre();
     length = std::clamp(length, 1, u);
-    std::memcpy(segmentA, a, sizeof(float) * static_cast<size_t>(length));
-    std::memcpy(segmentB, b, sizeof(float) * static_cast<size_t>(length));
 
     // The correlation writes 2L - 1 values starting with lag -(L - 1): that value belongs at
     // index u - (L - 1). Everything outside the written span is zero.
@@ -49,7 +44,8 @@ const float* CKKF::Process(const float* a, const float* b, int length) noexcept
     vntfSetZero(byLag, first);
     vntfSetZero(byLag + end, size - end);
     const int lengths[2] = {length, length};
-    correlation->Process(byLag + first, segmentA, segmentB, lengths);
+    // The correlation copies both segments into its own zero-padded frames.
+    correlation->Process(byLag + first, a, b, lengths);
     return byLag;
 }
 } // namespace vntSPAdapter

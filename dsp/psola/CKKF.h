@@ -36,8 +36,6 @@ private:
 
     int size = 0;
     vntOwned<CvntfCcf_If, &CvntfCcf_If::DestroyInstance> correlation;
-    vntFloats segmentA;
-    vntFloats segmentB;
     vntFloats byLag;
 };
 } // namespace vntSPAdapter

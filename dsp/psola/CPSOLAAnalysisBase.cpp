@@ -1,6 +1,7 @@
 #include "psola/CPSOLAAnalysisBase.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,7 @@ constexpr int kFlushLength[kSizeClasses] = {4096, 8192, 16384, 32768, 65536};
 constexpr int kMultiplier[kSizeClasses] = {1, 1, 2, 4, 8};
 
 constexpr float kSilence = 1e-24f;
+constexpr int kMaxMonoSlide = 1 << 16;
 constexpr float kTransientMark = 0.7f;
 
 // Onset strength of a peak rising from lastPeak; 0 unless it rises past the threshold and
@@ -87,7 +89,10 @@ void CPSOLAAnalysisBase::FinishSizes(int givenCapacity, int minBlocks) noexcept
 
 void CPSOLAAnalysisBase::AllocateBuffers()
 {
-    vntAllocateZeroed(mono, monoSize);
+    // Room to slide only where the allocator can take it (it refuses monoSize alone above).
+    monoRoom = monoSize + std::max(0, std::min({monoSize, kMaxMonoSlide, INT_MAX / 4 - monoSize}));
+    vntAllocateZeroed(monoBase, monoRoom);
+    mono = monoBase.get();
     vntAllocateZeroed(filtered, 4 * blockSize);
 }
 
@@ -116,7 +121,8 @@ void CPSOLAAnalysisBase::ResetAt(int64_t position) noexcept
     transientNow = transientBefore = false;
     highPass->Reset();
     lowPass->Reset();
-    vntfSetZero(mono, monoSize);
+    vntfSetZero(monoBase, monoRoom);
+    mono = monoBase.get();
     marks->Clear();
     marks->AddMark(position, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -135,6 +141,7 @@ int CPSOLAAnalysisBase::Process(const float* const* input, int frames) noexcept
         const int n = std::min(GetFreeSpace(), frames - done);
         if (n <= 0)
             break;
+        MakeMonoRoom(n);
         AppendInput(input, done, n);
         done += n;
         PlaceMarks(true);
@@ -174,16 +181,22 @@ int CPSOLAAnalysisBase::ChooseLag(vntSPAdapter::CKKF* correlator) const noexcept
     lower = std::max(lower, 0);
     upper = std::min(upper, correlator->Size() - 1);
 
-    // Quantised so that lags of practically equal similarity resolve to the first one.
+    // Quantised so that lags of practically equal similarity resolve to the first one. The
+    // quantised value can only beat the best (a whole number) from one above it, so the
+    // rounding waits for a candidate.
     int best = -1;
     double bestValue = 0.0;
     for (int i = lower; i <= upper; ++i)
     {
-        const double v = std::floor(10000.0 * static_cast<double>(c[i]));
-        if (v > bestValue)
+        const double x = 10000.0 * static_cast<double>(c[i]);
+        if (x >= bestValue + 1.0)
         {
-            bestValue = v;
-            best = i;
+            const double v = std::floor(x);
+            if (v > bestValue)
+            {
+                bestValue = v;
+                best = i;
+            }
         }
     }
     return best < 0 ? previousLag : best - u;
@@ -207,9 +220,17 @@ float CPSOLAAnalysisBase::MeasureTransient(int n) noexcept
 void CPSOLAAnalysisBase::DropSegment() noexcept
 {
     fill -= segmentLength;
-    std::memmove(mono, mono + segmentLength, sizeof(float) * static_cast<size_t>(fill));
+    mono += segmentLength;
     currentPosition = nextPosition;
     lastDistance = segmentLength;
+}
+
+void CPSOLAAnalysisBase::MakeMonoRoom(int frames) noexcept
+{
+    if ((mono - monoBase.get()) + fill + frames <= monoRoom)
+        return;
+    std::memmove(monoBase, mono, sizeof(float) * static_cast<size_t>(fill));
+    mono = monoBase.get();
 }
 
 void CPSOLAAnalysisBase::CommitSegment(float voicing, float transient, float uncertainty) noexcept
@@ -239,6 +260,7 @@ int CPSOLAAnalysisBase::Flush() noexcept
     {
         if (fill >= padTo)
             break;
+        MakeMonoRoom(padTo - fill);
         vntfSetZero(mono + fill, padTo - fill);
         fill = padTo;
         PlaceMarks(false);

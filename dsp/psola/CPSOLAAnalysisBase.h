@@ -65,6 +65,9 @@ protected:
     float MeasureTransient(int n) noexcept;
     // Takes segmentLength samples off the buffer; the stream goes on at nextPosition.
     void DropSegment() noexcept;
+    // Moves the buffered input back to the allocation's front when `frames` more would not
+    // fit behind it.
+    void MakeMonoRoom(int frames) noexcept;
     // As DropSegment, adding a mark at nextPosition with the segment's energy.
     void CommitSegment(float voicing, float transient, float uncertainty) noexcept;
 
@@ -92,7 +95,11 @@ protected:
     int lastDistance = 0;
     int segmentLength = 0;
 
-    vntFloats mono;
+    // The buffered input starts at mono, which slides forward through monoBase as segments
+    // are taken off; it moves back only when new input would not fit behind it.
+    vntFloats monoBase;
+    float* mono = nullptr;
+    int monoRoom = 0; // allocation: monoSize and the room to slide
     vntFloats filtered;
     float peak = 0.0f, smoothPeak = 0.0f, lastPeak = 0.0f, lastSmoothPeak = 0.0f;
     bool transientNow = false;

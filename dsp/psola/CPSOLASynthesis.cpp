@@ -16,6 +16,7 @@ namespace PSOLASynthForTessalineProV3
 namespace
 {
 constexpr double kHalfPi = 1.57079632679489661923;
+constexpr int kMaxHistorySlack = 1 << 16;
 
 int ClampToInt(int64_t v) noexcept
 {
@@ -56,7 +57,8 @@ void CPSOLASynthesis::Init()
         const double s = std::sin(i * (kHalfPi / (kCrossfadeLength - 1)));
         crossfade[i] = static_cast<float>(s * s * s);
     }
-    history.Allocate(channels, historyCapacity);
+    historySlack = SlackFor(historyCapacity);
+    history.Allocate(channels, historyCapacity + historySlack);
     accumulator.Allocate(channels, outputCapacity);
     ClearBuffers();
     SetPitchFactor(1.0f);
@@ -64,6 +66,12 @@ void CPSOLASynthesis::Init()
 
 // Out of line: the interpolator's class is complete only here.
 CPSOLASynthesis::~CPSOLASynthesis() = default;
+
+// Room the history slides through before it is moved back: up to its capacity.
+int CPSOLASynthesis::SlackFor(int capacity) noexcept
+{
+    return std::min(capacity, kMaxHistorySlack);
+}
 
 void CPSOLASynthesis::Rows::Allocate(int n, int frames)
 {
@@ -91,9 +99,10 @@ void CPSOLASynthesis::ClearBuffers() noexcept
 {
     for (int c = 0; c < channels; ++c)
     {
-        vntfSetZero(history[c] - kHeadroom, kHeadroom + historyCapacity);
+        vntfSetZero(history[c] - kHeadroom, kHeadroom + historyCapacity + historySlack);
         vntfSetZero(accumulator[c] - kHeadroom, kHeadroom + outputCapacity);
     }
+    historyStart = 0;
     accumulatorEnd = 0;
 }
 
@@ -373,12 +382,12 @@ void CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
         skip = std::max(0, frames - historyCapacity);
         const int drop = std::min(inputFill, inputFill + frames - skip - historyCapacity);
         for (int c = 0; c < channels; ++c)
-            std::memmove(history[c], history[c] + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
+            std::memmove(HistoryRow(c), HistoryRow(c) + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
         inputFill -= drop;
     }
     const int n = frames - skip;
     for (int c = 0; c < channels; ++c)
-        std::memcpy(history[c] + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(HistoryRow(c) + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
     inputTotal += frames;
     inputFill += n;
 }
@@ -390,6 +399,7 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
     if (wanted > (1 << 28))
         return;
     const int newCapacity = static_cast<int>(wanted);
+    const int newSlack = SlackFor(newCapacity);
     float* fresh[64] = {};
     float** target = fresh;
     std::unique_ptr<float*[]> many;
@@ -404,8 +414,8 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
             target[c] = nullptr;
         for (int c = 0; c < channels; ++c)
         {
-            target[c] = vntfAllocate(kHeadroom + newCapacity) + kHeadroom;
-            vntfSetZero(target[c] - kHeadroom, kHeadroom + newCapacity);
+            target[c] = vntfAllocate(kHeadroom + newCapacity + newSlack) + kHeadroom;
+            vntfSetZero(target[c] - kHeadroom, kHeadroom + newCapacity + newSlack);
         }
     }
     catch (const std::bad_alloc&)
@@ -417,11 +427,12 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
     }
     for (int c = 0; c < channels; ++c)
     {
-        std::memcpy(target[c] - kHeadroom, history[c] - kHeadroom,
-                    sizeof(float) * static_cast<size_t>(kHeadroom + inputFill));
+        std::memcpy(target[c], HistoryRow(c), sizeof(float) * static_cast<size_t>(inputFill));
         vntDeallocate(history[c] - kHeadroom);
         history[c] = target[c];
     }
+    historyStart = 0;
+    historySlack = newSlack;
     historyCapacity = newCapacity;
     ++historyGrowths;
 }
@@ -433,16 +444,15 @@ int CPSOLASynthesis::PlaceGrains() noexcept
         Grain g;
         if (guard > 4 * (outputBlock + kHeadroom) || !SelectGrain(state, g))
             return -1;
-        for (int c = 0; c < channels; ++c)
-        {
-            const bool resample = resampling && pitchFactor != 1.0f;
-            if (g.kind == GrainKind::Transient)
+        const bool resample = resampling && pitchFactor != 1.0f;
+        if (g.kind == GrainKind::Transient)
+            for (int c = 0; c < channels; ++c)
                 WriteTransient(c, g);
-            else if (resample)
+        else if (resample)
+            for (int c = 0; c < channels; ++c)
                 WriteResampled(c, g);
-            else
-                WritePlain(c, g);
-        }
+        else
+            WritePlain(g); // every channel
         AdvanceState(state, g);
     }
     return 0;
@@ -456,12 +466,21 @@ void CPSOLASynthesis::TrimHistory() noexcept
     if (e <= 0)
         return;
     const int drop = static_cast<int>(std::min<int64_t>(e, inputFill));
+    const int start = historyStart + drop;
+    const int fill = inputFill - drop;
     for (int c = 0; c < channels; ++c)
     {
-        std::memmove(history[c], history[c] + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
-        vntfSetZero(history[c] + inputFill - drop, drop);
+        // The dropped frames join the zeros before the history, which reads as silence.
+        float* row = history[c];
+        vntfSetZero(row + historyStart, drop);
+        if (start > historySlack)
+        {
+            std::memmove(row, row + start, sizeof(float) * static_cast<size_t>(fill));
+            vntfSetZero(row + fill, start);
+        }
     }
-    inputFill -= drop;
+    historyStart = start > historySlack ? 0 : start;
+    inputFill = fill;
 }
 
 void CPSOLASynthesis::Emit(float* const* out) noexcept

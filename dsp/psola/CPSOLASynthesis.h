@@ -150,10 +150,12 @@ private:
     void SetFade(int n) noexcept;
     float Fade(int j) const noexcept;
     int RisingLength(const Grain& g) const noexcept;
-    void WritePlain(int c, const Grain& g) noexcept;
+    void WritePlain(const Grain& g) noexcept;
     void WriteResampled(int c, const Grain& g) noexcept;
     void WriteTransient(int c, const Grain& g) noexcept;
     int HistoryIndex(int64_t position) const noexcept;
+    float* HistoryRow(int c) const noexcept { return history[c] + historyStart; }
+    static int SlackFor(int capacity) noexcept;
     float In(int c, int64_t index) const noexcept;
     float InAt(int c, double index) const noexcept;
     bool AccOk(int index) const noexcept { return index >= -kHeadroom && index < outputCapacity; }
@@ -165,8 +167,13 @@ private:
     int outputCapacity;
     int outputBlock;
 
+    // The history slides: trimming moves historyStart on (every row: the live history starts
+    // at row + historyStart), and only once the start passes historySlack is the history
+    // moved back to the row's front. Before the live history and past its fill rows hold zeros.
     Rows history;
     Rows accumulator;
+    int historyStart = 0;
+    int historySlack = 0;
     int historyGrowths = 0;
     vntFloats crossfade;
     std::unique_ptr<CGrainInterpolator> interpolator;

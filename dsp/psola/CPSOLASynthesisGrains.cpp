@@ -26,12 +26,12 @@ int CPSOLASynthesis::HistoryIndex(int64_t position) const noexcept
 
 float CPSOLASynthesis::In(int c, int64_t index) const noexcept
 {
-    return (index >= -kHeadroom && index < historyCapacity) ? history[c][index] : 0.0f;
+    return (index >= -kHeadroom && index < historyCapacity) ? HistoryRow(c)[index] : 0.0f;
 }
 
 float CPSOLASynthesis::InAt(int c, double index) const noexcept
 {
-    return interpolator->Sample(history[c], -kHeadroom, historyCapacity, index);
+    return interpolator->Sample(HistoryRow(c), -kHeadroom, historyCapacity, index);
 }
 
 // Length of a grain's rising half: its fade, scaled by a pitch factor below 1.
@@ -42,24 +42,42 @@ int CPSOLASynthesis::RisingLength(const Grain& g) const noexcept
     return g.fade;
 }
 
-void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
+// One grain into every channel. Inside the buffers the fade is looked up once per piece of
+// the grain for all channels; at their edges each sample is checked on its own.
+void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
 {
+    constexpr int kPiece = 256;
+    float fade[kPiece];
     const int a = RisingLength(g);
     int wp = state.outputEnd - a;
     const int hc = HistoryIndex(g.position);
-    float* acc = accumulator[c];
-    const float* x = history[c];
     const bool inside = wp >= -kHeadroom && hc - a >= -kHeadroom;
 
     // Rising half, added onto the previous grain's falling half.
     SetFade(a);
     if (inside && wp + a <= outputCapacity && hc <= historyCapacity)
-        for (int j = 0; j < a; ++j)
-            acc[wp + j] += Fade(j) * x[hc - a + j];
+    {
+        for (int j0 = 0; j0 < a; j0 += kPiece)
+        {
+            const int m = std::min(kPiece, a - j0);
+            for (int j = 0; j < m; ++j)
+                fade[j] = Fade(j0 + j);
+            for (int c = 0; c < channels; ++c)
+            {
+                float* acc = accumulator[c] + wp + j0;
+                const float* x = HistoryRow(c) + hc - a + j0;
+                for (int j = 0; j < m; ++j)
+                    acc[j] += fade[j] * x[j];
+            }
+        }
+    }
     else
-        for (int j = 0; j < a; ++j)
-            if (AccOk(wp + j))
-                acc[wp + j] += Fade(j) * In(c, int64_t{hc} - a + j);
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int j = 0; j < a; ++j)
+                if (AccOk(wp + j))
+                    accumulator[c][wp + j] += Fade(j) * In(c, int64_t{hc} - a + j);
+    }
     wp += a;
 
     // Falling half, written; then a clean start for the next rising half.
@@ -69,15 +87,28 @@ void CPSOLASynthesis::WritePlain(int c, const Grain& g) noexcept
     SetFade(n);
     if (inside && wp + zeroEnd <= outputCapacity && hc + n <= historyCapacity && hc >= -kHeadroom)
     {
-        for (int j = 0; j < n; ++j)
-            acc[wp + j] = (1.0f - Fade(j)) * x[hc + j];
-        std::fill(acc + wp + n, acc + wp + zeroEnd, 0.0f);
+        for (int j0 = 0; j0 < n; j0 += kPiece)
+        {
+            const int m = std::min(kPiece, n - j0);
+            for (int j = 0; j < m; ++j)
+                fade[j] = 1.0f - Fade(j0 + j);
+            for (int c = 0; c < channels; ++c)
+            {
+                float* acc = accumulator[c] + wp + j0;
+                const float* x = HistoryRow(c) + hc + j0;
+                for (int j = 0; j < m; ++j)
+                    acc[j] = fade[j] * x[j];
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+            std::fill(accumulator[c] + wp + n, accumulator[c] + wp + zeroEnd, 0.0f);
     }
     else
     {
-        for (int j = 0; j < zeroEnd; ++j)
-            if (AccOk(wp + j))
-                acc[wp + j] = j < n ? (1.0f - Fade(j)) * In(c, int64_t{hc} + j) : 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (int j = 0; j < zeroEnd; ++j)
+                if (AccOk(wp + j))
+                    accumulator[c][wp + j] = j < n ? (1.0f - Fade(j)) * In(c, int64_t{hc} + j) : 0.0f;
     }
     NoteWritten(wp + zeroEnd);
 }

@@ -17,6 +17,12 @@ constexpr float kMinWindowSum = 1e-5f;
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+void ZeroSpan(float* p, int n) noexcept
+{
+    if (n > 0)
+        vntfSetZero(p, n);
+}
+
 // Moves p[by .. length-1] to the front and zeroes the freed tail.
 void ShiftLeft(float* p, int length, int by) noexcept
 {
@@ -26,9 +32,9 @@ void ShiftLeft(float* p, int length, int by) noexcept
 }
 
 template <class T>
-void CreateZeroed(CTBuffer<T>& buffer, int rows, int length)
+void CreateZeroed(CTBuffer<T>& buffer, int rows, int length, int slack = 0)
 {
-    buffer.Create(rows, length, true);
+    buffer.CreateSliding(rows, length, slack, true);
 }
 } // namespace
 
@@ -112,14 +118,17 @@ void CPhaseVocoderV3::CreateBuffers()
     const int N = frameSize;
     const int C = numChannels;
     const int bins = N / 2 + 1;
-    CreateZeroed(inputFrames, C, 2 * N);
+    CreateZeroed(inputFrames, C, 2 * N, kSlideFrames * N);
     CreateZeroed(spectra, C, N + 1);
     CreateZeroed(secondInputFrames, C, N);
-    CreateZeroed(outputAccumulators, C, 2 * N);
+    CreateZeroed(secondFrameExtent, 2, C);
+    std::fill_n(Row(secondFrameExtent, 0), C, N / 2);
+    std::fill_n(Row(secondFrameExtent, 1), C, N / 2);
+    CreateZeroed(outputAccumulators, C, 2 * N, kSlideFrames * N);
     CreateZeroed(analysisPhases, C, bins);
     CreateZeroed(synthesisPhases, C, bins);
     CreateZeroed(heldMagnitudes, C, bins);
-    CreateZeroed(secondOutputAccumulators, C, 2 * N);
+    CreateZeroed(secondOutputAccumulators, C, 2 * N, kSlideFrames * N);
     CreateZeroed(magnitudes, C, bins);
     CreateZeroed(magnitudeHistory, kHistoryRows, bins);
     CreateZeroed(synthesisFrame, 1, N);
@@ -145,6 +154,16 @@ void CPhaseVocoderV3::CreateBuffers()
     CreateZeroed(phaseScratch, 2, N + 2);
 }
 
+// ShiftLeft on a frame of a sliding row: the row's start moves on, and the samples that
+// enter the frame's end are zeroed.
+void CPhaseVocoderV3::SlideLeft(CTBuffer<float>& rows, int channel, int by) noexcept
+{
+    const int N = frameSize;
+    by = std::clamp(by, 0, N);
+    rows.Slide(channel, by, N - by);
+    std::memset(Row(rows, channel) + N - by, 0, sizeof(float) * static_cast<size_t>(by));
+}
+
 void CPhaseVocoderV3::Reset() noexcept
 {
     if (!fft)
@@ -163,6 +182,8 @@ void CPhaseVocoderV3::Reset() noexcept
 
     inputFrames.Clear();
     secondInputFrames.Clear();
+    std::fill_n(Row(secondFrameExtent, 0), numChannels, N / 2);
+    std::fill_n(Row(secondFrameExtent, 1), numChannels, N / 2);
     outputAccumulators.Clear();
     analysisPhases.Clear();
     synthesisPhases.Clear();
@@ -288,8 +309,8 @@ void CPhaseVocoderV3::ShiftInput(int channel, const float* in) noexcept
 {
     const int N = frameSize;
     const int hop = analysisHopSize;
+    inputFrames.Slide(channel, hop, N - hop);
     float* frame = Row(inputFrames, channel);
-    std::memmove(frame, frame + hop, sizeof(float) * static_cast<size_t>(N - hop));
     if (in != nullptr)
         std::memcpy(frame + N - hop, in, sizeof(float) * static_cast<size_t>(hop));
     else
@@ -413,9 +434,19 @@ void CPhaseVocoderV3::AnalyseSecondInput(int channel, const float* secondIn) noe
         std::memcpy(frame + N / 2, secondIn, sizeof(float) * static_cast<size_t>(hop));
     else
         std::memset(frame + N / 2, 0, sizeof(float) * static_cast<size_t>(hop));
+    int& frameLow = Row(secondFrameExtent, 0)[channel];
+    int& frameHigh = Row(secondFrameExtent, 1)[channel];
+    frameLow = std::min(frameLow, N / 2);
+    frameHigh = std::max(frameHigh, N / 2 + hop);
+    // The windowed frame; where both the frame and the window are zero, so is the product.
+    const int low = std::min(frameLow, secondWindowLow);
+    const int high = std::max(frameHigh, secondWindowHigh);
     float* work = Row(workFrames, 0);
-    std::memcpy(work, frame, sizeof(float) * static_cast<size_t>(N));
-    vntfMul(work, Row(secondInputWindow, 0), N);
+    ZeroSpan(work, low);
+    std::memcpy(work + low, frame + low, sizeof(float) * static_cast<size_t>(high - low));
+    if (high > low)
+        vntfMul(work + low, Row(secondInputWindow, 0) + low, high - low);
+    ZeroSpan(work + high, N - high);
     fft->Forward(work, work);
     vntfMulConst(work, 1.0f / static_cast<float>(M), M);
 }
@@ -442,7 +473,7 @@ void CPhaseVocoderV3::Synthesise(int channel, float* out, bool useSecondInput) n
     const int hop = outputHopSize;
     if (out != nullptr)
         std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
-    ShiftLeft(acc, N, hop);
+    SlideLeft(outputAccumulators, channel, hop);
 
     if (channel == numChannels - 1 && secondInputEnabled && windowSumCountdown == N / 2)
         BuildSecondInputHalf(synthesisHopSize, false);
@@ -469,16 +500,40 @@ void CPhaseVocoderV3::SynthesiseSecondInput(int channel) noexcept
     const int N = frameSize;
     float* work = Row(workFrames, 0);
     fft->Inverse(work, work);
-    vntfMul(work, Row(secondInputWindow, 0), N);
+    // Outside the window the windowed frame is zero, which leaves the accumulator as it is
+    // (a sum that starts at +0 never holds -0).
+    const int low = secondWindowLow;
+    const int high = secondWindowHigh;
     float* acc2 = Row(secondOutputAccumulators, channel);
-    vntfAdd(acc2, work, N);
+    if (high > low)
+    {
+        vntfMul(work + low, Row(secondInputWindow, 0) + low, high - low);
+        vntfAdd(acc2 + low, work + low, high - low);
+    }
     if (!passThrough)
         vntfAdd(Row(outputAccumulators, channel), acc2, synthesisHopSize);
-    ShiftLeft(acc2, N, outputHopSize);
-    std::memset(acc2 + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
+    // Shifted by the output hop; the upper half, where the samples that enter lie, is cleared.
+    const int by = std::clamp(outputHopSize, 0, N);
+    secondOutputAccumulators.Slide(channel, by, N - by);
+    const int cleared = std::min(N - by, N / 2);
+    std::memset(Row(secondOutputAccumulators, channel) + cleared, 0, sizeof(float) * static_cast<size_t>(N - cleared));
 
-    const int hop = std::min(synthesisHopSize, N / 2);
+    MoveSecondInputFrame(channel, std::min(synthesisHopSize, N / 2));
+}
+
+// The upper half of the frame moves down by a hop and is then cleared. Past its extent the
+// frame is zero, so only the part before that is moved.
+void CPhaseVocoderV3::MoveSecondInputFrame(int channel, int hop) noexcept
+{
+    const int h = frameSize / 2;
     float* frame = Row(secondInputFrames, channel);
-    std::memmove(frame + N / 2 - hop, frame + N / 2, sizeof(float) * static_cast<size_t>(N / 2));
-    std::memset(frame + N / 2, 0, sizeof(float) * static_cast<size_t>(N / 2));
+    int& frameLow = Row(secondFrameExtent, 0)[channel];
+    int& frameHigh = Row(secondFrameExtent, 1)[channel];
+    const int n = std::clamp(frameHigh - h, 0, h);
+    std::memmove(frame + h - hop, frame + h, sizeof(float) * static_cast<size_t>(n));
+    if (n < hop) // where the zeros past the extent would have landed
+        std::memset(frame + h - hop + n, 0, sizeof(float) * static_cast<size_t>(hop - n));
+    std::memset(frame + h, 0, sizeof(float) * static_cast<size_t>(n));
+    frameLow = std::min(frameLow, h - hop);
+    frameHigh = h;
 }

@@ -73,11 +73,15 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     static constexpr int kHistoryRows = 32;
     static constexpr int kEmptyStepKind = -512;
     static constexpr int kAfterInputOnly = 512;
+    // The input frames and the overlap-add accumulators slide (CTBuffer::Slide) through this
+    // many frames of room, so that a hop moves their start and only every few hops their content.
+    static constexpr int kSlideFrames = 2;
 
     template <class T>
     static T* Row(CTBuffer<T>& buffer, int row) noexcept;
     template <class T>
     static const T* Row(const CTBuffer<T>& buffer, int row) noexcept;
+    void SlideLeft(CTBuffer<float>& rows, int channel, int by) noexcept;
 
     void CreateBuffers();
     int CreateTransform(int frameSize_, int channels);
@@ -95,6 +99,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     void Synthesise(int channel, float* out, bool useSecondInput) noexcept;
     void UpdateNormalisation() noexcept;
     void SynthesiseSecondInput(int channel) noexcept;
+    void MoveSecondInputFrame(int channel, int hop) noexcept;
     float* HistoryRow(int age) noexcept;
 
     // Hop change and windows (PhaseVocoderV3Windows.cpp)
@@ -184,6 +189,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<int> lockTable; // first stopping list position per frequency bin
     CTBuffer<int> phaseBins;      // bins whose analysis phase a channel > 0 uses this hop
     CTBuffer<float> phaseScratch; // those bins' packed values, then their phases
+    CTBuffer<int> secondFrameExtent;
     CScopedPtr<CFFT> fft;
 
     int frameSize = 0;
@@ -211,6 +217,10 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     bool passThrough = true;
     bool syncEnabled = true;
     int historyNewest = 0; // row of magnitudeHistory that holds the newest hop
+    // Frame positions outside which the second input's window is zero; secondFrameExtent
+    // holds per channel (row 0 from, row 1 to) those outside which its frame is. Products and
+    // sums outside both need no pass.
+    int secondWindowLow = 0, secondWindowHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
 };

@@ -148,8 +148,10 @@ void CPhaseVocoderV3::BuildSecondInputHalf(int hop, bool upperHalf) noexcept
     if (upperHalf)
     {
         std::memset(window + h, 0, sizeof(float) * static_cast<size_t>(h));
+        secondWindowHigh = h;
         if (hop <= 1) // a one-sample sine window is its zero end
             return;
+        secondWindowHigh = h + hop;
         const float step = kPi / static_cast<float>(2 * hop - 1);
         for (int k = 0; k < hop; ++k)
             window[h + hop - 1 - k] = std::sin(static_cast<float>(k) * step);
@@ -159,6 +161,7 @@ void CPhaseVocoderV3::BuildSecondInputHalf(int hop, bool upperHalf) noexcept
         std::memset(window, 0, sizeof(float) * static_cast<size_t>(h));
         for (int j = 0; j < h; ++j)
             window[h - 1 - j] = window[h + j];
+        secondWindowLow = h - (secondWindowHigh - h);
     }
 }
 

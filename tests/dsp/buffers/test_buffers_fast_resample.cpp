@@ -188,6 +188,31 @@ TEST(BuffersFastResample, RandomBlockSizesGiveTheOutputOfOneCall)
         }
 }
 
+// Every channel count gives each channel the output it would have alone, to the bit.
+TEST(BuffersFastResample, ChannelCountLeavesEachChannelAlone)
+{
+    const Signal in = Noise(4, 3000, 77);
+    for (int mode : kModes)
+        for (float step : {0.75f, 1.37f})
+        {
+            std::vector<std::vector<float>> alone;
+            for (std::size_t c = 0; c < in.size(); ++c)
+            {
+                auto r = Made(1, 512, mode);
+                alone.push_back(Resample(r, {in[c]}, {512, 300, 512, 1000 - 512, 512, 164}, step)[0]);
+            }
+            for (int channels = 2; channels <= 4; ++channels)
+            {
+                auto r = Made(channels, 512, mode);
+                const Signal some(in.begin(), in.begin() + channels);
+                const Signal out = Resample(r, some, {512, 300, 512, 1000 - 512, 512, 164}, step);
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ(out[static_cast<std::size_t>(c)], alone[static_cast<std::size_t>(c)])
+                        << "mode " << mode << " step " << step << " channels " << channels << " channel " << c;
+            }
+        }
+}
+
 // A slow sine resampled at odd steps: output frame i lies at input position i * step - 2.
 TEST(BuffersFastResample, SineFollowsTheReadPositionAtOddSteps)
 {

@@ -139,6 +139,58 @@ TEST(FormantSplit, UnitFactorFullBandIsTheDelayedInput)
     }
 }
 
+// The input and the overlap slide through their buffers and move back now and then; where
+// that happens (it depends on the buffer length) leaves both bands unchanged to the bit,
+// through a flush at the end too.
+TEST(FormantSplit, BufferLengthLeavesTheOutputUnchanged)
+{
+    const std::vector<std::vector<float>> x = {vnttest::MakeNoise(5, 120000, 0.5f), vnttest::MakeNoise(6, 120000, 0.5f)};
+    for (const float factor : {1.0f, 1.3f})
+    {
+        Bands reference;
+        for (const int length : {0, 1536, 5000})
+        {
+            Splitter s(44100, 2, 1024, length);
+            ASSERT_EQ(s.result, kVntOk);
+            s->SetFormantFactor(factor);
+            Bands b = RunSplit(s.object, x, {512, 1024, 77, 700});
+            for (int flush = 0; flush < 3; ++flush)
+            {
+                std::vector<float> f[2], h[2];
+                float* of[2];
+                float* oh[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    f[c].resize(512);
+                    h[c].resize(512);
+                    of[c] = f[c].data();
+                    oh[c] = h[c].data();
+                }
+                ASSERT_EQ(s->Process(nullptr, of, oh, 0, 0), 512);
+                for (int c = 0; c < 2; ++c)
+                {
+                    b.full[c].insert(b.full[c].end(), f[c].begin(), f[c].end());
+                    b.high[c].insert(b.high[c].end(), h[c].begin(), h[c].end());
+                }
+            }
+            if (length == 0)
+            {
+                reference = b;
+                ASSERT_GE(reference.full[0].size(), 110000u);
+                continue;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                ASSERT_EQ(b.full[c].size(), reference.full[c].size());
+                EXPECT_EQ(0, std::memcmp(b.full[c].data(), reference.full[c].data(), 4 * b.full[c].size()))
+                    << "full band, factor " << factor << ", buffer " << length << ", channel " << c;
+                EXPECT_EQ(0, std::memcmp(b.high[c].data(), reference.high[c].data(), 4 * b.high[c].size()))
+                    << "high band, factor " << factor << ", buffer " << length << ", channel " << c;
+            }
+        }
+    }
+}
+
 // Below the ramp the high band is silent, above the split it is the delayed input; the full
 // band carries every tone unchanged.
 TEST(FormantSplit, HighBandZeroBelowTheRampFullAbove)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -389,6 +390,48 @@ TEST(PsolaSynthesis, HistoryGrowsOnlyForBlocksLargerThanItsRoom)
     while (at + 256 <= x[0].size())
         ASSERT_EQ(rig.Run(x, at, 256, 256, y), 0);
     EXPECT_LT(MaxError(y[0], x[0], y[0].size()), 1e-6);
+}
+
+// The history slides through its buffer and moves back to the front now and then; where
+// that happens (it depends on the capacity) changes no output sample, at any stretch.
+TEST(PsolaSynthesis, WhereTheHistorySitsChangesNothing)
+{
+    const int length = 200000, block = 256;
+    for (const float stretch : {1.0f, 0.7f, 1.6f})
+    {
+        std::vector<std::vector<float>> reference;
+        for (const int capacity : {0, 20000, 33333})
+        {
+            Rig rig(2, capacity);
+            rig.synth->SetStretchFactor(stretch);
+            for (int64_t p : JitteredMarks(0, length, 31))
+                ASSERT_EQ(rig.marks->AddMark(p, 12.0f, 0.0f, 0.0f, 0.0f), 0);
+            const std::vector<std::vector<float>> x = {psolatest::Noise(length, 0.5f, 31),
+                                                       psolatest::Noise(length, 0.5f, 32)};
+            std::vector<std::vector<float>> y(2);
+            size_t at = 0;
+            rig.Run(x, at, 2048, 0, y);
+            while (at + 4096 < x[0].size())
+            {
+                const int need = rig.synth->SetOutputBlock(block);
+                ASSERT_GE(need, 0);
+                ASSERT_EQ(rig.Run(x, at, need, block, y), 0);
+            }
+            EXPECT_EQ(rig.Concrete().GetHistoryGrowths(), 0);
+            ASSERT_GT(y[0].size(), 100000u);
+            if (reference.empty())
+            {
+                reference = y;
+                continue;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                ASSERT_EQ(y[c].size(), reference[c].size()) << "stretch " << stretch << ", capacity " << capacity;
+                EXPECT_EQ(0, std::memcmp(y[c].data(), reference[c].data(), 4 * y[c].size()))
+                    << "stretch " << stretch << ", capacity " << capacity << ", channel " << c;
+            }
+        }
+    }
 }
 
 TEST(PsolaSynthesis, GrainFilterIsTheResamplersTable)
