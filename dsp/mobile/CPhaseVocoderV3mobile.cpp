@@ -77,7 +77,7 @@ void CPhaseVocoderV3mobile::CreateBuffers()
     peakList.Create(1, N / 2, true);
     binTargets.Create(1, N / 2, true);
     peakScratch.Create(1, N / 2, true);
-    lockTable.Create(1, N / 2, true);
+    lockTable.Create(1, N / 2 + kLockRunBlock, true);
 }
 
 void CPhaseVocoderV3mobile::Reset() noexcept

@@ -149,7 +149,7 @@ void CPhaseVocoderV3::CreateBuffers()
     CreateZeroed(peakList, 1, N / 2);
     CreateZeroed(binTargets, 1, N / 2);
     CreateZeroed(peakScratch, 1, N / 2);
-    CreateZeroed(lockTable, 1, N / 2);
+    CreateZeroed(lockTable, 1, N / 2 + kLockRunBlock);
     CreateZeroed(phaseBins, 1, N / 2);
     CreateZeroed(phaseScratch, 2, N + 2);
 }

@@ -187,6 +187,9 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     CTBuffer<int> binTargets;
     CTBuffer<int> peakScratch;
     CTBuffer<int> lockTable; // first stopping list position per frequency bin
+    // Entries written at once from the start of each run of lockTable; its slack past the
+    // last frequency bin.
+    static constexpr int kLockRunBlock = 16;
     CTBuffer<int> phaseBins;      // bins whose analysis phase a channel > 0 uses this hop
     CTBuffer<float> phaseScratch; // those bins' packed values, then their phases
     CTBuffer<int> secondFrameExtent;

@@ -289,35 +289,52 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
     bool ascending = true;
     for (int q = 1; q < numPeaks; ++q)
         ascending = ascending && list[q - 1] <= list[q];
+    if (!ascending)
+    {
+        int p = 1;
+        for (int l = 0; l < numBins; ++l)
+        {
+            const int q = search(targets[l], p);
+            targets[l] = list[q - 1];
+            p = std::max(q - restartBack, 1);
+        }
+        return;
+    }
+
+    // Position q stops every t up to its bound: the midpoint of its two peaks (t no nearer to
+    // the upper one), or everything at the list's end, at a zero entry or between equal
+    // peaks. The bounds rise with q, so runs of q fill the table. Runs are short: the first
+    // kLockRunBlock entries of each are written whether the run is that long or not (no branch
+    // to mispredict), the rest four at a time; the overshoot is overwritten by the next run
+    // or lands in the table's slack past the last frequency bin.
     const int range = fftSize / 2; // frequency bins lie in 0 ... M/2 - 1
     int* firstStop = Row(lockTable, 0);
-    if (ascending)
+    using I4 = int __attribute__((vector_size(16)));
+    int t = 0;
+    for (int q = 1; q <= numPeaks && t < range; ++q)
     {
-        // Position q stops every t up to its bound: the midpoint of its two peaks (t no
-        // nearer to the upper one), or everything at the list's end, at a zero entry or
-        // between equal peaks. The bounds rise with q, so runs of q fill the table.
-        int t = 0;
-        for (int q = 1; q <= numPeaks && t < range; ++q)
-        {
-            int bound = range - 1;
-            if (q < numPeaks && list[q] != 0 && list[q - 1] != list[q])
-                bound = std::min((list[q - 1] + list[q]) / 2, range - 1);
-            for (; t <= bound; ++t)
-                firstStop[t] = q;
-        }
+        int bound = range - 1;
+        if (q < numPeaks && list[q] != 0 && list[q - 1] != list[q])
+            bound = std::min((list[q - 1] + list[q]) / 2, range - 1);
+        const I4 fill = {q, q, q, q};
+        for (int u = 0; u < kLockRunBlock; u += 4)
+            std::memcpy(firstStop + t + u, &fill, sizeof(fill));
+        for (int u = t + kLockRunBlock; u <= bound; u += 4)
+            std::memcpy(firstStop + u, &fill, sizeof(fill));
+        t = std::max(t, bound + 1);
     }
 
     int p = 1;
     for (int l = 0; l < numBins; ++l)
     {
-        const int t = targets[l];
+        const int target = targets[l];
         int q;
-        if (!ascending || t < 0 || t >= range)
-            q = search(t, p);
-        else if (firstStop[t] >= p)
-            q = firstStop[t];
+        if (static_cast<unsigned>(target) >= static_cast<unsigned>(range))
+            q = search(target, p);
+        else if (firstStop[target] >= p)
+            q = firstStop[target];
         else
-            q = stops(t, p) ? p : search(t, p + 1);
+            q = stops(target, p) ? p : search(target, p + 1);
         targets[l] = list[q - 1];
         p = std::max(q - restartBack, 1);
     }
