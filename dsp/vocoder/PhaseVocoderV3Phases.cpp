@@ -250,6 +250,24 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         const I4 held4 = state == static_cast<int>(kVntHeld);
         const I4 onset4 = state == static_cast<int>(kVntOnset);
         const I4 ownPhase = onsetsShifted ? (held4 | onset4) : held4;
+        if ((held4[0] & held4[1] & held4[2] & held4[3]) != 0)
+        {
+            // A held block (most held bins lie in one): the bins' own sines and cosines, the
+            // rest four at a time.
+            const V4 phase = load(phases + i) + lanes(increments);
+            store(phases + i, phase);
+            V4 c, s;
+            for (int j = 0; j < 4; ++j)
+            {
+                c[j] = std::cos(phase[j]);
+                s[j] = std::sin(phase[j]);
+            }
+            const V4 h = load(held + i);
+            const V4 outRe = h * c, outIm = h * s;
+            store(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
+            store(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
+            continue;
+        }
         if ((ownPhase[0] | ownPhase[1] | ownPhase[2] | ownPhase[3]) != 0)
         {
             for (int j = 0; j < 4; ++j)

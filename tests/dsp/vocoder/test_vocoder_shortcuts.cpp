@@ -206,8 +206,8 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
     auto v = vnttest::MakeVocoder(N, 256, 256, 1);
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
-    // Share of bins whose peak is held or an onset: none, a few, many.
-    for (int special : {0, 3, 40})
+    // Share of bins whose peak is held or an onset: none, a few, many, all.
+    for (int special : {0, 3, 40, 100})
         for (float shift : {0.0f, 37.0f})
             for (bool mark : {false, true})
                 for (int numBins : {half, half - 3, 9, 2})
