@@ -47,11 +47,6 @@ int CTessalineEffV3Core::GetNumOfProcessSteps(int frames) noexcept
     return steps;
 }
 
-float CTessalineEffV3Core::CycleCorrectionFactor(double error) noexcept
-{
-    return GetPositionCorrectionFactor(error);
-}
-
 void CTessalineEffV3Core::AnchorPositions(bool smooth) noexcept
 {
     // The first factor after a reset fixes the hop the delay is measured against.

@@ -26,7 +26,5 @@ public:
     void SetSecondInputFrequency(float hz) noexcept;
 
 private:
-    // The base's correction, which remembers the largest error of a running correction.
-    float CycleCorrectionFactor(double error) noexcept override;
     void AnchorPositions(bool smooth) noexcept override;
 };

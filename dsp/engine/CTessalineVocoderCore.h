@@ -42,8 +42,10 @@ public:
 protected:
     static constexpr bool kHasSecondInput = requires(Vocoder& v, float** p) { v.ProcessStep(p, p, p, 0); };
 
-    // The resampling factor of the cycle that ends now, for a position error in frames.
-    virtual float CycleCorrectionFactor(double error) noexcept = 0;
+    // The resampling factor of the cycle that ends now, for a position error in frames: the
+    // base's correction (which remembers the largest error of a running correction) unless a
+    // core corrects its own way.
+    virtual float CycleCorrectionFactor(double error) noexcept { return GetPositionCorrectionFactor(error); }
     // Places the positions after a factor change; smooth leaves the jump to the correction.
     virtual void AnchorPositions(bool smooth) noexcept = 0;
 

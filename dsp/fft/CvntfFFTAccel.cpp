@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "fft/FftwPlanner.h"
 #include "vector/VectorOps.h"
+#include "vntBlock.h"
 
 CvntfFFTAccel::CvntfFFTAccel(int fftSize, int frameSize, int windowType, int alignment,
                              vnt::RealSplitFn splitForward, vnt::RealSplitFn splitInverse,
@@ -38,11 +38,7 @@ int CvntfFFTAccel::InitTransform()
     const int N = m_fftSize;
     // From N = 64 on, room for the set-up probe follows the bins.
     const int binFloats = N >= kMinSplitSize ? ProbeOffset() + N + 2 : N + 2;
-    struct Release
-    {
-        void operator()(float* p) const noexcept { vntDeallocate(p); }
-    };
-    std::unique_ptr<float, Release> probe;
+    vntAligned<float> probe;
     m_binBuffer = static_cast<float*>(vntAllocate(4 * binFloats, m_alignment));
     std::memset(m_binBuffer, 0, sizeof(float) * static_cast<std::size_t>(binFloats));
     auto* bins = reinterpret_cast<fftwf_complex*>(m_binBuffer);

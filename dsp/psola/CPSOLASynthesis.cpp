@@ -439,12 +439,12 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
 
 int CPSOLASynthesis::PlaceGrains() noexcept
 {
+    const bool resample = resampling && pitchFactor != 1.0f;
     for (int guard = 0; state.writePosition < outputBlock + LoopExtra(state); ++guard)
     {
         Grain g;
         if (guard > 4 * (outputBlock + kHeadroom) || !SelectGrain(state, g))
             return -1;
-        const bool resample = resampling && pitchFactor != 1.0f;
         if (g.kind == GrainKind::Transient)
             for (int c = 0; c < channels; ++c)
                 WriteTransient(c, g);
