@@ -202,8 +202,7 @@ void CTessalineRTPitcher_V2::processChunk(float** in, float** out, int offset, i
     if (!started && inputRings[0]->GetFillLevel() >= engine->GetInitialFramesNeeded())
         beginStart(heldBefore, n);
     // Work until this block's output is there and the work under way is on schedule.
-    stalled = false;
-    while (!stalled && (outputRings[0]->GetFillLevel() < n || behindSchedule(n)))
+    while (outputRings[0]->GetFillLevel() < n || behindSchedule(n))
         if (!advance())
             break;
     deliverOutput(out, offset, n);
@@ -299,12 +298,10 @@ bool CTessalineRTPitcher_V2::advance() noexcept
             ++job.done;
         }
     }
-    if (job.done >= job.steps)
-        finishJob();
-    return true;
+    return job.done < job.steps || finishJob();
 }
 
-void CTessalineRTPitcher_V2::finishJob() noexcept
+bool CTessalineRTPitcher_V2::finishJob() noexcept
 {
     int r = 0;
     if (job.kind == Job::start)
@@ -320,8 +317,7 @@ void CTessalineRTPitcher_V2::finishJob() noexcept
         r = engine->GetOutput(scratch);
     r = std::clamp(r, 0, scratchSize);
     // A cycle that neither takes nor gives frames would repeat forever.
-    if (job.kind == Job::cycle && job.input == 0 && r == 0)
-        stalled = true;
+    const bool stalled = job.kind == Job::cycle && job.input == 0 && r == 0;
     job = Job{};
     lastOutput = r;
 
@@ -335,6 +331,7 @@ void CTessalineRTPitcher_V2::finishJob() noexcept
     for (int c = 0; c < numChannels; ++c)
         outputRings[c]->Write(scratch[c], r);
     framesProduced += r;
+    return !stalled;
 }
 
 void CTessalineRTPitcher_V2::deliverOutput(float** out, int offset, int n) noexcept

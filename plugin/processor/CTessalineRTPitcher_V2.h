@@ -133,8 +133,10 @@ private:
     void beginStart(int heldBefore, int n) noexcept;
     bool beginCycle() noexcept;
     bool behindSchedule(int n) const noexcept;
+    // Runs the next step of the work; false when there is none, or the cycle it ended
+    // neither took nor gave frames (no more work in this sub-block).
     bool advance() noexcept;
-    void finishJob() noexcept;
+    bool finishJob() noexcept;
     void deliverOutput(float** out, int offset, int n) noexcept;
 
     PitcherRequests ownRequests;
@@ -153,8 +155,6 @@ private:
     // Host blocks longer than this run as several sub-blocks, so the rings never overflow.
     int maxChunk = 0;
     bool started = false;
-    // Set when a cycle neither took nor gave frames: no more work in this sub-block.
-    bool stalled = false;
     bool appliedFreeze = false;
     bool appliedKeepAnalysing = true;
     std::atomic<int> oversizedCycles{ 0 };
