@@ -17,6 +17,9 @@ public:
 
     // Audio thread; in and out may be the same array.
     void Process(const float* in, float* out, int count) noexcept;
+    // Audio thread; runs the filter as Process does without storing the output and returns
+    // the largest |y[n]| of the block (0 for none; NaN outputs do not count).
+    float ProcessPeak(const float* in, int count) noexcept;
     // Forgets the previous output.
     void Reset() noexcept { state = 0.0f; }
 

@@ -36,13 +36,6 @@ float OnsetStrength(float peak, float lastPeak, float threshold, bool blocked)
     return static_cast<float>(std::tanh(((p + e) / (q + e) * (p - q) + e) / (q + p + e)));
 }
 
-float PeakMagnitude(const float* x, int n)
-{
-    float m = 0.0f;
-    for (int i = 0; i < n; ++i)
-        m = std::max(m, std::fabs(x[i]));
-    return m;
-}
 } // namespace
 
 CPSOLAAnalysisBase::CPSOLAAnalysisBase(CPitchMarksIf* marks, float sampleRate, int channels) noexcept
@@ -93,7 +86,6 @@ void CPSOLAAnalysisBase::AllocateBuffers()
     monoRoom = monoSize + std::max(0, std::min({monoSize, kMaxMonoSlide, INT_MAX / 4 - monoSize}));
     vntAllocateZeroed(monoBase, monoRoom);
     mono = monoBase.get();
-    vntAllocateZeroed(filtered, 4 * blockSize);
 }
 
 bool CPSOLAAnalysisBase::CreateFilters() noexcept
@@ -157,7 +149,12 @@ void CPSOLAAnalysisBase::AppendInput(const float* const* input, int offset, int 
 
 bool CPSOLAAnalysisBase::WindowSilent() const noexcept
 {
-    return PeakMagnitude(mono, window) < kSilence;
+    // Silent when no sample reaches the level (NaN never does): the first one that does
+    // ends the search, which on any real signal is at the window's start.
+    for (int i = 0; i < window; ++i)
+        if (std::fabs(mono[i]) >= kSilence)
+            return false;
+    return true;
 }
 
 int CPSOLAAnalysisBase::ChooseLag(vntSPAdapter::CKKF* correlator) const noexcept
@@ -205,13 +202,11 @@ int CPSOLAAnalysisBase::ChooseLag(vntSPAdapter::CKKF* correlator) const noexcept
 float CPSOLAAnalysisBase::MeasureTransient(int n) noexcept
 {
     const bool blocked = transientNow || transientBefore;
-    highPass->Process(mono, filtered, n);
-    peak = PeakMagnitude(filtered, n);
+    peak = highPass->ProcessPeak(mono, n);
     const float g = OnsetStrength(peak, lastPeak, 0.01f, blocked);
     lastPeak = peak;
 
-    lowPass->Process(mono, filtered, n);
-    smoothPeak = PeakMagnitude(filtered, n);
+    smoothPeak = lowPass->ProcessPeak(mono, n);
     const float f = OnsetStrength(smoothPeak, lastSmoothPeak, 0.1f, blocked);
     lastSmoothPeak = smoothPeak;
     return std::max(g, f);

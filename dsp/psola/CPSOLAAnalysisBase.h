@@ -52,7 +52,7 @@ protected:
     void UseModeBlock(int mode) noexcept;
     // Buffer size (given or by rate, at least minBlocks x h) and the sizes Reset returns to.
     void FinishSizes(int givenCapacity, int minBlocks) noexcept;
-    // The mono buffer and the filter scratch; throws std::bad_alloc.
+    // The mono buffer; throws std::bad_alloc.
     void AllocateBuffers();
     // The onset filters; false when one cannot be created.
     bool CreateFilters() noexcept;
@@ -100,7 +100,6 @@ protected:
     vntFloats monoBase;
     float* mono = nullptr;
     int monoRoom = 0; // allocation: monoSize and the room to slide
-    vntFloats filtered;
     float peak = 0.0f, smoothPeak = 0.0f, lastPeak = 0.0f, lastSmoothPeak = 0.0f;
     bool transientNow = false;
     bool transientBefore = false;

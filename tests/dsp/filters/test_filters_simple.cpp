@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "filters/CSimpleFIRFilter.h"
@@ -84,4 +87,66 @@ TEST(SimpleFilters, AnalysisPairIsHighPassAndSmoothingLowPass)
     EXPECT_NEAR(MeasuredGain(*lp, 0.5 - 1e-3), 0.1 / 1.9, 2e-3);
     CSimpleFIRFilter::DestroyInstance(&hp);
     CSimpleIIRFilter::DestroyInstance(&lp);
+}
+
+TEST(SimpleFilters, PeakPassEqualsTheLargestOutputOfProcessBitForBit)
+{
+    // Block lengths around the four-sample groups, carried state across blocks, a quiet
+    // stretch deep enough for the IIR's denormal guard to act, and a NaN that never counts.
+    std::vector<float> x(3000);
+    unsigned state = 12345u;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        x[n] = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * (n < 1500 ? 2.0f : 1e-30f);
+    }
+    x[2900] = std::numeric_limits<float>::quiet_NaN(); // in the last block: the IIR stays NaN after it
+    x[2500] = 0.0f;
+    const std::vector<int> blocks = {0, 1, 2, 3, 4, 5, 7, 8, 9, 64, 333, 1000, 1024, 500};
+    for (float c : {-0.5f, 0.3f, -0.9f})
+    {
+        CSimpleFIRFilter *fir = nullptr, *firRef = nullptr;
+        CSimpleIIRFilter *iir = nullptr, *iirRef = nullptr;
+        ASSERT_EQ(CSimpleFIRFilter::CreateInstance(&fir, c), 0);
+        ASSERT_EQ(CSimpleFIRFilter::CreateInstance(&firRef, c), 0);
+        ASSERT_EQ(CSimpleIIRFilter::CreateInstance(&iir, c), 0);
+        ASSERT_EQ(CSimpleIIRFilter::CreateInstance(&iirRef, c), 0);
+        size_t pos = 0;
+        for (int n : blocks)
+        {
+            ASSERT_LE(pos + static_cast<size_t>(n), x.size());
+            std::vector<float> y(static_cast<size_t>(n));
+            auto largest = [&] {
+                float m = 0.0f;
+                for (float v : y)
+                    m = std::max(m, std::fabs(v));
+                return m;
+            };
+            firRef->Process(x.data() + pos, y.data(), n);
+            const float firPeak = fir->ProcessPeak(x.data() + pos, n);
+            const float firWant = largest();
+            EXPECT_EQ(std::memcmp(&firPeak, &firWant, sizeof(float)), 0)
+                << "FIR c " << c << " block " << n << ": " << firPeak << " vs " << largest();
+            iirRef->Process(x.data() + pos, y.data(), n);
+            const float iirPeak = iir->ProcessPeak(x.data() + pos, n);
+            const float iirWant = largest();
+            EXPECT_EQ(std::memcmp(&iirPeak, &iirWant, sizeof(float)), 0)
+                << "IIR c " << c << " block " << n << ": " << iirPeak << " vs " << largest();
+            pos += static_cast<size_t>(n);
+        }
+        // The states carried over alike: one more sample gives the same output (the IIR's
+        // stays NaN after the NaN input, which the peak does not count).
+        float a = 0.0f, b = 0.0f;
+        const float one = 0.25f;
+        firRef->Process(&one, &a, 1);
+        b = fir->ProcessPeak(&one, 1);
+        EXPECT_EQ(std::max(0.0f, std::fabs(a)), b);
+        iirRef->Process(&one, &a, 1);
+        b = iir->ProcessPeak(&one, 1);
+        EXPECT_EQ(std::max(0.0f, std::fabs(a)), b);
+        CSimpleFIRFilter::DestroyInstance(&fir);
+        CSimpleFIRFilter::DestroyInstance(&firRef);
+        CSimpleIIRFilter::DestroyInstance(&iir);
+        CSimpleIIRFilter::DestroyInstance(&iirRef);
+    }
 }
