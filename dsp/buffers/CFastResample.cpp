@@ -1,5 +1,6 @@
 #include "buffers/CFastResample.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,92 @@ bool IsValidStep(float step) noexcept
 {
     return step > 0.0f && std::isfinite(step);
 }
+
+using V4 = float __attribute__((vector_size(16)));
+
+// The four frames before and at each of four positions, one vector per tap: y0 holds the
+// frames three before each position, y3 the frames at them.
+struct Taps
+{
+    V4 y0, y1, y2, y3;
+};
+
+Taps LoadTaps(const float* x, const int* frameAt) noexcept
+{
+    V4 r0, r1, r2, r3;
+    std::memcpy(&r0, x + frameAt[0] - 3, sizeof(V4));
+    std::memcpy(&r1, x + frameAt[1] - 3, sizeof(V4));
+    std::memcpy(&r2, x + frameAt[2] - 3, sizeof(V4));
+    std::memcpy(&r3, x + frameAt[3] - 3, sizeof(V4));
+    const V4 lo01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const V4 lo23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const V4 hi01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const V4 hi23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    return {__builtin_shufflevector(lo01, lo23, 0, 1, 4, 5), __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7),
+            __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5), __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7)};
+}
+
+template <class T>
+T CubicValue(T y0, T y1, T y2, T y3, T t) noexcept
+{
+    const T t2 = t * t;
+    const T t3 = t2 * t;
+    const T a0 = y3 - y2 - y0 + y1;
+    const T a1 = y0 - y1 - a0;
+    const T a2 = y2 - y0;
+    return a0 * t3 + a1 * t2 + a2 * t + y1;
+}
+
+template <class T>
+T HermiteValue(T y0, T y1, T y2, T y3, T t) noexcept
+{
+    const T t2 = t * t;
+    const T t3 = t2 * t;
+    const T half = T{} + 0.5f;
+    const T one = T{} + 1.0f;
+    const T two = T{} + 2.0f;
+    const T three = T{} + 3.0f;
+    const T m0 = half * (y2 - y0);
+    const T m1 = half * (y3 - y1);
+    const T h00 = two * t3 - three * t2 + one;
+    const T h10 = t3 - two * t2 + t;
+    const T h01 = three * t2 - two * t3;
+    const T h11 = t3 - t2;
+    return h00 * y1 + h10 * m0 + h11 * m1 + h01 * y2;
+}
+
+template <bool Hermite>
+void Interpolate(const float* x, const int* frameAt, const float* fracAt, int count, float* out) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const Taps y = LoadTaps(x, frameAt + j);
+        V4 t;
+        std::memcpy(&t, fracAt + j, sizeof(V4));
+        const V4 v = Hermite ? HermiteValue(y.y0, y.y1, y.y2, y.y3, t) : CubicValue(y.y0, y.y1, y.y2, y.y3, t);
+        std::memcpy(out + j, &v, sizeof(V4));
+    }
+    for (; j < count; ++j)
+    {
+        const float* p = x + frameAt[j];
+        out[j] = Hermite ? HermiteValue(p[-3], p[-2], p[-1], p[0], fracAt[j])
+                         : CubicValue(p[-3], p[-2], p[-1], p[0], fracAt[j]);
+    }
+}
 } // namespace
+
+void CFastResample::InterpolateCubic(const float* x, const int* frameAt, const float* fracAt, int count,
+                                     float* out) noexcept
+{
+    Interpolate<false>(x, frameAt, fracAt, count, out);
+}
+
+void CFastResample::InterpolateHermite(const float* x, const int* frameAt, const float* fracAt, int count,
+                                       float* out) noexcept
+{
+    Interpolate<true>(x, frameAt, fracAt, count, out);
+}
 
 CFastResample::CFastResample(int channels, int maxFramesPerCall, int mode)
     : numChannels(channels), maxFrames(maxFramesPerCall), hermite(mode == 1)
@@ -114,6 +200,12 @@ int CFastResample::Process(const float* const* in, int numFrames, float* const* 
 
 int CFastResample::Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept
 {
+    // Positions are a serial chain of double additions; the interpolation is not. A piece of
+    // positions is walked first, then each channel interpolates the whole piece, four frames
+    // at a time, each frame with the same operations in the same order as one at a time.
+    constexpr int kPiece = 64;
+    int frameAt[kPiece];
+    float fracAt[kPiece];
     const double stepWide = step;
     double acc = position;
     int k = intPosition;
@@ -130,36 +222,25 @@ int CFastResample::Produce(int numFrames, float* const* out, float step, int out
                 acc += stepWide;
             break;
         }
-        const float t2 = t * t;
-        const float t3 = t2 * t;
+        const int room = std::min(kPiece, outCapacity - i);
+        int m = 0;
+        do
+        {
+            frameAt[m] = k;
+            fracAt[m] = t;
+            ++m;
+            acc += stepWide;
+            k = TruncatePosition(acc);
+            t = static_cast<float>(acc - k);
+        } while (k < numFrames && m < room);
         for (int c = 0; c < numChannels; ++c)
         {
-            const float* x = blocks[c] + k;
-            const float y0 = x[-3], y1 = x[-2], y2 = x[-1], y3 = x[0];
-            float value;
             if (hermite)
-            {
-                const float m0 = 0.5f * (y2 - y0);
-                const float m1 = 0.5f * (y3 - y1);
-                const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
-                const float h10 = t3 - 2.0f * t2 + t;
-                const float h01 = 3.0f * t2 - 2.0f * t3;
-                const float h11 = t3 - t2;
-                value = h00 * y1 + h10 * m0 + h11 * m1 + h01 * y2;
-            }
+                InterpolateHermite(blocks[c], frameAt, fracAt, m, out[c] + i);
             else
-            {
-                const float a0 = y3 - y2 - y0 + y1;
-                const float a1 = y0 - y1 - a0;
-                const float a2 = y2 - y0;
-                value = a0 * t3 + a1 * t2 + a2 * t + y1;
-            }
-            out[c][i] = value;
+                InterpolateCubic(blocks[c], frameAt, fracAt, m, out[c] + i);
         }
-        ++i;
-        acc += stepWide;
-        k = TruncatePosition(acc);
-        t = static_cast<float>(acc - k);
+        i += m;
     }
     position = acc;
     return i;

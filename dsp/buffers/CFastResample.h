@@ -53,6 +53,11 @@ private:
     void FreeBlocks() noexcept;
     int Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept;
     void EndBlock(int numFrames) noexcept;
+    // count frames interpolated at frameAt[j] + fracAt[j] of x (its 3 history frames before).
+    static void InterpolateCubic(const float* x, const int* frameAt, const float* fracAt, int count,
+                                 float* out) noexcept;
+    static void InterpolateHermite(const float* x, const int* frameAt, const float* fracAt, int count,
+                                   float* out) noexcept;
 
     float** blocks = nullptr;  // per channel, 3 history frames before index 0
     int numChannels = 0;

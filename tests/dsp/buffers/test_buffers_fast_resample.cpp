@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -372,4 +373,63 @@ TEST(BuffersFastResample, MaxOutputFramesBoundsEveryCall)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CFastResample::GetMaxOutputFrames(c.frames, c.step), c.bound) << c.frames << " at " << c.step;
+}
+
+// The interpolation written out one frame at a time, as the resampler defines it: a position
+// that adds the step in double, and the cubic (mode 0) or Catmull-Rom (mode 1) polynomial in
+// float on the frames three, two and one before the position's frame and at it.
+Signal FrameByFrame(const Signal& in, float step, int mode)
+{
+    Signal out(in.size());
+    const long total = static_cast<long>(in[0].size());
+    for (std::size_t c = 0; c < in.size(); ++c)
+    {
+        auto at = [&](long k) { return k >= 0 ? in[c][static_cast<std::size_t>(k)] : 0.0f; };
+        for (double acc = 0.0; acc < static_cast<double>(total); acc += static_cast<double>(step))
+        {
+            const long k = static_cast<long>(acc);
+            const float t = static_cast<float>(acc - static_cast<double>(k));
+            const float y0 = at(k - 3), y1 = at(k - 2), y2 = at(k - 1), y3 = at(k);
+            const float t2 = t * t;
+            const float t3 = t2 * t;
+            float v;
+            if (mode == 1)
+            {
+                const float m0 = 0.5f * (y2 - y0);
+                const float m1 = 0.5f * (y3 - y1);
+                v = (2.0f * t3 - 3.0f * t2 + 1.0f) * y1 + (t3 - 2.0f * t2 + t) * m0 + (t3 - t2) * m1 +
+                    (3.0f * t2 - 2.0f * t3) * y2;
+            }
+            else
+            {
+                const float a0 = y3 - y2 - y0 + y1;
+                v = a0 * t3 + (y0 - y1 - a0) * t2 + (y2 - y0) * t + y1;
+            }
+            out[c].push_back(v);
+        }
+    }
+    return out;
+}
+
+TEST(BuffersFastResample, EveryFrameMatchesTheFrameByFrameFormulaBitForBit)
+{
+    // Steps of the engines' pitch factors and odd ones; blocks from 0 frames up, so that
+    // output counts per call hit every remainder of the four-frame groups.
+    const Signal in = Noise(3, 3000, TestSeed());
+    std::mt19937 rng(TestSeed() + 1);
+    for (int mode : kModes)
+        for (float step : {1.0f / 1.5f, 1.0f / 0.75f, 1.0f, 0.3f, 0.999f, 1.7f, 3.1f})
+        {
+            const Signal expected = FrameByFrame(in, step, mode);
+            auto r = Made(3, 700, mode);
+            const Signal got = Resample(r, in, RandomBlocks(rng, 3000, 700), step);
+            for (std::size_t c = 0; c < in.size(); ++c)
+            {
+                ASSERT_EQ(got[c].size(), expected[c].size()) << "mode " << mode << " step " << step;
+                for (std::size_t i = 0; i < got[c].size(); ++i)
+                    ASSERT_EQ(std::memcmp(&got[c][i], &expected[c][i], sizeof(float)), 0)
+                        << "mode " << mode << " step " << step << " channel " << c << " frame " << i
+                        << ": " << got[c][i] << " vs " << expected[c][i];
+            }
+        }
 }
