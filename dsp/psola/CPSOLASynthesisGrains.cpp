@@ -4,6 +4,7 @@
 
 #include "psola/CGrainInterpolator.h"
 #include "psola/CPSOLASynthesis.h"
+#include "psola/CrossfadeTable.h"
 
 namespace PSOLASynthForTessalineProV3
 {
@@ -14,8 +15,7 @@ void CPSOLASynthesis::SetFade(int n) noexcept
 
 float CPSOLASynthesis::Fade(int j) const noexcept
 {
-    const int i = static_cast<int>(static_cast<float>(j) * fadeStep + 0.5f);
-    return crossfade[std::min(i, kCrossfadeLength - 1)];
+    return CrossfadeAt(crossfade.get(), kCrossfadeLength, fadeStep, j);
 }
 
 int CPSOLASynthesis::HistoryIndex(int64_t position) const noexcept
@@ -60,8 +60,7 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
         for (int j0 = 0; j0 < a; j0 += kPiece)
         {
             const int m = std::min(kPiece, a - j0);
-            for (int j = 0; j < m; ++j)
-                fade[j] = Fade(j0 + j);
+            FillCrossfade(fade, crossfade.get(), kCrossfadeLength, fadeStep, j0, m, false);
             for (int c = 0; c < channels; ++c)
             {
                 float* acc = accumulator[c] + wp + j0;
@@ -90,8 +89,7 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
         for (int j0 = 0; j0 < n; j0 += kPiece)
         {
             const int m = std::min(kPiece, n - j0);
-            for (int j = 0; j < m; ++j)
-                fade[j] = 1.0f - Fade(j0 + j);
+            FillCrossfade(fade, crossfade.get(), kCrossfadeLength, fadeStep, j0, m, true);
             for (int c = 0; c < channels; ++c)
             {
                 float* acc = accumulator[c] + wp + j0;
