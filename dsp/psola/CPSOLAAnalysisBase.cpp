@@ -9,6 +9,7 @@
 #include "filters/CSimpleIIRFilter.h"
 #include "psola/CKKF.h"
 #include "psola/CPitchMarksIf.h"
+#include "psola/LagChoice.h"
 #include "psola/PlacerSupport.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
@@ -35,7 +36,6 @@ float OnsetStrength(float peak, float lastPeak, float threshold, bool blocked)
     const double p = peak, q = lastPeak;
     return static_cast<float>(std::tanh(((p + e) / (q + e) * (p - q) + e) / (q + p + e)));
 }
-
 } // namespace
 
 CPSOLAAnalysisBase::CPSOLAAnalysisBase(CPitchMarksIf* marks, float sampleRate, int channels) noexcept
@@ -178,24 +178,9 @@ int CPSOLAAnalysisBase::ChooseLag(vntSPAdapter::CKKF* correlator) const noexcept
     lower = std::max(lower, 0);
     upper = std::min(upper, correlator->Size() - 1);
 
-    // Quantised so that lags of practically equal similarity resolve to the first one. The
-    // quantised value can only beat the best (a whole number) from one above it, so the
-    // rounding waits for a candidate.
-    int best = -1;
-    double bestValue = 0.0;
-    for (int i = lower; i <= upper; ++i)
-    {
-        const double x = 10000.0 * static_cast<double>(c[i]);
-        if (x >= bestValue + 1.0)
-        {
-            const double v = std::floor(x);
-            if (v > bestValue)
-            {
-                bestValue = v;
-                best = i;
-            }
-        }
-    }
+    // Quantised so that lags of practically equal similarity resolve to the first one: the
+    // first lag whose floor(10000 c) is the largest, if that is at least 1.
+    const int best = FirstOfLargestQuantised(c, lower, upper);
     return best < 0 ? previousLag : best - u;
 }
 
