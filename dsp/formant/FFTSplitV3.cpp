@@ -30,6 +30,52 @@ void AllocateZeroed(vntFloats& block, int numFloats)
         throw std::bad_alloc();
     vntAllocateZeroed(block, numFloats);
 }
+
+using V4 = float __attribute__((vector_size(16)));
+
+V4 Load4(const float* p) noexcept
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void Store4(float* p, V4 v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// out = input x window.
+void WindowInto(float* out, const float* input, const float* window, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        Store4(out + j, Load4(input + j) * Load4(window + j));
+    for (; j < n; ++j)
+        out[j] = input[j] * window[j];
+}
+
+// out = input x window, and acc += (out x scale) x window: the products and the sum the
+// separate passes (multiply, copy, scale, multiply-add) make, in one pass.
+void WindowAndAccumulate(float* out, float* acc, const float* input, const float* window, float scale,
+                         int n) noexcept
+{
+    const V4 scale4 = {scale, scale, scale, scale};
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const V4 w = Load4(window + j);
+        const V4 x = Load4(input + j) * w;
+        Store4(out + j, x);
+        Store4(acc + j, Load4(acc + j) + (x * scale4) * w);
+    }
+    for (; j < n; ++j)
+    {
+        const float x = input[j] * window[j];
+        out[j] = x;
+        acc[j] += (x * scale) * window[j];
+    }
+}
 } // namespace
 
 int CFFTSplitV3::CreateInstance(CFFTSplitV3** out, int sampleRate, int channels, float splitFrequency,
@@ -220,19 +266,19 @@ void CFFTSplitV3::MakeInputRoom(int frames) noexcept
 void CFFTSplitV3::AnalyseChannel(int channel) noexcept
 {
     const int n = fftSize;
-    std::memcpy(spectrum, inputBuffers[channel] + inputStart, sizeof(float) * static_cast<std::size_t>(n));
-    vntfMul(spectrum, window, n);
-    float* frame = envelope; // the envelope buffer doubles as the time frame
+    const float* input = inputBuffers[channel] + inputStart;
+    float* full = fullAccumulators[channel] + accumulatorStart;
     if (formantFactor == 1.0f)
     {
         // No correction: the frame is the windowed input itself, scaled as an inverse
-        // transform would scale it, so the full band is exactly the delayed input.
-        std::memcpy(frame, spectrum, sizeof(float) * static_cast<std::size_t>(n));
-        vntfMulConst(frame, static_cast<float>(n), n);
+        // transform would scale it, so the full band is exactly the delayed input. It goes
+        // straight into the accumulator in the pass that windows the input.
+        WindowAndAccumulate(spectrum, full, input, window, static_cast<float>(n), n);
         fft->Forward(spectrum, spectrum);
     }
     else
     {
+        WindowInto(spectrum, input, window, n);
         fft->Forward(spectrum, spectrum);
         const float before = SpectrumEnergy();
         vntfMagnitude(magnitude, spectrum, n / 2);
@@ -240,9 +286,10 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
         vntfDiv(spectrum, envelope, n);
         CorrectFormants();
         LimitEnergy(before);
+        float* frame = envelope; // the envelope buffer doubles as the time frame
         fft->Inverse(frame, spectrum);
+        vntfMulAdd(full, frame, window, n);
     }
-    vntfMulAdd(fullAccumulators[channel] + accumulatorStart, frame, window, n);
     AddHighBand(channel);
 }
 

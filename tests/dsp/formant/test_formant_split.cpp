@@ -139,6 +139,48 @@ TEST(FormantSplit, UnitFactorFullBandIsTheDelayedInput)
     }
 }
 
+// Bit for bit what windowing, scaling by N, windowing again and overlap-adding each frame in
+// float gives: frame f starts at input f x N/2 - N/2 (silence before the stream), and output
+// hop h sums frame h - 1's second half onto a zeroed accumulator, then frame h's first half.
+TEST(FormantSplit, UnitFactorFullBandIsTheOverlapAddOfItsFramesBitForBit)
+{
+    for (int n : {1024, 2048})
+    {
+        Splitter s(44100, 2, n);
+        ASSERT_EQ(s.result, kVntOk);
+        const auto x0 = vnttest::MakeNoise(1, 12000, 0.5f);
+        std::vector<float> x1(x0.size());
+        for (std::size_t k = 0; k < x0.size(); ++k)
+            x1[k] = 0.25f * x0[x0.size() - 1 - k];
+        const auto b = RunSplit(s.object, {x0, x1}, {1, 700, 3000, 77});
+        const int hop = n / 2;
+        const double scale = std::sqrt(1.0 / n);
+        std::vector<float> w(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            w[static_cast<std::size_t>(j)] = static_cast<float>(std::sin(kPi * j / n) * scale);
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& x = c == 0 ? x0 : x1;
+            auto part = [&](int frame, int i) {
+                const long at = static_cast<long>(frame) * hop - hop + i;
+                const float v = at >= 0 && at < static_cast<long>(x.size()) ? x[static_cast<std::size_t>(at)] : 0.0f;
+                const float windowed = v * w[static_cast<std::size_t>(i)];
+                return windowed * static_cast<float>(n) * w[static_cast<std::size_t>(i)];
+            };
+            ASSERT_GE(b.full[c].size(), 8u * static_cast<std::size_t>(hop));
+            for (std::size_t k = 0; k < b.full[c].size(); ++k)
+            {
+                const int h = static_cast<int>(k) / hop;
+                const int j = static_cast<int>(k) % hop;
+                const float earlier = h > 0 ? part(h - 1, hop + j) : 0.0f;
+                const float want = (0.0f + earlier) + part(h, j);
+                ASSERT_EQ(std::memcmp(&b.full[c][k], &want, sizeof(float)), 0)
+                    << "size " << n << " channel " << c << " frame " << k << ": " << b.full[c][k] << " vs " << want;
+            }
+        }
+    }
+}
+
 // The input and the overlap slide through their buffers and move back now and then; where
 // that happens (it depends on the buffer length) leaves both bands unchanged to the bit,
 // through a flush at the end too.
