@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,16 @@ bool IsValidStep(float step) noexcept
 {
     return step > 0.0f && std::isfinite(step);
 }
+
+// The weight of the lowest set bit of a finite nonzero v.
+double LowestBit(double v) noexcept
+{
+    int e = 0;
+    const double m = std::frexp(std::fabs(v), &e); // |v| = m 2^e, m in [0.5, 1)
+    const auto bits = static_cast<std::uint64_t>(std::ldexp(m, 53)); // exact
+    return std::ldexp(1.0, e - 53 + __builtin_ctzll(bits));
+}
+
 
 using V4 = float __attribute__((vector_size(16)));
 
@@ -198,9 +209,69 @@ int CFastResample::Process(const float* const* in, int numFrames, float* const* 
     return produced;
 }
 
+// Exact when start and step are whole multiples of a power of two q and every value stays
+// well below 2^53 q.
+bool CFastResample::IsExactWalk(double start, float step, int count) noexcept
+{
+    if (!(start >= 0.0) || !std::isfinite(start) || count < 0 || !IsValidStep(step))
+        return false;
+    double q = LowestBit(step);
+    if (start != 0.0)
+        q = std::min(q, LowestBit(start));
+    const double end = start + static_cast<double>(count) * static_cast<double>(step);
+    return end < std::ldexp(q, 51);
+}
+
 int CFastResample::Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept
 {
-    // Positions are a serial chain of double additions; the interpolation is not. A piece of
+    const double stepWide = step;
+    const double start = position;
+    // Frames whose position falls inside the block: trunc(p) < numFrames exactly when
+    // p < numFrames. Estimated, then settled on exact positions; the serial walk where the
+    // positions could round (or the estimate is out of reach).
+    const double estimate = std::ceil((numFrames - start) / stepWide);
+    if (!(estimate < static_cast<double>(1 << 28)))
+        return ProduceWalking(numFrames, out, step, outCapacity);
+    const int guess = std::max(0, static_cast<int>(estimate));
+    if (!IsExactWalk(start, step, guess + 2))
+        return ProduceWalking(numFrames, out, step, outCapacity);
+    int total = guess;
+    while (total > 0 && start + (total - 1) * stepWide >= numFrames)
+        --total;
+    while (total <= guess + 1 && start + total * stepWide < numFrames)
+        ++total;
+    if (start + total * stepWide < numFrames)
+        return ProduceWalking(numFrames, out, step, outCapacity);
+
+    // Every position is start + j x step, as the serial walk's sums are; the walk is no
+    // longer a chain, so the positions of a piece come out of independent operations.
+    constexpr int kPiece = 64;
+    int frameAt[kPiece];
+    float fracAt[kPiece];
+    const int written = std::min(total, outCapacity);
+    for (int i = 0; i < written;)
+    {
+        const int m = std::min(kPiece, written - i);
+        for (int j = 0; j < m; ++j)
+        {
+            const double p = start + static_cast<double>(i + j) * stepWide;
+            const int k = static_cast<int>(p);
+            frameAt[j] = k;
+            fracAt[j] = static_cast<float>(p - k);
+        }
+        InterpolatePiece(frameAt, fracAt, m, out, i);
+        i += m;
+    }
+    double acc = start + written * stepWide;
+    if (written < total)
+        acc = PassBlockEnd(acc, numFrames, stepWide);
+    position = acc;
+    return written;
+}
+
+int CFastResample::ProduceWalking(int numFrames, float* const* out, float step, int outCapacity) noexcept
+{
+    // Positions as a serial chain of double additions; the interpolation is not. A piece of
     // positions is walked first, then each channel interpolates the whole piece, four frames
     // at a time, each frame with the same operations in the same order as one at a time.
     constexpr int kPiece = 64;
@@ -215,11 +286,7 @@ int CFastResample::Produce(int numFrames, float* const* out, float step, int out
     {
         if (i == outCapacity)
         {
-            // Out of room: move the position past the block as if the rest had been written.
-            const double left = std::ceil((numFrames - acc) / stepWide);
-            acc += left * stepWide;
-            while (acc < numFrames)
-                acc += stepWide;
+            acc = PassBlockEnd(acc, numFrames, stepWide);
             break;
         }
         const int room = std::min(kPiece, outCapacity - i);
@@ -233,17 +300,33 @@ int CFastResample::Produce(int numFrames, float* const* out, float step, int out
             k = TruncatePosition(acc);
             t = static_cast<float>(acc - k);
         } while (k < numFrames && m < room);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            if (hermite)
-                InterpolateHermite(blocks[c], frameAt, fracAt, m, out[c] + i);
-            else
-                InterpolateCubic(blocks[c], frameAt, fracAt, m, out[c] + i);
-        }
+        InterpolatePiece(frameAt, fracAt, m, out, i);
         i += m;
     }
     position = acc;
     return i;
+}
+
+// Out of room: the position moves past the block as if the rest had been written.
+double CFastResample::PassBlockEnd(double acc, int numFrames, double stepWide) noexcept
+{
+    const double left = std::ceil((numFrames - acc) / stepWide);
+    acc += left * stepWide;
+    while (acc < numFrames)
+        acc += stepWide;
+    return acc;
+}
+
+void CFastResample::InterpolatePiece(const int* frameAt, const float* fracAt, int count, float* const* out,
+                                int offset) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (hermite)
+            InterpolateHermite(blocks[c], frameAt, fracAt, count, out[c] + offset);
+        else
+            InterpolateCubic(blocks[c], frameAt, fracAt, count, out[c] + offset);
+    }
 }
 
 void CFastResample::EndBlock(int numFrames) noexcept

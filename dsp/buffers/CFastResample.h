@@ -41,6 +41,12 @@ public:
     // 0 for an invalid step or count.
     static int GetMaxOutputFrames(int numFrames, float step) noexcept;
 
+    // True when start + j x step is exact in double for every j from 0 to count, so that adding
+    // the step j times one by one gives the same value as one multiply and add (false for a
+    // negative or non-finite start). Where it holds, a block's read positions are computed
+    // independently instead of as a chain of additions.
+    static bool IsExactWalk(double start, float step, int count) noexcept;
+
     // Position 0 and the history (and the first frame) of every channel zeroed.
     void Reset() noexcept;
 
@@ -52,6 +58,9 @@ public:
 private:
     void FreeBlocks() noexcept;
     int Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept;
+    int ProduceWalking(int numFrames, float* const* out, float step, int outCapacity) noexcept;
+    static double PassBlockEnd(double acc, int numFrames, double stepWide) noexcept;
+    void InterpolatePiece(const int* frameAt, const float* fracAt, int count, float* const* out, int offset) noexcept;
     void EndBlock(int numFrames) noexcept;
     // count frames interpolated at frameAt[j] + fracAt[j] of x (its 3 history frames before).
     static void InterpolateCubic(const float* x, const int* frameAt, const float* fracAt, int count,

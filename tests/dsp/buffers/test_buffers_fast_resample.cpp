@@ -433,3 +433,104 @@ TEST(BuffersFastResample, EveryFrameMatchesTheFrameByFrameFormulaBitForBit)
             }
         }
 }
+
+// The resampler as a serial walk: per block, the position adds the block's step one frame at
+// a time until it leaves the block, then drops the block's length; frames past the capacity
+// are skipped the same way. Output and position after every block must match it bit for bit,
+// with the step changing from block to block as the engines' position correction does.
+TEST(BuffersFastResample, ChangingStepsMatchTheSerialWalkBitForBit)
+{
+    const Signal in = Noise(2, 6000, TestSeed());
+    std::mt19937 rng(TestSeed() + 2);
+    const float steps[] = {1.0f / 1.5f, 1.0f / 0.75f, 0.66671f, 1.33329f, 1.0f, 1.0f + 0x1p-23f, 0.5f - 0x1p-25f, 2.7f};
+    for (int mode : kModes)
+    {
+        auto r = Made(2, 700, mode);
+        std::vector<float> history[2] = {std::vector<float>(3, 0.0f), std::vector<float>(3, 0.0f)};
+        double position = 0.0;
+        int pos = 0;
+        for (int block = 0; pos < 6000; ++block)
+        {
+            const int n = std::min(6000 - pos, static_cast<int>(rng() % 701));
+            const float step = steps[rng() % (sizeof(steps) / sizeof(steps[0]))];
+            const int capacity = rng() % 5 == 0 ? static_cast<int>(rng() % 40) : 4000;
+            // The reference: frames history + block.
+            Signal want(2);
+            double acc = position;
+            for (int c = 0; c < 2; ++c)
+            {
+                std::vector<float> x = history[c];
+                x.insert(x.end(), in[c].begin() + pos, in[c].begin() + pos + n);
+                double a = position;
+                for (int i = 0; static_cast<long>(a) < n; ++i)
+                {
+                    if (i == capacity)
+                    {
+                        a += std::ceil((n - a) / static_cast<double>(step)) * static_cast<double>(step);
+                        while (a < n)
+                            a += static_cast<double>(step);
+                        break;
+                    }
+                    const long k = static_cast<long>(a);
+                    const float t = static_cast<float>(a - static_cast<double>(k));
+                    const float* p = x.data() + 3 + k;
+                    const float y0 = p[-3], y1 = p[-2], y2 = p[-1], y3 = p[0];
+                    const float t2 = t * t, t3 = t2 * t;
+                    float v;
+                    if (mode == 1)
+                        v = (2.0f * t3 - 3.0f * t2 + 1.0f) * y1 + (t3 - 2.0f * t2 + t) * (0.5f * (y2 - y0)) +
+                            (t3 - t2) * (0.5f * (y3 - y1)) + (3.0f * t2 - 2.0f * t3) * y2;
+                    else
+                    {
+                        const float a0 = y3 - y2 - y0 + y1;
+                        v = a0 * t3 + (y0 - y1 - a0) * t2 + (y2 - y0) * t + y1;
+                    }
+                    want[c].push_back(v);
+                    a += static_cast<double>(step);
+                }
+                acc = a;
+                history[c].assign(x.end() - 3, x.end());
+            }
+            position = acc - n;
+
+            std::vector<float> o0(4100, kCanary), o1(4100, kCanary);
+            float* op[2] = {o0.data(), o1.data()};
+            const float* ip[2] = {in[0].data() + pos, in[1].data() + pos};
+            const int got = r->Process(ip, n, op, step, capacity);
+            ASSERT_EQ(got, static_cast<int>(want[0].size())) << "mode " << mode << " block " << block;
+            ASSERT_EQ(std::memcmp(o0.data(), want[0].data(), sizeof(float) * want[0].size()), 0) << "block " << block;
+            ASSERT_EQ(std::memcmp(o1.data(), want[1].data(), sizeof(float) * want[1].size()), 0) << "block " << block;
+            ASSERT_EQ(o0[static_cast<std::size_t>(got)], kCanary);
+            ASSERT_EQ(r->GetPosition(), position) << "mode " << mode << " block " << block;
+            pos += n;
+        }
+    }
+}
+
+TEST(BuffersFastResample, ExactWalkNeedsRoomBelowTheCoarsestCommonBit)
+{
+    struct Case
+    {
+        double start;
+        float step;
+        int count;
+        bool exact;
+    };
+    const Case cases[] = {
+        {0.0, 1.0f / 1.5f, 8192, true},             // multiples of 2^-24 below 2^14
+        {0.25, 1.5f, 1 << 20, true},
+        {0.5 + 0x1p-40, 1.5f, 1000, true},          // 2^-40 steps: room up to 2^11
+        {0.5 + 0x1p-40, 1.5f, 2000, false},
+        {0.0, 0x1p-30f * 1.5f, 1 << 20, true},
+        {1.0, 0x1p-30f * (1.0f + 0x1p-23f), 10, false}, // needs bits from 2^0 to 2^-53
+        {-1.0, 1.0f, 10, false},
+        {std::numeric_limits<double>::infinity(), 1.0f, 10, false},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0f, 10, false},
+        {0.0, 0.0f, 10, false},
+        {0.0, -1.0f, 10, false},
+        {0.0, 1.0f, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFastResample::IsExactWalk(c.start, c.step, c.count), c.exact)
+            << c.start << " + j x " << c.step << " up to " << c.count;
+}
