@@ -34,7 +34,6 @@ double LowestBit(double v) noexcept
     return std::ldexp(1.0, e - 53 + __builtin_ctzll(bits));
 }
 
-
 using V4 = float __attribute__((vector_size(16)));
 
 // The four frames before and at each of four positions, one vector per tap: y0 holds the
