@@ -3,8 +3,9 @@
 // line, noise bursts) streamed in 512-frame host blocks, each block running the cycles it
 // feeds. Counters: audio_s (seconds of audio per second of CPU, the real-time factor),
 // ms_per_s_ch (CPU milliseconds per second of audio and channel) and worst_cycle_us (the
-// longest single cycle, input to output, over all iterations), both in thread CPU time
-// (the per-cycle clock reads add a little to the totals).
+// longest single cycle, input to output, in one more pass after the timed ones), both in thread
+// CPU time. The timed passes read no clock per cycle: those reads are system calls that would
+// add the same cost to any build and blur the ratio between two.
 
 #include <benchmark/benchmark.h>
 
@@ -83,8 +84,9 @@ struct StreamStats
 
 // The host's loop: 512-frame blocks arrive; every cycle whose input has arrived runs.
 // capture (may be null) receives every output frame, channels interleaved.
+// timeCycles reads the clock around every cycle for worstCycle.
 StreamStats StreamOnce(CTessalineProV3DirectIf& e, const Material& m, std::vector<std::vector<float>>& out,
-                       std::vector<float>* capture = nullptr)
+                       std::vector<float>* capture = nullptr, bool timeCycles = false)
 {
     const int kFrames = m.frames;
     float* o[kChannels] = {out[0].data(), out[1].data()};
@@ -99,14 +101,15 @@ StreamStats StreamOnce(CTessalineProV3DirectIf& e, const Material& m, std::vecto
             const int need = e.GetFramesNeeded();
             if (consumed + need > arrived || need == 0)
                 break;
-            const double t0 = ThreadSeconds();
+            const double t0 = timeCycles ? ThreadSeconds() : 0.0;
             const int steps = e.GetNumOfProcessSteps();
             float* in[kChannels] = {base[0] + consumed, base[1] + consumed};
             e.SetInput(in, need);
             for (int k = 0; k < steps; ++k)
                 e.ProcessStep();
             const int n = e.GetOutput(o);
-            stats.worstCycle = std::max(stats.worstCycle, ThreadSeconds() - t0);
+            if (timeCycles)
+                stats.worstCycle = std::max(stats.worstCycle, ThreadSeconds() - t0);
             if (capture != nullptr)
                 for (int i = 0; i < n; ++i)
                     for (int c = 0; c < kChannels; ++c)
@@ -165,7 +168,6 @@ void BM_hybrid_stream(benchmark::State& state)
         CTessalineProV3DirectIf::DestroyInstance(e);
         return;
     }
-    double worst = 0.0;
     double busy = 0.0;
     for (auto _ : state)
     {
@@ -175,9 +177,10 @@ void BM_hybrid_stream(benchmark::State& state)
         const double t0 = ThreadSeconds();
         const StreamStats s = StreamOnce(*e, material, out);
         busy += ThreadSeconds() - t0;
-        worst = std::max(worst, s.worstCycle);
         benchmark::DoNotOptimize(s.produced);
     }
+    start();
+    const double worst = StreamOnce(*e, material, out, nullptr, true).worstCycle;
     const double iterations = static_cast<double>(state.iterations());
     state.counters["audio_s"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["ms_per_s_ch"] = 1000.0 * busy / iterations / (kSeconds * kChannels);
