@@ -360,10 +360,28 @@ void CPhaseVocoderV3::AnalyseReassignment() noexcept
 
     float* rea = Row(reassignment, 0);
     fft->Forward(rea, work);
-    vntfMulConst(rea, 1.0f / static_cast<float>(M), M);
-    vntfMul(rea, Row(spectra, 0), M);
-    for (int i = 1; i < M / 2; ++i)
-        rea[i] = rea[2 * i] + rea[2 * i + 1];
+    // Scaling, product and the sum of each bin's two products in one pass, in place: bin i's
+    // floats lie at 2i and 2i+1, past every slot a block has written before them.
+    const float scale = 1.0f / static_cast<float>(M);
+    const float* spectrum = Row(spectra, 0);
+    rea[0] = rea[0] * scale * spectrum[0];
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    const V4 scale4 = {scale, scale, scale, scale};
+    int i = 1;
+    for (; i + 4 <= M / 2; i += 4)
+    {
+        const V4 lo = load(rea + 2 * i) * scale4 * load(spectrum + 2 * i);
+        const V4 hi = load(rea + 2 * i + 4) * scale4 * load(spectrum + 2 * i + 4);
+        const V4 sum = __builtin_shufflevector(lo, hi, 0, 2, 4, 6) + __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        std::memcpy(rea + i, &sum, sizeof(sum));
+    }
+    for (; i < M / 2; ++i)
+        rea[i] = rea[2 * i] * scale * spectrum[2 * i] + rea[2 * i + 1] * scale * spectrum[2 * i + 1];
 }
 
 void CPhaseVocoderV3::MeasureMagnitudesAndPhases(int channel) noexcept

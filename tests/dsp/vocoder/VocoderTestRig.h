@@ -39,6 +39,9 @@ struct CPhaseVocoderV3Inspector
     static int& TransientOffsetRef(V& v) { return v.transientOffset; }
     static float* History(V& v, int age) { return v.HistoryRow(age); }
     static float* Reassignment(V& v) { return V::Row(v.reassignment, 0); }
+    static float* WorkFrame(V& v, int row) { return V::Row(v.workFrames, row); }
+    static float* TimeRamp(V& v) { return V::Row(v.timeRamp, 0); }
+    static void AnalyseReassignment(V& v) { v.AnalyseReassignment(); }
     static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
     static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
     static void DetectTransients(V& v) { v.DetectTransients(); }

@@ -1,7 +1,7 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
 // from its table against the plain search, the phases of channels after the first,
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
-// region measures summed from per-bin terms.
+// region measures summed from per-bin terms, the reassignment products summed in one pass.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TestSignals.h"
+#include "vocoder/CFFT.h"
 #include "vocoder/VocoderTestRig.h"
 
 using Inspect = CPhaseVocoderV3Inspector;
@@ -398,5 +399,52 @@ TEST(VocoderShortcuts, FrequencyBinsAndCandidatesMatchThePlainLoops)
         ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
         for (int j = 0; j < n; ++j)
             ASSERT_EQ(Inspect::PeakList(*v)[j], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// The reassignment row (the time-weighted spectrum scaled, times the spectrum, each bin's two
+// products summed), made in one pass in place, gives the bits of the separate passes: frame
+// sizes whose bin count ends inside a block or fills none, zeros and signed values.
+TEST(VocoderShortcuts, ReassignmentMatchesTheSeparatePasses)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const int N : {16, 32, 64, 128, 1024, 2048})
+    {
+        const int M = N;
+        const int h = N / 2;
+        auto v = vnttest::MakeVocoder(N, N / 4, N / 4, 1);
+        CFFT* raw = nullptr;
+        ASSERT_EQ(CFFT::Create(&raw, M), kVntOk);
+        std::unique_ptr<CFFT> fft(raw);
+        for (int trial = 0; trial < 3; ++trial)
+        {
+            float* work = Inspect::WorkFrame(*v, 0);
+            float* spectrum = Inspect::Spectrum(*v, 0);
+            for (int i = 0; i < M; ++i)
+            {
+                work[i] = trial == 2 && i % 3 == 0 ? 0.0f : value(rng);
+                spectrum[i] = trial == 1 && i % 5 == 0 ? 0.0f : value(rng) * 0.01f;
+            }
+            // The plain passes: ramp weighting, transform, scaling, product, pair sums.
+            std::vector<float> frame(work, work + M), expected(static_cast<size_t>(M));
+            const float* ramp = Inspect::TimeRamp(*v);
+            for (int i = 0; i < h; ++i)
+            {
+                frame[i] *= ramp[h + i];
+                frame[M - h + i] *= ramp[i];
+            }
+            fft->Forward(expected.data(), frame.data());
+            for (int i = 0; i < M; ++i)
+                expected[i] = expected[i] * (1.0f / static_cast<float>(M)) * spectrum[i];
+            for (int i = 1; i < M / 2; ++i)
+                expected[i] = expected[2 * i] + expected[2 * i + 1];
+
+            Inspect::AnalyseReassignment(*v);
+            const float* rea = Inspect::Reassignment(*v);
+            for (int i = 0; i < M / 2; ++i)
+                ASSERT_EQ(std::memcmp(&rea[i], &expected[i], sizeof(float)), 0)
+                    << "N " << N << " trial " << trial << " bin " << i << ": " << rea[i] << " vs " << expected[i];
+        }
     }
 }
