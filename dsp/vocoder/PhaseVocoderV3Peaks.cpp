@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "vocoder/PhaseVocoderV3.h"
 
@@ -98,14 +99,20 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
         candidates[n] = i;
         n += static_cast<int>(((d(i) <= 0) & (d(i - 1) >= 0)) | WasOnset(previous[i]));
     }
-    // From 2L on, four bins are tested at a time and only blocks with a candidate are walked
-    // (candidates are sparse).
+    // From 2L on, four bins are tested at a time and a block's hits are packed with one store:
+    // the lanes of its hit pattern from a table, the count from another (no branch per block
+    // or bin; the store's unused entries lie past the list's end and are overwritten next).
     using I4 = int __attribute__((vector_size(16)));
     auto load = [](const auto* p) {
         I4 v;
         std::memcpy(&v, p, sizeof(v));
         return v;
     };
+    static constexpr I4 kHitLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                         {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                         {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                         {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr int kHitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     const I4 one = {1, 1, 1, 1};
     int i = 2 * L;
     for (; i + 4 <= B; i += 4)
@@ -116,13 +123,10 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
         const I4 state = load(previous + i);
         const I4 hit = ((here <= 0) & (below > 0)) | (state == static_cast<int>(kVntOnset)) |
                        (state == static_cast<int>(kVntPostOnset));
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0)
-            continue;
-        for (int j = 0; j < 4; ++j)
-        {
-            candidates[n] = i + j;
-            n += hit[j] & 1;
-        }
+        const int pattern = _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(hit)));
+        const I4 packed = kHitLanes[pattern] + i;
+        std::memcpy(candidates + n, &packed, sizeof(packed)); // n <= i - 1, so n + 3 < B
+        n += kHitCount[pattern];
     }
     for (; i < B; ++i)
     {
