@@ -240,16 +240,29 @@ int CPhaseVocoderV3::AcceptLocalMaxima(const int* cand, int numCandidates, int p
                                        const VntTransientState_t* previous) noexcept
 {
     const float* mag = Row(magnitudes, 0);
-    for (; pos < numCandidates; ++pos)
-    {
-        const int v = cand[pos];
-        if (v >= numBins)
-            continue;
-        const bool notBelowLower = pos == 0 || mag[v] >= mag[cand[pos - 1]];
-        const bool notBelowUpper = pos + 1 >= numCandidates || mag[v] >= mag[cand[pos + 1]];
-        if ((notBelowLower && notBelowUpper) || (previous != nullptr && WasOnset(previous[v])))
-            accepted[n++] = v;
-    }
+    const int B = numBins;
+    // Branch-free appends: the entry is written always and kept when the test holds (the
+    // scratch list has room for every candidate). A candidate at or past B is never kept and
+    // reads bin 0 in its place.
+    auto judge = [&](int at, bool hasLower, bool hasUpper) {
+        const int v = cand[at];
+        const bool inRange = v < B;
+        const int k = inRange ? v : 0;
+        const float m = mag[k];
+        const bool notBelowLower = !hasLower || m >= mag[cand[at - 1]];
+        const bool notBelowUpper = !hasUpper || m >= mag[cand[at + 1]];
+        const bool onset = previous != nullptr && WasOnset(previous[k]);
+        accepted[n] = v;
+        n += static_cast<int>(inRange & ((notBelowLower & notBelowUpper) | onset));
+    };
+    if (pos >= numCandidates)
+        return n;
+    if (pos == 0)
+        judge(pos++, false, numCandidates > 1);
+    for (; pos + 1 < numCandidates; ++pos)
+        judge(pos, true, true);
+    if (pos < numCandidates)
+        judge(pos, true, false);
     return n;
 }
 

@@ -1,7 +1,8 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
 // from its table against the plain search, the phases of channels after the first,
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
-// region measures summed from per-bin terms, the reassignment products summed in one pass.
+// region measures summed from per-bin terms, the reassignment products summed in one pass,
+// local maxima among the candidates kept without a branch per candidate.
 
 #include <gtest/gtest.h>
 
@@ -446,5 +447,58 @@ TEST(VocoderShortcuts, ReassignmentMatchesTheSeparatePasses)
                 ASSERT_EQ(std::memcmp(&rea[i], &expected[i], sizeof(float)), 0)
                     << "N " << N << " trial " << trial << " bin " << i << ": " << rea[i] << " vs " << expected[i];
         }
+    }
+}
+
+// Local maxima among the candidates, appended without a branch, keep the plain loop's list:
+// first, middle and last positions, one or two candidates, candidates past the bin count,
+// equal and NaN magnitudes, former onsets with and without the previous states.
+TEST(VocoderShortcuts, LocalMaximaMatchThePlainLoop)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        const int numBins = trial % 3 == 0 ? half : 2 + static_cast<int>(rng() % (half - 2));
+        Inspect::NumBins(*v) = numBins;
+        float* mag = Inspect::Magnitudes(*v, 0);
+        for (int i = 0; i <= half; ++i)
+        {
+            const int r = static_cast<int>(rng() % 20);
+            mag[i] = r == 0 ? NAN : r < 4 ? 0.5f : static_cast<float>(rng() % 1000) / 1000.0f;
+        }
+        VntTransientState_t* previous = Inspect::PreviousStates(*v);
+        for (int i = 0; i < half; ++i)
+            previous[i] = static_cast<VntTransientState_t>(rng() % 10 == 0 ? 2 + rng() % 2 : rng() % 2);
+        const int numCandidates = trial % 7 == 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 200);
+        std::vector<int> cand(static_cast<size_t>(numCandidates) + 1);
+        for (int j = 0; j < numCandidates; ++j)
+            cand[j] = 1 + static_cast<int>(rng() % (rng() % 8 == 0 ? half - 1 : std::max(numBins - 1, 1)));
+        std::sort(cand.begin(), cand.begin() + numCandidates);
+        const int pos = numCandidates == 0 ? 0 : static_cast<int>(rng() % (numCandidates + 1));
+        const bool withPrevious = trial % 2 == 0;
+
+        std::vector<int> expected;
+        for (int p = pos; p < numCandidates; ++p)
+        {
+            const int k = cand[p];
+            if (k >= numBins)
+                continue;
+            const bool notBelowLower = p == 0 || mag[k] >= mag[cand[p - 1]];
+            const bool notBelowUpper = p + 1 >= numCandidates || mag[k] >= mag[cand[p + 1]];
+            const bool onset = withPrevious && (previous[k] == kVntOnset || previous[k] == kVntPostOnset);
+            if ((notBelowLower && notBelowUpper) || onset)
+                expected.push_back(k);
+        }
+        std::vector<int> accepted(static_cast<size_t>(half), -1);
+        accepted[0] = 7; // one entry accepted before
+        const int n = Inspect::AcceptLocalMaxima(*v, cand.data(), numCandidates, pos, accepted.data(), 1,
+                                                 withPrevious ? previous : nullptr);
+        ASSERT_EQ(n, 1 + static_cast<int>(expected.size())) << "trial " << trial;
+        ASSERT_EQ(accepted[0], 7);
+        for (size_t j = 0; j < expected.size(); ++j)
+            ASSERT_EQ(accepted[j + 1], expected[j]) << "trial " << trial << " entry " << j;
     }
 }
