@@ -342,8 +342,7 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
     }
 
     int p = 1;
-    for (int l = 0; l < numBins; ++l)
-    {
+    auto lockOne = [&](int l) {
         const int target = targets[l];
         int q;
         if (static_cast<unsigned>(target) >= static_cast<unsigned>(range))
@@ -354,5 +353,37 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
             q = stops(target, p) ? p : search(target, p + 1);
         targets[l] = list[q - 1];
         p = std::max(q - restartBack, 1);
+    };
+    // Four bins at a time where every one ends at its first stop: all in range, and each first
+    // stop not before the restart the bin before it leaves (stops are never below 1, so the
+    // restart's floor of 1 needs no test). Other blocks go bin by bin.
+    const I4 back = {restartBack, restartBack, restartBack, restartBack};
+    int l = 0;
+    for (; l + 4 <= numBins; l += 4)
+    {
+        I4 t;
+        std::memcpy(&t, targets + l, sizeof(t));
+        const I4 outside = (t < 0) | (t >= range);
+        if (_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(outside))) != 0)
+        {
+            for (int j = 0; j < 4; ++j)
+                lockOne(l + j);
+            continue;
+        }
+        const I4 q = {firstStop[t[0]], firstStop[t[1]], firstStop[t[2]], firstStop[t[3]]};
+        I4 before = __builtin_shufflevector(q, q, 0, 0, 1, 2);
+        before[0] = p + restartBack;
+        const I4 late = q < before - back;
+        if (_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(late))) != 0)
+        {
+            for (int j = 0; j < 4; ++j)
+                lockOne(l + j);
+            continue;
+        }
+        for (int j = 0; j < 4; ++j)
+            targets[l + j] = list[q[j] - 1];
+        p = std::max(q[3] - restartBack, 1);
     }
+    for (; l < numBins; ++l)
+        lockOne(l);
 }

@@ -67,11 +67,15 @@ TEST(VocoderShortcuts, BinLockingMatchesThePlainSearch)
                         list[j] = std::max(list[j], list[j - 1] + 1);
                 if (kind == LeadingZeros)
                     std::fill(list.begin(), list.begin() + std::min(numPeaks, 3), 0);
-                // Frequency bins near each bin, as the analysis gives them, some far off.
+                // Frequency bins near each bin, as the analysis gives them, some far off, a few
+                // outside the bins altogether.
                 std::vector<int> targets(static_cast<size_t>(numBins));
                 for (int l = 0; l < numBins; ++l)
                     targets[l] = rng() % 8 == 0 ? static_cast<int>(rng() % (N / 2))
                                                 : std::clamp(l + static_cast<int>(rng() % 9) - 4, 0, N / 2 - 1);
+                for (int l = 0; l < numBins; ++l)
+                    if (rng() % 97 == 0)
+                        targets[l] = rng() % 2 == 0 ? -1 - static_cast<int>(rng() % 5) : N / 2 + static_cast<int>(rng() % 5);
                 std::copy(list.begin(), list.end(), Inspect::PeakList(*v));
                 std::copy(targets.begin(), targets.end(), Inspect::BinTargets(*v));
                 Inspect::NumPeaks(*v) = numPeaks;
