@@ -208,17 +208,37 @@ int CPhaseVocoderV3::AcceptMidBandPeaks(const int* cand, int numCandidates, int&
     int lower = b + 1;
 
     const int limit = std::min(M / 2 - 1, B - 2);
+    using I4 = int __attribute__((vector_size(16)));
+    auto absolute = [](I4 x) {
+        const I4 sign = x >> 31;
+        return (x ^ sign) - sign;
+    };
+    // From w up to the first bin nearer to u than to v (or the limit). Four bins at a time
+    // while the whole block lies below the limit: most walks end inside their first block, a
+    // branch that mostly goes one way where the bin-by-bin exit was a guess per candidate.
+    auto walkUp = [&](int v, int u, int w) {
+        for (; w + 4 <= limit; w += 4)
+        {
+            I4 t;
+            std::memcpy(&t, targets + w, sizeof(t));
+            const I4 nearer = absolute(t - v) < absolute(t - u);
+            const int walked = _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(nearer)));
+            if (walked != 0xF)
+                return w + __builtin_ctz(~walked);
+        }
+        while (w < limit && std::abs(targets[w] - v) < std::abs(targets[w] - u))
+            ++w;
+        return w;
+    };
     while (pos < numCandidates && cand[pos] < M / 8)
     {
         const int v = cand[pos];
         const bool hasNext = pos + 1 < numCandidates;
-        const int u = hasNext ? cand[pos + 1] : 0;
-        int w = std::max(v, 1);
-        while (w < limit && (!hasNext || std::abs(targets[w] - v) < std::abs(targets[w] - u)))
-            ++w;
+        const int w = hasNext ? walkUp(v, cand[pos + 1], std::max(v, 1)) : std::max({v, 1, limit});
         const int upper = std::max(0, std::min(w - 1, B - 2));
-        if (mag[v] >= mag[lower] && mag[v] >= mag[upper])
-            accepted[n++] = v;
+        // Branch-free append (the scratch list has room for every candidate).
+        accepted[n] = v;
+        n += static_cast<int>((mag[v] >= mag[lower]) & (mag[v] >= mag[upper]));
         lower = upper + 1;
         ++pos;
     }

@@ -42,6 +42,10 @@ struct CPhaseVocoderV3Inspector
     static float* WorkFrame(V& v, int row) { return V::Row(v.workFrames, row); }
     static float* TimeRamp(V& v) { return V::Row(v.timeRamp, 0); }
     static void AnalyseReassignment(V& v) { v.AnalyseReassignment(); }
+    static int AcceptMidBandPeaks(V& v, const int* cand, int numCandidates, int& pos, int* accepted, int n)
+    {
+        return v.AcceptMidBandPeaks(cand, numCandidates, pos, accepted, n);
+    }
     static int AcceptLocalMaxima(V& v, const int* cand, int numCandidates, int pos, int* accepted, int n,
                                  const VntTransientState_t* previous)
     {

@@ -2,7 +2,8 @@
 // from its table against the plain search, the phases of channels after the first,
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
 // region measures summed from per-bin terms, the reassignment products summed in one pass,
-// local maxima among the candidates kept without a branch per candidate.
+// local maxima among the candidates kept without a branch per candidate, the middle band's
+// walks to the edges of each candidate's band taken four bins at a time.
 
 #include <gtest/gtest.h>
 
@@ -504,5 +505,71 @@ TEST(VocoderShortcuts, LocalMaximaMatchThePlainLoop)
         ASSERT_EQ(accepted[0], 7);
         for (size_t j = 0; j < expected.size(); ++j)
             ASSERT_EQ(accepted[j + 1], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// The middle band's peaks, with each candidate's band walked four bins at a time, match the
+// plain bin-by-bin walk: bands that end inside a block, at the limit (bin counts down to a
+// few bins), no next candidate, frequency bins far off, first position 0 and later.
+TEST(VocoderShortcuts, MidBandPeaksMatchThePlainWalk)
+{
+    constexpr int N = 2048;
+    constexpr int M = N;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 512, 512, 1);
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int B = trial % 5 == 0 ? 3 + static_cast<int>(rng() % 40) : trial % 5 == 1 ? half : 3 + static_cast<int>(rng() % (half - 3));
+        Inspect::NumBins(*v) = B;
+        int* targets = Inspect::BinTargets(*v);
+        for (int i = 0; i < half; ++i)
+            targets[i] = rng() % 10 == 0 ? static_cast<int>(rng() % half)
+                                         : std::clamp(i + static_cast<int>(rng() % 7) - 3, 0, half - 1);
+        float* mag = Inspect::Magnitudes(*v, 0);
+        for (int i = 0; i <= half; ++i)
+            mag[i] = rng() % 15 == 0 ? 0.5f : static_cast<float>(rng() % 1000) / 1000.0f;
+        const int numCandidates = static_cast<int>(rng() % 60);
+        std::vector<int> cand(static_cast<size_t>(numCandidates));
+        const int spread = trial % 3 == 0 ? M / 8 + 40 : M / 8;
+        for (int& c : cand)
+            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(spread, B - 1)));
+        std::sort(cand.begin(), cand.end());
+        const int start = numCandidates == 0 ? 0 : static_cast<int>(rng() % std::min(numCandidates, 3));
+
+        // The plain walk.
+        std::vector<int> expected;
+        int pos = start;
+        if (pos < numCandidates && cand[pos] < M / 8)
+        {
+            const int first = cand[pos];
+            const int below = pos > 0 ? cand[pos - 1] : 0;
+            int b = std::max(first, 1);
+            while (b >= 1 && std::abs(targets[b] - first) < std::abs(targets[b] - below))
+                --b;
+            int lower = b + 1;
+            const int limit = std::min(M / 2 - 1, B - 2);
+            for (; pos < numCandidates && cand[pos] < M / 8; ++pos)
+            {
+                const int c = cand[pos];
+                const bool hasNext = pos + 1 < numCandidates;
+                const int u = hasNext ? cand[pos + 1] : 0;
+                int w = std::max(c, 1);
+                while (w < limit && (!hasNext || std::abs(targets[w] - c) < std::abs(targets[w] - u)))
+                    ++w;
+                const int upper = std::max(0, std::min(w - 1, B - 2));
+                if (mag[c] >= mag[lower] && mag[c] >= mag[upper])
+                    expected.push_back(c);
+                lower = upper + 1;
+            }
+        }
+
+        std::vector<int> accepted(static_cast<size_t>(half), -1);
+        int gotPos = start;
+        const int n = Inspect::AcceptMidBandPeaks(*v, cand.data(), numCandidates, gotPos, accepted.data(), 0);
+        ASSERT_EQ(gotPos, pos) << "trial " << trial;
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(accepted[j], expected[j]) << "trial " << trial << " entry " << j;
     }
 }
