@@ -332,12 +332,13 @@ void CPhaseVocoderV3::Analyse(int channel) noexcept
         vntfSetZero(Row(workFrames, 1), M);
     // Zero-phase windowing: the frame centre lands on sample 0; the two halves fill the
     // whole frame (the transform is never zero-padded).
+    // Copy and window in one pass: the same product per sample as windowing a copy.
     const float* frame = Row(inputFrames, channel);
     const float* window = Row(analysisWindow, 0);
-    std::memcpy(work, frame + h, sizeof(float) * static_cast<size_t>(h));
-    vntfMul(work, window + h, h);
-    std::memcpy(work + M - h, frame, sizeof(float) * static_cast<size_t>(h));
-    vntfMul(work + M - h, window, h);
+    for (int i = 0; i < h; ++i)
+        work[i] = frame[h + i] * window[h + i];
+    for (int i = 0; i < h; ++i)
+        work[M - h + i] = frame[i] * window[i];
 
     float* spectrum = Row(spectra, channel);
     fft->Forward(spectrum, work);
@@ -353,10 +354,19 @@ void CPhaseVocoderV3::AnalyseReassignment() noexcept
     const int M = fftSize;
     const int h = frameSize / 2;
     float* work = Row(workFrames, 0);
-    std::memcpy(Row(workFrames, 1), work, sizeof(float) * static_cast<size_t>(M));
+    float* kept = Row(workFrames, 1);
     const float* ramp = Row(timeRamp, 0);
-    vntfMul(work, ramp + h, h);
-    vntfMul(work + M - h, ramp, h);
+    // The frame is kept in the second row and weighted in place, in one pass.
+    for (int i = 0; i < h; ++i)
+    {
+        kept[i] = work[i];
+        work[i] = work[i] * ramp[h + i];
+    }
+    for (int i = M - h; i < M; ++i)
+    {
+        kept[i] = work[i];
+        work[i] = work[i] * ramp[i - (M - h)];
+    }
 
     float* rea = Row(reassignment, 0);
     fft->Forward(rea, work);

@@ -446,7 +446,10 @@ TEST(VocoderShortcuts, ReassignmentMatchesTheSeparatePasses)
             for (int i = 1; i < M / 2; ++i)
                 expected[i] = expected[2 * i] + expected[2 * i + 1];
 
+            const std::vector<float> unweighted(work, work + M);
             Inspect::AnalyseReassignment(*v);
+            // The second work row keeps the frame as it was (the onset search reads it).
+            ASSERT_EQ(std::memcmp(Inspect::WorkFrame(*v, 1), unweighted.data(), sizeof(float) * M), 0) << "N " << N;
             const float* rea = Inspect::Reassignment(*v);
             for (int i = 0; i < M / 2; ++i)
                 ASSERT_EQ(std::memcmp(&rea[i], &expected[i], sizeof(float)), 0)
