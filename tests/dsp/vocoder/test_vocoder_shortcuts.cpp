@@ -286,7 +286,8 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 
 // Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
 // in blocks, give the plain running sums' bits: regions of one bin and of hundreds, magnitudes
-// that do not change (flux under its floor), empty lists.
+// that do not change (flux under its floor), empty lists. Peaks under the stationary flux
+// come out stationary.
 TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
 {
     constexpr int N = 1024;
@@ -343,7 +344,22 @@ TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
             energies[pos] = e;
             centroids[k] = t / e;
         }
+        VntTransientState_t* states = Inspect::States(*v);
+        for (int i = 0; i < half; ++i)
+            states[i] = kVntHeld;
         Inspect::DetectTransients(*v);
+        // Peaks whose flux stays under the stationary limit are stationary (the last entry for
+        // a bin decides).
+        for (int pos = 0; pos < numPeaks; ++pos)
+        {
+            bool last = true;
+            for (int later = pos + 1; later < numPeaks; ++later)
+                last = last && list[later] != list[pos];
+            if (last && Inspect::RegionFlux(*v)[pos] <= 0.75f)
+            {
+                ASSERT_EQ(states[list[pos]], kVntStationary) << "trial " << trial << " position " << pos;
+            }
+        }
         for (int pos = L - 2; pos < numPeaks; ++pos)
         {
             ASSERT_EQ(Inspect::RegionFlux(*v)[pos], flux[pos]) << "trial " << trial << " position " << pos;
