@@ -332,12 +332,13 @@ void CPhaseVocoderV3::Analyse(int channel) noexcept
         vntfSetZero(Row(workFrames, 1), M);
     // Zero-phase windowing: the frame centre lands on sample 0; the two halves fill the
     // whole frame (the transform is never zero-padded).
+    // Copy and window in one pass: the same product per sample as windowing a copy.
     const float* frame = Row(inputFrames, channel);
     const float* window = Row(analysisWindow, 0);
-    std::memcpy(work, frame + h, sizeof(float) * static_cast<size_t>(h));
-    vntfMul(work, window + h, h);
-    std::memcpy(work + M - h, frame, sizeof(float) * static_cast<size_t>(h));
-    vntfMul(work + M - h, window, h);
+    for (int i = 0; i < h; ++i)
+        work[i] = frame[h + i] * window[h + i];
+    for (int i = 0; i < h; ++i)
+        work[M - h + i] = frame[i] * window[i];
 
     float* spectrum = Row(spectra, channel);
     fft->Forward(spectrum, work);
@@ -353,17 +354,44 @@ void CPhaseVocoderV3::AnalyseReassignment() noexcept
     const int M = fftSize;
     const int h = frameSize / 2;
     float* work = Row(workFrames, 0);
-    std::memcpy(Row(workFrames, 1), work, sizeof(float) * static_cast<size_t>(M));
+    float* kept = Row(workFrames, 1);
     const float* ramp = Row(timeRamp, 0);
-    vntfMul(work, ramp + h, h);
-    vntfMul(work + M - h, ramp, h);
+    // The frame is kept in the second row and weighted in place, in one pass.
+    for (int i = 0; i < h; ++i)
+    {
+        kept[i] = work[i];
+        work[i] = work[i] * ramp[h + i];
+    }
+    for (int i = M - h; i < M; ++i)
+    {
+        kept[i] = work[i];
+        work[i] = work[i] * ramp[i - (M - h)];
+    }
 
     float* rea = Row(reassignment, 0);
     fft->Forward(rea, work);
-    vntfMulConst(rea, 1.0f / static_cast<float>(M), M);
-    vntfMul(rea, Row(spectra, 0), M);
-    for (int i = 1; i < M / 2; ++i)
-        rea[i] = rea[2 * i] + rea[2 * i + 1];
+    // Scaling, product and the sum of each bin's two products in one pass, in place: bin i's
+    // floats lie at 2i and 2i+1, past every slot a block has written before them.
+    const float scale = 1.0f / static_cast<float>(M);
+    const float* spectrum = Row(spectra, 0);
+    rea[0] = rea[0] * scale * spectrum[0];
+    using V4 = float __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    const V4 scale4 = {scale, scale, scale, scale};
+    int i = 1;
+    for (; i + 4 <= M / 2; i += 4)
+    {
+        const V4 lo = load(rea + 2 * i) * scale4 * load(spectrum + 2 * i);
+        const V4 hi = load(rea + 2 * i + 4) * scale4 * load(spectrum + 2 * i + 4);
+        const V4 sum = __builtin_shufflevector(lo, hi, 0, 2, 4, 6) + __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        std::memcpy(rea + i, &sum, sizeof(sum));
+    }
+    for (; i < M / 2; ++i)
+        rea[i] = rea[2 * i] * scale * spectrum[2 * i] + rea[2 * i + 1] * scale * spectrum[2 * i + 1];
 }
 
 void CPhaseVocoderV3::MeasureMagnitudesAndPhases(int channel) noexcept

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "vocoder/PhaseVocoderV3.h"
 
@@ -98,14 +99,20 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
         candidates[n] = i;
         n += static_cast<int>(((d(i) <= 0) & (d(i - 1) >= 0)) | WasOnset(previous[i]));
     }
-    // From 2L on, four bins are tested at a time and only blocks with a candidate are walked
-    // (candidates are sparse).
+    // From 2L on, four bins are tested at a time and a block's hits are packed with one store:
+    // the lanes of its hit pattern from a table, the count from another (no branch per block
+    // or bin; the store's unused entries lie past the list's end and are overwritten next).
     using I4 = int __attribute__((vector_size(16)));
     auto load = [](const auto* p) {
         I4 v;
         std::memcpy(&v, p, sizeof(v));
         return v;
     };
+    static constexpr I4 kHitLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                         {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                         {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                         {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr int kHitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     const I4 one = {1, 1, 1, 1};
     int i = 2 * L;
     for (; i + 4 <= B; i += 4)
@@ -116,13 +123,10 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
         const I4 state = load(previous + i);
         const I4 hit = ((here <= 0) & (below > 0)) | (state == static_cast<int>(kVntOnset)) |
                        (state == static_cast<int>(kVntPostOnset));
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0)
-            continue;
-        for (int j = 0; j < 4; ++j)
-        {
-            candidates[n] = i + j;
-            n += hit[j] & 1;
-        }
+        const int pattern = _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(hit)));
+        const I4 packed = kHitLanes[pattern] + i;
+        std::memcpy(candidates + n, &packed, sizeof(packed)); // n <= i - 1, so n + 3 < B
+        n += kHitCount[pattern];
     }
     for (; i < B; ++i)
     {
@@ -204,17 +208,37 @@ int CPhaseVocoderV3::AcceptMidBandPeaks(const int* cand, int numCandidates, int&
     int lower = b + 1;
 
     const int limit = std::min(M / 2 - 1, B - 2);
+    using I4 = int __attribute__((vector_size(16)));
+    auto absolute = [](I4 x) {
+        const I4 sign = x >> 31;
+        return (x ^ sign) - sign;
+    };
+    // From w up to the first bin nearer to u than to v (or the limit). Four bins at a time
+    // while the whole block lies below the limit: most walks end inside their first block, a
+    // branch that mostly goes one way where the bin-by-bin exit was a guess per candidate.
+    auto walkUp = [&](int v, int u, int w) {
+        for (; w + 4 <= limit; w += 4)
+        {
+            I4 t;
+            std::memcpy(&t, targets + w, sizeof(t));
+            const I4 nearer = absolute(t - v) < absolute(t - u);
+            const int walked = _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(nearer)));
+            if (walked != 0xF)
+                return w + __builtin_ctz(~walked);
+        }
+        while (w < limit && std::abs(targets[w] - v) < std::abs(targets[w] - u))
+            ++w;
+        return w;
+    };
     while (pos < numCandidates && cand[pos] < M / 8)
     {
         const int v = cand[pos];
         const bool hasNext = pos + 1 < numCandidates;
-        const int u = hasNext ? cand[pos + 1] : 0;
-        int w = std::max(v, 1);
-        while (w < limit && (!hasNext || std::abs(targets[w] - v) < std::abs(targets[w] - u)))
-            ++w;
+        const int w = hasNext ? walkUp(v, cand[pos + 1], std::max(v, 1)) : std::max({v, 1, limit});
         const int upper = std::max(0, std::min(w - 1, B - 2));
-        if (mag[v] >= mag[lower] && mag[v] >= mag[upper])
-            accepted[n++] = v;
+        // Branch-free append (the scratch list has room for every candidate).
+        accepted[n] = v;
+        n += static_cast<int>((mag[v] >= mag[lower]) & (mag[v] >= mag[upper]));
         lower = upper + 1;
         ++pos;
     }
@@ -236,16 +260,29 @@ int CPhaseVocoderV3::AcceptLocalMaxima(const int* cand, int numCandidates, int p
                                        const VntTransientState_t* previous) noexcept
 {
     const float* mag = Row(magnitudes, 0);
-    for (; pos < numCandidates; ++pos)
-    {
-        const int v = cand[pos];
-        if (v >= numBins)
-            continue;
-        const bool notBelowLower = pos == 0 || mag[v] >= mag[cand[pos - 1]];
-        const bool notBelowUpper = pos + 1 >= numCandidates || mag[v] >= mag[cand[pos + 1]];
-        if ((notBelowLower && notBelowUpper) || (previous != nullptr && WasOnset(previous[v])))
-            accepted[n++] = v;
-    }
+    const int B = numBins;
+    // Branch-free appends: the entry is written always and kept when the test holds (the
+    // scratch list has room for every candidate). A candidate at or past B is never kept and
+    // reads bin 0 in its place.
+    auto judge = [&](int at, bool hasLower, bool hasUpper) {
+        const int v = cand[at];
+        const bool inRange = v < B;
+        const int k = inRange ? v : 0;
+        const float m = mag[k];
+        const bool notBelowLower = !hasLower || m >= mag[cand[at - 1]];
+        const bool notBelowUpper = !hasUpper || m >= mag[cand[at + 1]];
+        const bool onset = previous != nullptr && WasOnset(previous[k]);
+        accepted[n] = v;
+        n += static_cast<int>(inRange & ((notBelowLower & notBelowUpper) | onset));
+    };
+    if (pos >= numCandidates)
+        return n;
+    if (pos == 0)
+        judge(pos++, false, numCandidates > 1);
+    for (; pos + 1 < numCandidates; ++pos)
+        judge(pos, true, true);
+    if (pos < numCandidates)
+        judge(pos, true, false);
     return n;
 }
 
@@ -325,8 +362,7 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
     }
 
     int p = 1;
-    for (int l = 0; l < numBins; ++l)
-    {
+    auto lockOne = [&](int l) {
         const int target = targets[l];
         int q;
         if (static_cast<unsigned>(target) >= static_cast<unsigned>(range))
@@ -337,5 +373,37 @@ void CPhaseVocoderV3::LockBinsWithin(int restartBack) noexcept
             q = stops(target, p) ? p : search(target, p + 1);
         targets[l] = list[q - 1];
         p = std::max(q - restartBack, 1);
+    };
+    // Four bins at a time where every one ends at its first stop: all in range, and each first
+    // stop not before the restart the bin before it leaves (stops are never below 1, so the
+    // restart's floor of 1 needs no test). Other blocks go bin by bin.
+    const I4 back = {restartBack, restartBack, restartBack, restartBack};
+    int l = 0;
+    for (; l + 4 <= numBins; l += 4)
+    {
+        I4 t;
+        std::memcpy(&t, targets + l, sizeof(t));
+        const I4 outside = (t < 0) | (t >= range);
+        if (_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(outside))) != 0)
+        {
+            for (int j = 0; j < 4; ++j)
+                lockOne(l + j);
+            continue;
+        }
+        const I4 q = {firstStop[t[0]], firstStop[t[1]], firstStop[t[2]], firstStop[t[3]]};
+        I4 before = __builtin_shufflevector(q, q, 0, 0, 1, 2);
+        before[0] = p + restartBack;
+        const I4 late = q < before - back;
+        if (_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(late))) != 0)
+        {
+            for (int j = 0; j < 4; ++j)
+                lockOne(l + j);
+            continue;
+        }
+        for (int j = 0; j < 4; ++j)
+            targets[l + j] = list[q[j] - 1];
+        p = std::max(q[3] - restartBack, 1);
     }
+    for (; l < numBins; ++l)
+        lockOne(l);
 }

@@ -39,6 +39,18 @@ struct CPhaseVocoderV3Inspector
     static int& TransientOffsetRef(V& v) { return v.transientOffset; }
     static float* History(V& v, int age) { return v.HistoryRow(age); }
     static float* Reassignment(V& v) { return V::Row(v.reassignment, 0); }
+    static float* WorkFrame(V& v, int row) { return V::Row(v.workFrames, row); }
+    static float* TimeRamp(V& v) { return V::Row(v.timeRamp, 0); }
+    static void AnalyseReassignment(V& v) { v.AnalyseReassignment(); }
+    static int AcceptMidBandPeaks(V& v, const int* cand, int numCandidates, int& pos, int* accepted, int n)
+    {
+        return v.AcceptMidBandPeaks(cand, numCandidates, pos, accepted, n);
+    }
+    static int AcceptLocalMaxima(V& v, const int* cand, int numCandidates, int pos, int* accepted, int n,
+                                 const VntTransientState_t* previous)
+    {
+        return v.AcceptLocalMaxima(cand, numCandidates, pos, accepted, n, previous);
+    }
     static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
     static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
     static void DetectTransients(V& v) { v.DetectTransients(); }

@@ -1,7 +1,9 @@
 // Work the vocoder skips or shortens must not change a bit of what it computes: bin locking
 // from its table against the plain search, the phases of channels after the first,
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
-// region measures summed from per-bin terms.
+// region measures summed from per-bin terms, the reassignment products summed in one pass,
+// local maxima among the candidates kept without a branch per candidate, the middle band's
+// walks to the edges of each candidate's band taken four bins at a time.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "support/TestSignals.h"
+#include "vocoder/CFFT.h"
 #include "vocoder/VocoderTestRig.h"
 
 using Inspect = CPhaseVocoderV3Inspector;
@@ -65,11 +68,15 @@ TEST(VocoderShortcuts, BinLockingMatchesThePlainSearch)
                         list[j] = std::max(list[j], list[j - 1] + 1);
                 if (kind == LeadingZeros)
                     std::fill(list.begin(), list.begin() + std::min(numPeaks, 3), 0);
-                // Frequency bins near each bin, as the analysis gives them, some far off.
+                // Frequency bins near each bin, as the analysis gives them, some far off, a few
+                // outside the bins altogether.
                 std::vector<int> targets(static_cast<size_t>(numBins));
                 for (int l = 0; l < numBins; ++l)
                     targets[l] = rng() % 8 == 0 ? static_cast<int>(rng() % (N / 2))
                                                 : std::clamp(l + static_cast<int>(rng() % 9) - 4, 0, N / 2 - 1);
+                for (int l = 0; l < numBins; ++l)
+                    if (rng() % 97 == 0)
+                        targets[l] = rng() % 2 == 0 ? -1 - static_cast<int>(rng() % 5) : N / 2 + static_cast<int>(rng() % 5);
                 std::copy(list.begin(), list.end(), Inspect::PeakList(*v));
                 std::copy(targets.begin(), targets.end(), Inspect::BinTargets(*v));
                 Inspect::NumPeaks(*v) = numPeaks;
@@ -279,7 +286,8 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 
 // Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
 // in blocks, give the plain running sums' bits: regions of one bin and of hundreds, magnitudes
-// that do not change (flux under its floor), empty lists.
+// that do not change (flux under its floor), empty lists. Peaks under the stationary flux
+// come out stationary.
 TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
 {
     constexpr int N = 1024;
@@ -336,7 +344,22 @@ TEST(VocoderShortcuts, RegionMeasuresMatchThePlainSums)
             energies[pos] = e;
             centroids[k] = t / e;
         }
+        VntTransientState_t* states = Inspect::States(*v);
+        for (int i = 0; i < half; ++i)
+            states[i] = kVntHeld;
         Inspect::DetectTransients(*v);
+        // Peaks whose flux stays under the stationary limit are stationary (the last entry for
+        // a bin decides).
+        for (int pos = 0; pos < numPeaks; ++pos)
+        {
+            bool last = true;
+            for (int later = pos + 1; later < numPeaks; ++later)
+                last = last && list[later] != list[pos];
+            if (last && Inspect::RegionFlux(*v)[pos] <= 0.75f)
+            {
+                ASSERT_EQ(states[list[pos]], kVntStationary) << "trial " << trial << " position " << pos;
+            }
+        }
         for (int pos = L - 2; pos < numPeaks; ++pos)
         {
             ASSERT_EQ(Inspect::RegionFlux(*v)[pos], flux[pos]) << "trial " << trial << " position " << pos;
@@ -398,5 +421,174 @@ TEST(VocoderShortcuts, FrequencyBinsAndCandidatesMatchThePlainLoops)
         ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
         for (int j = 0; j < n; ++j)
             ASSERT_EQ(Inspect::PeakList(*v)[j], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// The reassignment row (the time-weighted spectrum scaled, times the spectrum, each bin's two
+// products summed), made in one pass in place, gives the bits of the separate passes: frame
+// sizes whose bin count ends inside a block or fills none, zeros and signed values.
+TEST(VocoderShortcuts, ReassignmentMatchesTheSeparatePasses)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const int N : {16, 32, 64, 128, 1024, 2048})
+    {
+        const int M = N;
+        const int h = N / 2;
+        auto v = vnttest::MakeVocoder(N, N / 4, N / 4, 1);
+        CFFT* raw = nullptr;
+        ASSERT_EQ(CFFT::Create(&raw, M), kVntOk);
+        std::unique_ptr<CFFT> fft(raw);
+        for (int trial = 0; trial < 3; ++trial)
+        {
+            float* work = Inspect::WorkFrame(*v, 0);
+            float* spectrum = Inspect::Spectrum(*v, 0);
+            for (int i = 0; i < M; ++i)
+            {
+                work[i] = trial == 2 && i % 3 == 0 ? 0.0f : value(rng);
+                spectrum[i] = trial == 1 && i % 5 == 0 ? 0.0f : value(rng) * 0.01f;
+            }
+            // The plain passes: ramp weighting, transform, scaling, product, pair sums.
+            std::vector<float> frame(work, work + M), expected(static_cast<size_t>(M));
+            const float* ramp = Inspect::TimeRamp(*v);
+            for (int i = 0; i < h; ++i)
+            {
+                frame[i] *= ramp[h + i];
+                frame[M - h + i] *= ramp[i];
+            }
+            fft->Forward(expected.data(), frame.data());
+            for (int i = 0; i < M; ++i)
+                expected[i] = expected[i] * (1.0f / static_cast<float>(M)) * spectrum[i];
+            for (int i = 1; i < M / 2; ++i)
+                expected[i] = expected[2 * i] + expected[2 * i + 1];
+
+            const std::vector<float> unweighted(work, work + M);
+            Inspect::AnalyseReassignment(*v);
+            // The second work row keeps the frame as it was (the onset search reads it).
+            ASSERT_EQ(std::memcmp(Inspect::WorkFrame(*v, 1), unweighted.data(), sizeof(float) * M), 0) << "N " << N;
+            const float* rea = Inspect::Reassignment(*v);
+            for (int i = 0; i < M / 2; ++i)
+                ASSERT_EQ(std::memcmp(&rea[i], &expected[i], sizeof(float)), 0)
+                    << "N " << N << " trial " << trial << " bin " << i << ": " << rea[i] << " vs " << expected[i];
+        }
+    }
+}
+
+// Local maxima among the candidates, appended without a branch, keep the plain loop's list:
+// first, middle and last positions, one or two candidates, candidates past the bin count,
+// equal and NaN magnitudes, former onsets with and without the previous states.
+TEST(VocoderShortcuts, LocalMaximaMatchThePlainLoop)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        const int numBins = trial % 3 == 0 ? half : 2 + static_cast<int>(rng() % (half - 2));
+        Inspect::NumBins(*v) = numBins;
+        float* mag = Inspect::Magnitudes(*v, 0);
+        for (int i = 0; i <= half; ++i)
+        {
+            const int r = static_cast<int>(rng() % 20);
+            mag[i] = r == 0 ? NAN : r < 4 ? 0.5f : static_cast<float>(rng() % 1000) / 1000.0f;
+        }
+        VntTransientState_t* previous = Inspect::PreviousStates(*v);
+        for (int i = 0; i < half; ++i)
+            previous[i] = static_cast<VntTransientState_t>(rng() % 10 == 0 ? 2 + rng() % 2 : rng() % 2);
+        const int numCandidates = trial % 7 == 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 200);
+        std::vector<int> cand(static_cast<size_t>(numCandidates) + 1);
+        for (int j = 0; j < numCandidates; ++j)
+            cand[j] = 1 + static_cast<int>(rng() % (rng() % 8 == 0 ? half - 1 : std::max(numBins - 1, 1)));
+        std::sort(cand.begin(), cand.begin() + numCandidates);
+        const int pos = numCandidates == 0 ? 0 : static_cast<int>(rng() % (numCandidates + 1));
+        const bool withPrevious = trial % 2 == 0;
+
+        std::vector<int> expected;
+        for (int p = pos; p < numCandidates; ++p)
+        {
+            const int k = cand[p];
+            if (k >= numBins)
+                continue;
+            const bool notBelowLower = p == 0 || mag[k] >= mag[cand[p - 1]];
+            const bool notBelowUpper = p + 1 >= numCandidates || mag[k] >= mag[cand[p + 1]];
+            const bool onset = withPrevious && (previous[k] == kVntOnset || previous[k] == kVntPostOnset);
+            if ((notBelowLower && notBelowUpper) || onset)
+                expected.push_back(k);
+        }
+        std::vector<int> accepted(static_cast<size_t>(half), -1);
+        accepted[0] = 7; // one entry accepted before
+        const int n = Inspect::AcceptLocalMaxima(*v, cand.data(), numCandidates, pos, accepted.data(), 1,
+                                                 withPrevious ? previous : nullptr);
+        ASSERT_EQ(n, 1 + static_cast<int>(expected.size())) << "trial " << trial;
+        ASSERT_EQ(accepted[0], 7);
+        for (size_t j = 0; j < expected.size(); ++j)
+            ASSERT_EQ(accepted[j + 1], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// The middle band's peaks, with each candidate's band walked four bins at a time, match the
+// plain bin-by-bin walk: bands that end inside a block, at the limit (bin counts down to a
+// few bins), no next candidate, frequency bins far off, first position 0 and later.
+TEST(VocoderShortcuts, MidBandPeaksMatchThePlainWalk)
+{
+    constexpr int N = 2048;
+    constexpr int M = N;
+    constexpr int half = N / 2;
+    auto v = vnttest::MakeVocoder(N, 512, 512, 1);
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int B = trial % 5 == 0 ? 3 + static_cast<int>(rng() % 40) : trial % 5 == 1 ? half : 3 + static_cast<int>(rng() % (half - 3));
+        Inspect::NumBins(*v) = B;
+        int* targets = Inspect::BinTargets(*v);
+        for (int i = 0; i < half; ++i)
+            targets[i] = rng() % 10 == 0 ? static_cast<int>(rng() % half)
+                                         : std::clamp(i + static_cast<int>(rng() % 7) - 3, 0, half - 1);
+        float* mag = Inspect::Magnitudes(*v, 0);
+        for (int i = 0; i <= half; ++i)
+            mag[i] = rng() % 15 == 0 ? 0.5f : static_cast<float>(rng() % 1000) / 1000.0f;
+        const int numCandidates = static_cast<int>(rng() % 60);
+        std::vector<int> cand(static_cast<size_t>(numCandidates));
+        const int spread = trial % 3 == 0 ? M / 8 + 40 : M / 8;
+        for (int& c : cand)
+            c = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(spread, B - 1)));
+        std::sort(cand.begin(), cand.end());
+        const int start = numCandidates == 0 ? 0 : static_cast<int>(rng() % std::min(numCandidates, 3));
+
+        // The plain walk.
+        std::vector<int> expected;
+        int pos = start;
+        if (pos < numCandidates && cand[pos] < M / 8)
+        {
+            const int first = cand[pos];
+            const int below = pos > 0 ? cand[pos - 1] : 0;
+            int b = std::max(first, 1);
+            while (b >= 1 && std::abs(targets[b] - first) < std::abs(targets[b] - below))
+                --b;
+            int lower = b + 1;
+            const int limit = std::min(M / 2 - 1, B - 2);
+            for (; pos < numCandidates && cand[pos] < M / 8; ++pos)
+            {
+                const int c = cand[pos];
+                const bool hasNext = pos + 1 < numCandidates;
+                const int u = hasNext ? cand[pos + 1] : 0;
+                int w = std::max(c, 1);
+                while (w < limit && (!hasNext || std::abs(targets[w] - c) < std::abs(targets[w] - u)))
+                    ++w;
+                const int upper = std::max(0, std::min(w - 1, B - 2));
+                if (mag[c] >= mag[lower] && mag[c] >= mag[upper])
+                    expected.push_back(c);
+                lower = upper + 1;
+            }
+        }
+
+        std::vector<int> accepted(static_cast<size_t>(half), -1);
+        int gotPos = start;
+        const int n = Inspect::AcceptMidBandPeaks(*v, cand.data(), numCandidates, gotPos, accepted.data(), 0);
+        ASSERT_EQ(gotPos, pos) << "trial " << trial;
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(accepted[j], expected[j]) << "trial " << trial << " entry " << j;
     }
 }
