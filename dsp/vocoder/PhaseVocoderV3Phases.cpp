@@ -6,6 +6,7 @@
 
 #include "vector/VectorOps.h"
 #include "vocoder/PhaseVocoderV3.h"
+#include "vocoder/SynthesisBlocks.h"
 
 namespace
 {
@@ -238,6 +239,15 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
 
     int counted = 0;
     int i = 1;
+    if (vntfVectorOps().level == kVntLevelAVX)
+    {
+        // Eight bins a step in the AVX level's build; the blocks of four below take the rest.
+        const vnt::SynthesisBlockArgs args{spectrum, mag, held, phases, frame, targets, states, previous,
+                                           increments, cosines, sines, centroids, secondMask, mainMaskRow,
+                                           numBins, secondInputStartBin, markSecondInput, onsetsShifted,
+                                           slope, onsetScale};
+        i = vnt::avx::SynthesisBlocks(args, &counted);
+    }
     for (; i + 4 <= numBins; i += 4)
     {
         const int k0 = targets[i], k1 = targets[i + 1], k2 = targets[i + 2], k3 = targets[i + 3];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TestSignals.h"
+#include "vector/VectorOps.h"
 #include "vocoder/VocoderTestRig.h"
 
 using Inspect = CPhaseVocoderV3Inspector;
@@ -196,9 +197,10 @@ bool SameBits(const float* a, const float* b, int n)
 }
 } // namespace
 
-// The synthesis spectrum, built several bins at a time where no bin needs its own sine and
-// cosine, gives the one-bin loop's bits: every state mix, with and without an onset shift and
-// second-input marks, bin counts that end inside a block.
+// The synthesis spectrum, built several bins at a time, gives the one-bin loop's bits at every
+// processor level the machine has: every state mix, with and without an onset shift and
+// second-input marks, peak regions of one bin, of a few and wider than a block, bin counts
+// that end inside a block of eight or of four.
 TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 {
     constexpr int N = 1024;
@@ -206,75 +208,89 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
     auto v = vnttest::MakeVocoder(N, 256, 256, 1);
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
-    // Share of bins whose peak is held or an onset: none, a few, many, all.
-    for (int special : {0, 3, 40, 100})
-        for (float shift : {0.0f, 37.0f})
-            for (bool mark : {false, true})
-                for (int numBins : {half, half - 3, 9, 2})
-                {
-                    Inspect::NumBins(*v) = numBins;
-                    v->SetSecondInputStartBin(numBins / 3);
-                    Inspect::TransientOffsetRef(*v) = 40;
-                    Inspect::OnsetGainRef(*v) = 0.8f;
-                    int* targets = Inspect::BinTargets(*v);
-                    VntTransientState_t* states = Inspect::States(*v);
-                    VntTransientState_t* previous = Inspect::PreviousStates(*v);
-                    for (int i = 0; i < half; ++i)
-                    {
-                        // Runs of bins locked to one peak, as the locking gives them.
-                        targets[i] = std::clamp(i - i % 5 + 2, 0, half - 1);
-                        const int r = static_cast<int>(rng() % 100);
-                        states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
-                                                : (r % 3 ? kVntStationary : kVntPostOnset);
-                        previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
-                    }
-                    for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
-                        for (int s = 0; s < N; ++s)
-                            row[s] = value(rng);
-                    for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
-                                       Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
-                                       Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
-                        for (int s = 0; s < half; ++s)
-                            row[s] = value(rng);
-                    for (int s = 0; s < half; ++s)
-                        Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
-                    std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
-                    std::fill_n(Inspect::MainMask(*v), N, 0.5f);
+    for (int level : {kVntLevelPortable, kVntLevelSSE2, kVntLevelSSE3, kVntLevelSSE42, kVntLevelAVX})
+    {
+        vntfInitVectorOps(level);
+        if (vntfGetCpuLevel() != level)
+            continue;
+        // Share of bins whose peak is held or an onset: none, a few, many, all.
+        for (int special : {0, 3, 40, 100})
+            for (int run : {5, 1, 19})
+                for (float shift : {0.0f, 37.0f})
+                    for (bool mark : {false, true})
+                        for (int numBins : {half, half - 3, half - 5, 17, 16, 12, 9, 2})
+                        {
+                            Inspect::NumBins(*v) = numBins;
+                            v->SetSecondInputStartBin(numBins / 3);
+                            Inspect::TransientOffsetRef(*v) = 40;
+                            Inspect::OnsetGainRef(*v) = 0.8f;
+                            int* targets = Inspect::BinTargets(*v);
+                            VntTransientState_t* states = Inspect::States(*v);
+                            VntTransientState_t* previous = Inspect::PreviousStates(*v);
+                            for (int i = 0; i < half; ++i)
+                            {
+                                // Runs of bins locked to one peak, as the locking gives them.
+                                targets[i] = std::clamp(i - i % run + run / 2, 0, half - 1);
+                                // Now and then a bin inside a run locks elsewhere.
+                                if (rng() % 23 == 0)
+                                    targets[i] = static_cast<int>(rng() % half);
+                                const int r = static_cast<int>(rng() % 100);
+                                states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
+                                                        : (r % 3 ? kVntStationary : kVntPostOnset);
+                                previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
+                            }
+                            for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
+                                for (int s = 0; s < N; ++s)
+                                    row[s] = value(rng);
+                            for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
+                                               Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
+                                               Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                                for (int s = 0; s < half; ++s)
+                                    row[s] = value(rng);
+                            for (int s = 0; s < half; ++s)
+                                Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
+                            std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
+                            std::fill_n(Inspect::MainMask(*v), N, 0.5f);
 
-                    // The reference works on copies of everything the build writes.
-                    std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
-                    std::vector<float> phases(Inspect::SynthesisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0) + half);
-                    std::vector<float> held(Inspect::HeldMagnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0) + half);
-                    std::vector<float> second(N, 0.5f), main(N, 0.5f);
-                    const float* product = Inspect::ProductWindow(*v);
-                    SynthesisInputs in{numBins,
-                                       numBins / 3,
-                                       mark,
-                                       shift,
-                                       std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
-                                       shift * 6.2831855f / static_cast<float>(N),
-                                       Inspect::Spectrum(*v, 0),
-                                       Inspect::Magnitudes(*v, 0),
-                                       Inspect::PeakIncrements(*v),
-                                       Inspect::PeakCos(*v),
-                                       Inspect::PeakSin(*v),
-                                       Inspect::PeakCentroids(*v),
-                                       targets,
-                                       states,
-                                       previous};
-                    ASSERT_NE(in.onsetScale, 1.0f);
-                    const int expected =
-                        SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(), second.data(), main.data());
-                    const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
-                    SCOPED_TRACE(testing::Message() << "special " << special << " shift " << shift << " mark "
-                                                    << mark << " bins " << numBins);
-                    EXPECT_EQ(got, expected);
-                    EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
-                    EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
-                    EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
-                    EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
-                    EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
-                }
+                            // The reference works on copies of everything the build writes.
+                            std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                            const float* phasesIn = Inspect::SynthesisPhases(*v, 0);
+                            const float* heldIn = Inspect::HeldMagnitudes(*v, 0);
+                            std::vector<float> phases(phasesIn, phasesIn + half);
+                            std::vector<float> held(heldIn, heldIn + half);
+                            std::vector<float> second(N, 0.5f), main(N, 0.5f);
+                            const float* product = Inspect::ProductWindow(*v);
+                            SynthesisInputs in{numBins,
+                                               numBins / 3,
+                                               mark,
+                                               shift,
+                                               std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
+                                               shift * 6.2831855f / static_cast<float>(N),
+                                               Inspect::Spectrum(*v, 0),
+                                               Inspect::Magnitudes(*v, 0),
+                                               Inspect::PeakIncrements(*v),
+                                               Inspect::PeakCos(*v),
+                                               Inspect::PeakSin(*v),
+                                               Inspect::PeakCentroids(*v),
+                                               targets,
+                                               states,
+                                               previous};
+                            ASSERT_NE(in.onsetScale, 1.0f);
+                            const int expected = SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(),
+                                                                        second.data(), main.data());
+                            const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
+                            SCOPED_TRACE(testing::Message() << "level " << level << " special " << special << " run "
+                                                            << run << " shift " << shift << " mark " << mark
+                                                            << " bins " << numBins);
+                            EXPECT_EQ(got, expected);
+                            EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
+                            EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
+                            EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
+                            EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
+                            EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
+                        }
+    }
+    vntfInitVectorOps(-1);
 }
 
 // Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
