@@ -352,14 +352,21 @@ void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
     float* packed = Row(phaseScratch, 0);
     float* phases = Row(phaseScratch, 1);
     int count = 0;
-    for (int i = 1; i < numBins; ++i)
+    if (vntfVectorOps().level == kVntLevelAVX)
     {
-        const VntTransientState_t state = states[targets[i]];
-        if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
+        count = vnt::avx::OwnPhaseBins(targets, states, spectrum, numBins, shift != 0.0f, bins, packed);
+    }
+    else
+    {
+        for (int i = 1; i < numBins; ++i)
         {
-            bins[count++] = i;
-            packed[2 * count] = spectrum[2 * i];
-            packed[2 * count + 1] = spectrum[2 * i + 1];
+            const VntTransientState_t state = states[targets[i]];
+            if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
+            {
+                bins[count++] = i;
+                packed[2 * count] = spectrum[2 * i];
+                packed[2 * count + 1] = spectrum[2 * i + 1];
+            }
         }
     }
     float* analysis = Row(analysisPhases, channel);

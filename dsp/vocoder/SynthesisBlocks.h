@@ -39,5 +39,16 @@ struct SynthesisBlockArgs
 // adds to *counted the number of bins marked for the second input.
 using SynthesisBlocksFn = int (*)(const SynthesisBlockArgs& args, int* counted);
 
-namespace avx { int SynthesisBlocks(const SynthesisBlockArgs& args, int* counted); }
+// The bins from 1 to numBins-1 whose peak is held, or an onset when onsets are shifted, in
+// ascending order into bins, their (re, im) pairs into packed from float 2 on; returns how
+// many. The same list as a plain walk over the bins.
+using OwnPhaseBinsFn = int (*)(const int* targets, const VntTransientState_t* states, const float* spectrum,
+                               int numBins, bool onsetsShifted, int* bins, float* packed);
+
+namespace avx
+{
+int SynthesisBlocks(const SynthesisBlockArgs& args, int* counted);
+int OwnPhaseBins(const int* targets, const VntTransientState_t* states, const float* spectrum, int numBins,
+                 bool onsetsShifted, int* bins, float* packed);
+} // namespace avx
 } // namespace vnt

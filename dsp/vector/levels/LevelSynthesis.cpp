@@ -244,5 +244,59 @@ int SynthesisBlocks(const SynthesisBlockArgs& a, int* counted)
     *counted += marked;
     return i;
 }
+
+int OwnPhaseBins(const int* targets, const VntTransientState_t* states, const float* spectrum, int numBins,
+                 bool onsetsShifted, int* bins, float* packed)
+{
+    const __m256 held = _mm256_set1_ps(static_cast<float>(kVntHeld));
+    const __m256 onset = onsetsShifted ? _mm256_set1_ps(static_cast<float>(kVntOnset)) : held;
+    int count = 0;
+    int i = 1;
+    for (; i + 8 <= numBins; i += 8)
+    {
+        // Every lane's state, without a branch on how many peaks the block meets: which way
+        // such a branch goes changes from block to block.
+        const int* k = targets + i;
+        const VntTransientState_t* st = states;
+        const __m256 state = _mm256_cvtepi32_ps(
+            _mm256_setr_epi32(st[k[0]], st[k[1]], st[k[2]], st[k[3]], st[k[4]], st[k[5]], st[k[6]], st[k[7]]));
+        const __m256 own =
+            _mm256_or_ps(_mm256_cmp_ps(state, held, _CMP_EQ_OQ), _mm256_cmp_ps(state, onset, _CMP_EQ_OQ));
+        int bits = _mm256_movemask_ps(own);
+        if (bits == 0)
+            continue;
+        if (bits == 0xFF)
+        {
+            // The whole block: its indices and its eight pairs at once.
+            const __m128i at = _mm_set1_epi32(i);
+            __m128i* to4 = reinterpret_cast<__m128i*>(bins + count);
+            _mm_storeu_si128(to4, _mm_add_epi32(at, _mm_setr_epi32(0, 1, 2, 3)));
+            _mm_storeu_si128(to4 + 1, _mm_add_epi32(at, _mm_setr_epi32(4, 5, 6, 7)));
+            float* to = packed + 2 * (count + 1);
+            _mm256_storeu_ps(to, _mm256_loadu_ps(spectrum + 2 * i));
+            _mm256_storeu_ps(to + 8, _mm256_loadu_ps(spectrum + 2 * i + 8));
+            count += 8;
+            continue;
+        }
+        for (; bits != 0; bits &= bits - 1)
+        {
+            const int b = i + __builtin_ctz(static_cast<unsigned>(bits));
+            bins[count++] = b;
+            packed[2 * count] = spectrum[2 * b];
+            packed[2 * count + 1] = spectrum[2 * b + 1];
+        }
+    }
+    for (; i < numBins; ++i)
+    {
+        const VntTransientState_t state = states[targets[i]];
+        if (state == kVntHeld || (state == kVntOnset && onsetsShifted))
+        {
+            bins[count++] = i;
+            packed[2 * count] = spectrum[2 * i];
+            packed[2 * count + 1] = spectrum[2 * i + 1];
+        }
+    }
+    return count;
+}
 } // namespace vnt::VNT_LEVEL_NS
 #endif

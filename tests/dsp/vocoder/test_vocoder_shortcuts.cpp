@@ -85,45 +85,51 @@ TEST(VocoderShortcuts, BinLockingMatchesThePlainSearch)
 }
 
 // Two channels with the same input come out the same to the bit, held and onset bins
-// included: channel 1 measures only the phases those bins read, channel 0 all of them.
+// included, at every processor level the machine has: channel 1 measures only the phases
+// those bins read, channel 0 all of them.
 TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
 {
     constexpr int N = 4096;
     constexpr double kRate = 44100.0;
-    for (int hs : {384, 768})
-    {
-        auto v = vnttest::MakeVocoder(N, 512, hs, 2);
-        // Tones with clicks and noise bursts: onsets, held bins and steady peaks.
-        std::vector<float> x = vnttest::MakeSine(331.0, kRate, 40 * N, 0.3);
-        const std::vector<float> noise = vnttest::MakeNoise(9u, static_cast<int>(x.size()), 0.4f);
-        for (size_t i = 0; i < x.size(); ++i)
+    for (int level : {kVntLevelPortable, kVntLevelSSE2, kVntLevelSSE3, kVntLevelSSE42, kVntLevelAVX})
+        for (int hs : {384, 768})
         {
-            x[i] += 0.2f * static_cast<float>(std::sin(0.0913 * static_cast<double>(i)));
-            if (i % 9000 < 300)
-                x[i] += noise[i] * static_cast<float>(1.0 - (i % 9000) / 300.0);
+            auto v = vnttest::MakeVocoder(N, 512, hs, 2);
+            vntfInitVectorOps(level);
+            if (vntfGetCpuLevel() != level)
+                continue;
+            // Tones with clicks and noise bursts: onsets, held bins and steady peaks.
+            std::vector<float> x = vnttest::MakeSine(331.0, kRate, 40 * N, 0.3);
+            const std::vector<float> noise = vnttest::MakeNoise(9u, static_cast<int>(x.size()), 0.4f);
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                x[i] += 0.2f * static_cast<float>(std::sin(0.0913 * static_cast<double>(i)));
+                if (i % 9000 < 300)
+                    x[i] += noise[i] * static_cast<float>(1.0 - (i % 9000) / 300.0);
+            }
+            int heldOrOnsetHops = 0;
+            vnttest::StreamOptions opt;
+            opt.numHops = static_cast<int>(x.size()) / 512;
+            opt.beforeHop = [&](CPhaseVocoderV3& voc, int) {
+                const VntTransientState_t* states = Inspect::States(voc);
+                const int* targets = Inspect::BinTargets(voc);
+                for (int i = 1; i < Inspect::NumBins(voc); ++i)
+                    if (states[targets[i]] == kVntHeld || states[targets[i]] == kVntOnset)
+                    {
+                        ++heldOrOnsetHops;
+                        break;
+                    }
+            };
+            const vnttest::Channels out = vnttest::Stream(*v, {x, x}, opt);
+            EXPECT_GT(heldOrOnsetHops, 5) << "the signal must give held or onset bins";
+            ASSERT_EQ(out[0].size(), out[1].size());
+            EXPECT_TRUE(out[0] == out[1]) << "level " << level << " hs " << hs;
+            double energy = 0;
+            for (float s : out[1])
+                energy += double(s) * s;
+            EXPECT_GT(energy, 1.0);
         }
-        int heldOrOnsetHops = 0;
-        vnttest::StreamOptions opt;
-        opt.numHops = static_cast<int>(x.size()) / 512;
-        opt.beforeHop = [&](CPhaseVocoderV3& voc, int) {
-            const VntTransientState_t* states = Inspect::States(voc);
-            const int* targets = Inspect::BinTargets(voc);
-            for (int i = 1; i < Inspect::NumBins(voc); ++i)
-                if (states[targets[i]] == kVntHeld || states[targets[i]] == kVntOnset)
-                {
-                    ++heldOrOnsetHops;
-                    break;
-                }
-        };
-        const vnttest::Channels out = vnttest::Stream(*v, {x, x}, opt);
-        EXPECT_GT(heldOrOnsetHops, 5) << "the signal must give held or onset bins";
-        ASSERT_EQ(out[0].size(), out[1].size());
-        EXPECT_TRUE(out[0] == out[1]) << "hs " << hs;
-        double energy = 0;
-        for (float s : out[1])
-            energy += double(s) * s;
-        EXPECT_GT(energy, 1.0);
-    }
+    vntfInitVectorOps(-1);
 }
 
 namespace
