@@ -19,6 +19,14 @@ using Inspect = CPhaseVocoderV3Inspector;
 
 namespace
 {
+// Puts the best processor level back when it goes out of scope. A vocoder must be destroyed
+// at the level that made it (its FFT is released through that level's table), so declare
+// this after the vocoder.
+struct BestLevelAtExit
+{
+    ~BestLevelAtExit() { vntfInitVectorOps(-1); }
+};
+
 // The locking loop as a plain search: each bin's search restarts `back` list positions
 // before the previous bin's peak and stops at the first position whose lower peak is no
 // farther than the upper one (or at the end of the list, or at a zero entry).
@@ -95,6 +103,7 @@ TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
         for (int hs : {384, 768})
         {
             auto v = vnttest::MakeVocoder(N, 512, hs, 2);
+            const BestLevelAtExit restore;
             vntfInitVectorOps(level);
             if (vntfGetCpuLevel() != level)
                 continue;
@@ -129,7 +138,6 @@ TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
                 energy += double(s) * s;
             EXPECT_GT(energy, 1.0);
         }
-    vntfInitVectorOps(-1);
 }
 
 namespace
@@ -212,6 +220,7 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
     constexpr int N = 1024;
     constexpr int half = N / 2;
     auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    const BestLevelAtExit restore;
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
     for (int level : {kVntLevelPortable, kVntLevelSSE2, kVntLevelSSE3, kVntLevelSSE42, kVntLevelAVX})
@@ -296,7 +305,6 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
                             EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
                         }
     }
-    vntfInitVectorOps(-1);
 }
 
 // Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
