@@ -6,6 +6,7 @@
 
 #include "vector/VectorOps.h"
 #include "vocoder/PhaseVocoderV3.h"
+#include "vocoder/SynthesisBlocks.h"
 
 namespace
 {
@@ -238,6 +239,15 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
 
     int counted = 0;
     int i = 1;
+    if (vntfVectorOps().level == kVntLevelAVX)
+    {
+        // Eight bins a step in the AVX level's build; the blocks of four below take the rest.
+        const vnt::SynthesisBlockArgs args{spectrum, mag, held, phases, frame, targets, states, previous,
+                                           increments, cosines, sines, centroids, secondMask, mainMaskRow,
+                                           numBins, secondInputStartBin, markSecondInput, onsetsShifted,
+                                           slope, onsetScale};
+        i = vnt::avx::SynthesisBlocks(args, &counted);
+    }
     for (; i + 4 <= numBins; i += 4)
     {
         const int k0 = targets[i], k1 = targets[i + 1], k2 = targets[i + 2], k3 = targets[i + 3];
@@ -342,14 +352,21 @@ void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
     float* packed = Row(phaseScratch, 0);
     float* phases = Row(phaseScratch, 1);
     int count = 0;
-    for (int i = 1; i < numBins; ++i)
+    if (vntfVectorOps().level == kVntLevelAVX)
     {
-        const VntTransientState_t state = states[targets[i]];
-        if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
+        count = vnt::avx::OwnPhaseBins(targets, states, spectrum, numBins, shift != 0.0f, bins, packed);
+    }
+    else
+    {
+        for (int i = 1; i < numBins; ++i)
         {
-            bins[count++] = i;
-            packed[2 * count] = spectrum[2 * i];
-            packed[2 * count + 1] = spectrum[2 * i + 1];
+            const VntTransientState_t state = states[targets[i]];
+            if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
+            {
+                bins[count++] = i;
+                packed[2 * count] = spectrum[2 * i];
+                packed[2 * count + 1] = spectrum[2 * i + 1];
+            }
         }
     }
     float* analysis = Row(analysisPhases, channel);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/TestSignals.h"
+#include "vector/VectorOps.h"
 #include "vocoder/CFFT.h"
 #include "vocoder/VocoderTestRig.h"
 
@@ -21,6 +22,14 @@ using Inspect = CPhaseVocoderV3Inspector;
 
 namespace
 {
+// Puts the best processor level back when it goes out of scope. A vocoder must be destroyed
+// at the level that made it (its FFT is released through that level's table), so declare
+// this after the vocoder.
+struct BestLevelAtExit
+{
+    ~BestLevelAtExit() { vntfInitVectorOps(-1); }
+};
+
 // The locking loop as a plain search: each bin's search restarts `back` list positions
 // before the previous bin's peak and stops at the first position whose lower peak is no
 // farther than the upper one (or at the end of the list, or at a zero entry).
@@ -91,45 +100,51 @@ TEST(VocoderShortcuts, BinLockingMatchesThePlainSearch)
 }
 
 // Two channels with the same input come out the same to the bit, held and onset bins
-// included: channel 1 measures only the phases those bins read, channel 0 all of them.
+// included, at every processor level the machine has: channel 1 measures only the phases
+// those bins read, channel 0 all of them.
 TEST(VocoderShortcuts, ChannelsAfterTheFirstMatchChannelZeroOnTheSameInput)
 {
     constexpr int N = 4096;
     constexpr double kRate = 44100.0;
-    for (int hs : {384, 768})
-    {
-        auto v = vnttest::MakeVocoder(N, 512, hs, 2);
-        // Tones with clicks and noise bursts: onsets, held bins and steady peaks.
-        std::vector<float> x = vnttest::MakeSine(331.0, kRate, 40 * N, 0.3);
-        const std::vector<float> noise = vnttest::MakeNoise(9u, static_cast<int>(x.size()), 0.4f);
-        for (size_t i = 0; i < x.size(); ++i)
+    for (int level : {kVntLevelPortable, kVntLevelSSE2, kVntLevelSSE3, kVntLevelSSE42, kVntLevelAVX})
+        for (int hs : {384, 768})
         {
-            x[i] += 0.2f * static_cast<float>(std::sin(0.0913 * static_cast<double>(i)));
-            if (i % 9000 < 300)
-                x[i] += noise[i] * static_cast<float>(1.0 - (i % 9000) / 300.0);
+            auto v = vnttest::MakeVocoder(N, 512, hs, 2);
+            const BestLevelAtExit restore;
+            vntfInitVectorOps(level);
+            if (vntfGetCpuLevel() != level)
+                continue;
+            // Tones with clicks and noise bursts: onsets, held bins and steady peaks.
+            std::vector<float> x = vnttest::MakeSine(331.0, kRate, 40 * N, 0.3);
+            const std::vector<float> noise = vnttest::MakeNoise(9u, static_cast<int>(x.size()), 0.4f);
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                x[i] += 0.2f * static_cast<float>(std::sin(0.0913 * static_cast<double>(i)));
+                if (i % 9000 < 300)
+                    x[i] += noise[i] * static_cast<float>(1.0 - (i % 9000) / 300.0);
+            }
+            int heldOrOnsetHops = 0;
+            vnttest::StreamOptions opt;
+            opt.numHops = static_cast<int>(x.size()) / 512;
+            opt.beforeHop = [&](CPhaseVocoderV3& voc, int) {
+                const VntTransientState_t* states = Inspect::States(voc);
+                const int* targets = Inspect::BinTargets(voc);
+                for (int i = 1; i < Inspect::NumBins(voc); ++i)
+                    if (states[targets[i]] == kVntHeld || states[targets[i]] == kVntOnset)
+                    {
+                        ++heldOrOnsetHops;
+                        break;
+                    }
+            };
+            const vnttest::Channels out = vnttest::Stream(*v, {x, x}, opt);
+            EXPECT_GT(heldOrOnsetHops, 5) << "the signal must give held or onset bins";
+            ASSERT_EQ(out[0].size(), out[1].size());
+            EXPECT_TRUE(out[0] == out[1]) << "level " << level << " hs " << hs;
+            double energy = 0;
+            for (float s : out[1])
+                energy += double(s) * s;
+            EXPECT_GT(energy, 1.0);
         }
-        int heldOrOnsetHops = 0;
-        vnttest::StreamOptions opt;
-        opt.numHops = static_cast<int>(x.size()) / 512;
-        opt.beforeHop = [&](CPhaseVocoderV3& voc, int) {
-            const VntTransientState_t* states = Inspect::States(voc);
-            const int* targets = Inspect::BinTargets(voc);
-            for (int i = 1; i < Inspect::NumBins(voc); ++i)
-                if (states[targets[i]] == kVntHeld || states[targets[i]] == kVntOnset)
-                {
-                    ++heldOrOnsetHops;
-                    break;
-                }
-        };
-        const vnttest::Channels out = vnttest::Stream(*v, {x, x}, opt);
-        EXPECT_GT(heldOrOnsetHops, 5) << "the signal must give held or onset bins";
-        ASSERT_EQ(out[0].size(), out[1].size());
-        EXPECT_TRUE(out[0] == out[1]) << "hs " << hs;
-        double energy = 0;
-        for (float s : out[1])
-            energy += double(s) * s;
-        EXPECT_GT(energy, 1.0);
-    }
 }
 
 namespace
@@ -203,85 +218,100 @@ bool SameBits(const float* a, const float* b, int n)
 }
 } // namespace
 
-// The synthesis spectrum, built several bins at a time where no bin needs its own sine and
-// cosine, gives the one-bin loop's bits: every state mix, with and without an onset shift and
-// second-input marks, bin counts that end inside a block.
+// The synthesis spectrum, built several bins at a time, gives the one-bin loop's bits at every
+// processor level the machine has: every state mix, with and without an onset shift and
+// second-input marks, peak regions of one bin, of a few and wider than a block, bin counts
+// that end inside a block of eight or of four.
 TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 {
     constexpr int N = 1024;
     constexpr int half = N / 2;
     auto v = vnttest::MakeVocoder(N, 256, 256, 1);
+    const BestLevelAtExit restore;
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
-    // Share of bins whose peak is held or an onset: none, a few, many, all.
-    for (int special : {0, 3, 40, 100})
-        for (float shift : {0.0f, 37.0f})
-            for (bool mark : {false, true})
-                for (int numBins : {half, half - 3, 9, 2})
-                {
-                    Inspect::NumBins(*v) = numBins;
-                    v->SetSecondInputStartBin(numBins / 3);
-                    Inspect::TransientOffsetRef(*v) = 40;
-                    Inspect::OnsetGainRef(*v) = 0.8f;
-                    int* targets = Inspect::BinTargets(*v);
-                    VntTransientState_t* states = Inspect::States(*v);
-                    VntTransientState_t* previous = Inspect::PreviousStates(*v);
-                    for (int i = 0; i < half; ++i)
-                    {
-                        // Runs of bins locked to one peak, as the locking gives them.
-                        targets[i] = std::clamp(i - i % 5 + 2, 0, half - 1);
-                        const int r = static_cast<int>(rng() % 100);
-                        states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
-                                                : (r % 3 ? kVntStationary : kVntPostOnset);
-                        previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
-                    }
-                    for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
-                        for (int s = 0; s < N; ++s)
-                            row[s] = value(rng);
-                    for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
-                                       Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
-                                       Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
-                        for (int s = 0; s < half; ++s)
-                            row[s] = value(rng);
-                    for (int s = 0; s < half; ++s)
-                        Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
-                    std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
-                    std::fill_n(Inspect::MainMask(*v), N, 0.5f);
+    for (int level : {kVntLevelPortable, kVntLevelSSE2, kVntLevelSSE3, kVntLevelSSE42, kVntLevelAVX})
+    {
+        vntfInitVectorOps(level);
+        if (vntfGetCpuLevel() != level)
+            continue;
+        // Share of bins whose peak is held or an onset: none, a few, many, all.
+        for (int special : {0, 3, 40, 100})
+            for (int run : {5, 1, 19})
+                for (float shift : {0.0f, 37.0f})
+                    for (bool mark : {false, true})
+                        for (int numBins : {half, half - 3, half - 5, 17, 16, 12, 9, 2})
+                        {
+                            Inspect::NumBins(*v) = numBins;
+                            v->SetSecondInputStartBin(numBins / 3);
+                            Inspect::TransientOffsetRef(*v) = 40;
+                            Inspect::OnsetGainRef(*v) = 0.8f;
+                            int* targets = Inspect::BinTargets(*v);
+                            VntTransientState_t* states = Inspect::States(*v);
+                            VntTransientState_t* previous = Inspect::PreviousStates(*v);
+                            for (int i = 0; i < half; ++i)
+                            {
+                                // Runs of bins locked to one peak, as the locking gives them.
+                                targets[i] = std::clamp(i - i % run + run / 2, 0, half - 1);
+                                // Now and then a bin inside a run locks elsewhere.
+                                if (rng() % 23 == 0)
+                                    targets[i] = static_cast<int>(rng() % half);
+                                const int r = static_cast<int>(rng() % 100);
+                                states[i] = r < special ? (r % 2 ? kVntHeld : kVntOnset)
+                                                        : (r % 3 ? kVntStationary : kVntPostOnset);
+                                previous[i] = rng() % 6 == 0 ? kVntOnset : kVntStationary;
+                            }
+                            for (float* row : {Inspect::Spectrum(*v, 0), Inspect::SynthesisFrame(*v)})
+                                for (int s = 0; s < N; ++s)
+                                    row[s] = value(rng);
+                            for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
+                                               Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
+                                               Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                                for (int s = 0; s < half; ++s)
+                                    row[s] = value(rng);
+                            for (int s = 0; s < half; ++s)
+                                Inspect::PeakCentroids(*v)[s] = 0.3f + 0.5f * value(rng);
+                            std::fill_n(Inspect::SecondInputMask(*v), N, 0.5f);
+                            std::fill_n(Inspect::MainMask(*v), N, 0.5f);
 
-                    // The reference works on copies of everything the build writes.
-                    std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
-                    std::vector<float> phases(Inspect::SynthesisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0) + half);
-                    std::vector<float> held(Inspect::HeldMagnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0) + half);
-                    std::vector<float> second(N, 0.5f), main(N, 0.5f);
-                    const float* product = Inspect::ProductWindow(*v);
-                    SynthesisInputs in{numBins,
-                                       numBins / 3,
-                                       mark,
-                                       shift,
-                                       std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
-                                       shift * 6.2831855f / static_cast<float>(N),
-                                       Inspect::Spectrum(*v, 0),
-                                       Inspect::Magnitudes(*v, 0),
-                                       Inspect::PeakIncrements(*v),
-                                       Inspect::PeakCos(*v),
-                                       Inspect::PeakSin(*v),
-                                       Inspect::PeakCentroids(*v),
-                                       targets,
-                                       states,
-                                       previous};
-                    ASSERT_NE(in.onsetScale, 1.0f);
-                    const int expected =
-                        SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(), second.data(), main.data());
-                    const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
-                    SCOPED_TRACE(testing::Message() << "special " << special << " shift " << shift << " mark "
-                                                    << mark << " bins " << numBins);
-                    EXPECT_EQ(got, expected);
-                    EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
-                    EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
-                    EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
-                    EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
-                    EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
-                }
+                            // The reference works on copies of everything the build writes.
+                            std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                            const float* phasesIn = Inspect::SynthesisPhases(*v, 0);
+                            const float* heldIn = Inspect::HeldMagnitudes(*v, 0);
+                            std::vector<float> phases(phasesIn, phasesIn + half);
+                            std::vector<float> held(heldIn, heldIn + half);
+                            std::vector<float> second(N, 0.5f), main(N, 0.5f);
+                            const float* product = Inspect::ProductWindow(*v);
+                            SynthesisInputs in{numBins,
+                                               numBins / 3,
+                                               mark,
+                                               shift,
+                                               std::min(1.5f, product[N / 2] / product[N / 2 + 40]) * 0.8f,
+                                               shift * 6.2831855f / static_cast<float>(N),
+                                               Inspect::Spectrum(*v, 0),
+                                               Inspect::Magnitudes(*v, 0),
+                                               Inspect::PeakIncrements(*v),
+                                               Inspect::PeakCos(*v),
+                                               Inspect::PeakSin(*v),
+                                               Inspect::PeakCentroids(*v),
+                                               targets,
+                                               states,
+                                               previous};
+                            ASSERT_NE(in.onsetScale, 1.0f);
+                            const int expected = SynthesisOneBinAtATime(in, frame.data(), phases.data(), held.data(),
+                                                                        second.data(), main.data());
+                            const int got = Inspect::BuildSynthesisSpectrum(*v, 0, mark, shift);
+                            SCOPED_TRACE(testing::Message() << "level " << level << " special " << special << " run "
+                                                            << run << " shift " << shift << " mark " << mark
+                                                            << " bins " << numBins);
+                            EXPECT_EQ(got, expected);
+                            EXPECT_TRUE(SameBits(Inspect::SynthesisFrame(*v), frame.data(), N));
+                            EXPECT_TRUE(SameBits(Inspect::SynthesisPhases(*v, 0), phases.data(), half));
+                            EXPECT_TRUE(SameBits(Inspect::HeldMagnitudes(*v, 0), held.data(), half));
+                            EXPECT_TRUE(SameBits(Inspect::SecondInputMask(*v), second.data(), N));
+                            EXPECT_TRUE(SameBits(Inspect::MainMask(*v), main.data(), N));
+                        }
+    }
 }
 
 // Region measures (flux, energy, centroid per peak region), summed from per-bin terms made
