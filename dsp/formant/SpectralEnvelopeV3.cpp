@@ -145,8 +145,9 @@ void CSpectralEnvelopeV3::Compute(float* p, float* envelope) noexcept
         excess = SmoothOnce(p, envelope);
         ++iterations;
     }
-    // Packed layout: slot s carries bin s / 2; run downwards so no source is overwritten.
+    // Packed layout: slot s carries bin s / 2. Each bin's exponential is taken once, then
+    // copied to its two slots, downwards so that no source is overwritten.
+    vntfExp(envelope, size / 2);
     for (int s = size - 1; s > 0; --s)
         envelope[s] = envelope[s / 2];
-    vntfExp(envelope, size);
 }
