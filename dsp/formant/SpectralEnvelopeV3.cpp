@@ -104,26 +104,9 @@ float CSpectralEnvelopeV3::SmoothOnce(float* p, float* envelope) noexcept
     for (int s = 0; s < lifterLength; ++s)
         previousCepstrum[s] = (cepstrum[s] - previousCepstrum[s]) * lifter[s] + previousCepstrum[s];
     fft->Inverse(envelope, previousCepstrum);
-    // envelope /= N; p = max(p, envelope); excess = max(p - envelope).
-    using V4 = float __attribute__((vector_size(16)));
-    const float scale = 1.0f / static_cast<float>(size);
-    const V4 vScale = {scale, scale, scale, scale};
-    V4 vExcess = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
-    for (int s = 0; s < size; s += 4) // size is a power of two of at least 8
-    {
-        V4 e, x;
-        std::memcpy(&e, envelope + s, sizeof(e));
-        std::memcpy(&x, p + s, sizeof(x));
-        e = e * vScale;
-        x = x < e ? e : x;
-        const V4 d = x - e;
-        vExcess = d > vExcess ? d : vExcess;
-        std::memcpy(envelope + s, &e, sizeof(e));
-        std::memcpy(p + s, &x, sizeof(x));
-    }
-    float excess = vExcess[0];
-    for (int j = 1; j < 4; ++j)
-        excess = vExcess[j] > excess ? vExcess[j] : excess;
+    // envelope /= N; p = max(p, envelope); excess = max(p - envelope), in one pass.
+    float excess = 0.0f;
+    vntfRaiseToEnvelope(p, envelope, 1.0f / static_cast<float>(size), &excess, size);
     return excess;
 }
 
