@@ -81,14 +81,42 @@ void CSpectralEnvelopeV3::SetOrder(int newOrder) noexcept
     }
 }
 
+namespace
+{
+using V4 = float __attribute__((vector_size(16)));
+
+V4 Load4(const float* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void Store4(float* p, V4 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+} // namespace
+
 bool CSpectralEnvelopeV3::LogMirror(float* p) noexcept
 {
-    const int half = size / 2;
+    const int half = size / 2; // a multiple of 4
     vntfLogFloor(p, kLogFloor, kLogFloor, half);
-    for (int k = 0; k < half; ++k)
-        if (!std::isfinite(p[k]))
+    // x * 0 is NaN exactly where x is infinite or NaN, and a sum holding a NaN stays NaN.
+    V4 nonFinite = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < half; k += 4)
+        nonFinite += Load4(p + k) * 0.0f;
+    for (int j = 0; j < 4; ++j)
+        if (nonFinite[j] != nonFinite[j])
             return false;
-    for (int k = 1; k < half; ++k)
+    // p[N - k] = p[k] for k = 1 ... N/2 - 1, four at a time (the writes lie above N/2).
+    int k = 1;
+    for (; k + 4 <= half; k += 4)
+    {
+        const V4 v = Load4(p + k);
+        Store4(p + size - k - 3, __builtin_shufflevector(v, v, 3, 2, 1, 0));
+    }
+    for (; k < half; ++k)
         p[size - k] = p[k];
     p[half] = p[half - 1];
     return true;
@@ -104,26 +132,9 @@ float CSpectralEnvelopeV3::SmoothOnce(float* p, float* envelope) noexcept
     for (int s = 0; s < lifterLength; ++s)
         previousCepstrum[s] = (cepstrum[s] - previousCepstrum[s]) * lifter[s] + previousCepstrum[s];
     fft->Inverse(envelope, previousCepstrum);
-    // envelope /= N; p = max(p, envelope); excess = max(p - envelope).
-    using V4 = float __attribute__((vector_size(16)));
-    const float scale = 1.0f / static_cast<float>(size);
-    const V4 vScale = {scale, scale, scale, scale};
-    V4 vExcess = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
-    for (int s = 0; s < size; s += 4) // size is a power of two of at least 8
-    {
-        V4 e, x;
-        std::memcpy(&e, envelope + s, sizeof(e));
-        std::memcpy(&x, p + s, sizeof(x));
-        e = e * vScale;
-        x = x < e ? e : x;
-        const V4 d = x - e;
-        vExcess = d > vExcess ? d : vExcess;
-        std::memcpy(envelope + s, &e, sizeof(e));
-        std::memcpy(p + s, &x, sizeof(x));
-    }
-    float excess = vExcess[0];
-    for (int j = 1; j < 4; ++j)
-        excess = vExcess[j] > excess ? vExcess[j] : excess;
+    // envelope /= N; p = max(p, envelope); excess = max(p - envelope), in one pass.
+    float excess = 0.0f;
+    vntfRaiseToEnvelope(p, envelope, 1.0f / static_cast<float>(size), &excess, size);
     return excess;
 }
 
@@ -145,8 +156,14 @@ void CSpectralEnvelopeV3::Compute(float* p, float* envelope) noexcept
         excess = SmoothOnce(p, envelope);
         ++iterations;
     }
-    // Packed layout: slot s carries bin s / 2; run downwards so no source is overwritten.
-    for (int s = size - 1; s > 0; --s)
-        envelope[s] = envelope[s / 2];
-    vntfExp(envelope, size);
+    // Packed layout: slot s carries bin s / 2. Each bin's exponential is taken once, then
+    // copied to its two slots, downwards so that no source is overwritten before it is read.
+    vntfExp(envelope, size / 2);
+    for (int k = size / 2 - 4; k >= 0; k -= 4)
+    {
+        // Slots 2k ... 2k+7 from bins k ... k+3, all read before any is written.
+        const V4 v = Load4(envelope + k);
+        Store4(envelope + 2 * k, __builtin_shufflevector(v, v, 0, 0, 1, 1));
+        Store4(envelope + 2 * k + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
+    }
 }

@@ -37,7 +37,10 @@
     /* Exponential, logarithm, sine and cosine (levels/LevelMath.cpp). */                      \
     X(Exp, (float* p, int n))                                                                  \
     X(LogFloor, (float* p, float floor, float replacement, int n))                             \
-    X(SinCos, (float* sinOut, float* cosOut, const float* x, int n))
+    X(SinCos, (float* sinOut, float* cosOut, const float* x, int n))                          \
+    /* envelope x= scale; p = max(p, envelope); *excess = max(p - envelope), -inf when n is 0 \
+       (levels/LevelEnvelope.cpp). */                                                          \
+    X(RaiseToEnvelope, (float* p, float* envelope, float scale, float* excess, int n))
 
 // Declares one kernel of the list in the enclosing namespace.
 #define VNT_DECLARE_KERNEL(name, parameters) void name parameters;

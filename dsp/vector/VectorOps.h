@@ -67,6 +67,9 @@ inline void vntfMul(float* dst, const float* src, int n) { vntfVectorOps().vntfM
 inline void vntfMulConst(float* p, float c, int n) { vntfVectorOps().vntfMulConst(p, c, n); }
 inline void vntfDiv(float* dst, const float* src, int n) { vntfVectorOps().vntfDiv(dst, src, n); }
 inline void vntfMulAdd(float* dst, const float* a, const float* b, int n) { vntfVectorOps().vntfMulAdd(dst, a, b, n); }
+// envelope[i] *= scale; p[i] = max(p[i], envelope[i]); *excess = the largest p[i] - envelope[i]
+// (NaNs skipped; -inf for none).
+inline void vntfRaiseToEnvelope(float* p, float* envelope, float scale, float* excess, int n) { vntfVectorOps().vntfRaiseToEnvelope(p, envelope, scale, excess, n); }
 inline void vntfAbs(float* p, int n) { vntfVectorOps().vntfAbs(p, n); }
 inline void vntfExp(float* p, int n) { vntfVectorOps().vntfExp(p, n); }
 inline void vntfSqrt(float* p, int n) { vntfVectorOps().vntfSqrt(p, n); }

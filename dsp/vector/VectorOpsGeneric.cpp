@@ -132,6 +132,21 @@ void Mul(float* dst, const float* src, int n)
         dst[i] *= src[i];
 }
 
+void RaiseToEnvelope(float* p, float* envelope, float scale, float* excess, int n)
+{
+    float largest = -INFINITY;
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = envelope[i] * scale;
+        const float x = p[i] < e ? e : p[i];
+        const float d = x - e;
+        largest = d > largest ? d : largest;
+        envelope[i] = e;
+        p[i] = x;
+    }
+    *excess = largest;
+}
+
 void MulConst(float* p, float c, int n)
 {
     for (int i = 0; i < n; ++i)

@@ -44,6 +44,7 @@ struct vntfVectorOps_t
     int (*vntfImagIndex)(int bin);
     int (*vntfCreateFFT)(CvntfFFT_If** out, int frameSize, int zeroPadFactor, int windowType);
     int (*vntfDestroyFFT)(CvntfFFT_If** p);
+    void (*vntfRaiseToEnvelope)(float* p, float* envelope, float scale, float* excess, int n);
 
     int level; // the processor level these operations belong to (0, 3, 4, 5, 6)
 };

@@ -40,7 +40,9 @@ namespace vnt::avx { void FillKernels(vntfVectorOps_t& t); }
 #define V_CMPGT(a, b) _mm256_cmp_ps((a), (b), _CMP_GT_OQ)
 #define V_CMPEQ(a, b) _mm256_cmp_ps((a), (b), _CMP_EQ_OQ)
 #define V_MOVEMASK _mm256_movemask_ps
-#define V_SELECT(mask, a, b) _mm256_blendv_ps((b), (a), (mask))
+// A bitwise select (masks come from comparisons): GCC turns a 256-bit blendv without AVX2
+// into one branch per lane.
+#define V_SELECT(mask, a, b) _mm256_or_ps(_mm256_and_ps((mask), (a)), _mm256_andnot_ps((mask), (b)))
 #define VNT_EXP Sleef_expf8_u10avx
 #define VNT_LOG Sleef_logf8_u35avx
 #define VNT_SINCOS Sleef_sincosf8_u10avx

@@ -36,13 +36,40 @@ void Interleave(float* p, VNT_V re, VNT_V im)
 #endif
 }
 
+#ifndef __AVX__
 // Lanes in reverse order.
 VNT_V Reverse(VNT_V v)
 {
-#ifdef __AVX__
-    return _mm256_permute_ps(_mm256_permute2f128_ps(v, v, 1), 0x1B);
-#else
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+#endif
+
+// Deinterleave, then Reverse of both parts, with the reversal folded into the shuffles.
+void DeinterleaveReversed(const float* p, VNT_V* re, VNT_V* im)
+{
+    const VNT_V lo = V_LOAD(p), hi = V_LOAD(p + VNT_W);
+#ifdef __AVX__
+    const VNT_V a = _mm256_permute2f128_ps(lo, hi, 0x13); // values 6 7 | 2 3
+    const VNT_V b = _mm256_permute2f128_ps(lo, hi, 0x02); // values 4 5 | 0 1
+    *re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
+    *im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
+#else
+    *re = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(0, 2, 0, 2));
+    *im = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 3, 1, 3));
+#endif
+}
+
+// Interleave of Reverse(re) and Reverse(im).
+void InterleaveReversed(float* p, VNT_V re, VNT_V im)
+{
+#ifdef __AVX__
+    // Complex values 0 1 | 4 5 and 2 3 | 6 7, each pair then swapped.
+    const __m256d lo = _mm256_permute_pd(_mm256_castps_pd(_mm256_unpacklo_ps(re, im)), 0x5);
+    const __m256d hi = _mm256_permute_pd(_mm256_castps_pd(_mm256_unpackhi_ps(re, im)), 0x5);
+    V_STORE(p, _mm256_castpd_ps(_mm256_permute2f128_pd(hi, lo, 0x31)));
+    V_STORE(p + VNT_W, _mm256_castpd_ps(_mm256_permute2f128_pd(hi, lo, 0x20)));
+#else
+    Interleave(p, Reverse(re), Reverse(im));
 #endif
 }
 } // namespace
@@ -60,9 +87,7 @@ void RealSplitForward(float* out, const float* z, const float* cosines, const fl
         const int j = half - k - (VNT_W - 1); // lowest of the mirrored bins half-k ... j
         VNT_V zkr, zki, zjr, zji;
         Deinterleave(z + 2 * k, &zkr, &zki);
-        Deinterleave(z + 2 * j, &zjr, &zji);
-        zjr = Reverse(zjr);
-        zji = Reverse(zji);
+        DeinterleaveReversed(z + 2 * j, &zjr, &zji);
         const VNT_V c = V_LOAD(cosines + k), s = V_LOAD(sines + k);
         const VNT_V er = V_ADD(zkr, zjr), ei = V_SUB(zki, zji);
         const VNT_V dr = V_SUB(zkr, zjr), di = V_ADD(zki, zji);
@@ -71,7 +96,7 @@ void RealSplitForward(float* out, const float* z, const float* cosines, const fl
         Interleave(out + 2 * k, V_MUL(vHalf, V_ADD(er, pr)), V_MUL(vHalf, V_SUB(ei, q)));
         const VNT_V xjr = V_MUL(vHalf, V_SUB(er, pr));
         const VNT_V xji = V_MUL(V_SET1(-0.5f), V_ADD(ei, q));
-        Interleave(out + 2 * j, Reverse(xjr), Reverse(xji));
+        InterleaveReversed(out + 2 * j, xjr, xji);
     }
     for (; k < quarter; ++k)
     {
@@ -102,16 +127,14 @@ void RealSplitInverse(float* z, const float* in, const float* cosines, const flo
         const int j = half - k - (VNT_W - 1);
         VNT_V xr, xi, yr, yi;
         Deinterleave(in + 2 * k, &xr, &xi);
-        Deinterleave(in + 2 * j, &yr, &yi);
-        yr = Reverse(yr);
-        yi = Reverse(yi);
+        DeinterleaveReversed(in + 2 * j, &yr, &yi);
         const VNT_V c = V_LOAD(cosines + k), s = V_LOAD(sines + k);
         const VNT_V er = V_ADD(xr, yr), ei = V_SUB(xi, yi);
         const VNT_V dr = V_SUB(xr, yr), di = V_ADD(xi, yi);
         const VNT_V u = V_ADD(V_MUL(c, di), V_MUL(s, dr));
         const VNT_V v = V_SUB(V_MUL(c, dr), V_MUL(s, di));
         Interleave(z + 2 * k, V_SUB(er, u), V_ADD(ei, v));
-        Interleave(z + 2 * j, Reverse(V_ADD(er, u)), Reverse(V_SUB(v, ei)));
+        InterleaveReversed(z + 2 * j, V_ADD(er, u), V_SUB(v, ei));
     }
     for (; k < quarter; ++k)
     {
@@ -180,11 +203,6 @@ Lanes Load(const float* p)
 {
     return {V_LOAD(p)};
 }
-
-Lanes Reversed(Lanes a)
-{
-    return {Reverse(a.v)};
-}
 } // namespace
 
 void RealQuarterInverse(float* z, const float* in, const float* twiddles, int n)
@@ -226,15 +244,15 @@ void RealQuarterInverse(float* z, const float* in, const float* twiddles, int n)
         VNT_V ar, ai, br, bi, cr, ci, dr, di;
         Deinterleave(in + 2 * m, &ar, &ai);
         Deinterleave(in + 2 * (M + m), &cr, &ci);
-        Deinterleave(in + 2 * b, &br, &bi);
-        Deinterleave(in + 2 * d, &dr, &di);
-        const QuarterButterfly<Lanes> q({ar}, {ai}, Reversed({br}), Reversed({bi}), {cr}, {ci}, Reversed({dr}),
-                                        Reversed({di}), Load(w1r + m), Load(w1i + m), Load(w2r + m),
+        DeinterleaveReversed(in + 2 * b, &br, &bi);
+        DeinterleaveReversed(in + 2 * d, &dr, &di);
+        const QuarterButterfly<Lanes> q({ar}, {ai}, {br}, {bi}, {cr}, {ci}, {dr}, {di}, Load(w1r + m),
+                                        Load(w1i + m), Load(w2r + m),
                                         Load(w2i + m), Load(w3r + m), Load(w3i + m));
         Interleave(z + 2 * m, q.zar.v, q.zai.v);
         Interleave(z + 2 * (M + m), q.zcr.v, q.zci.v);
-        Interleave(z + 2 * b, Reverse(q.zbr.v), Reverse(q.zbi.v));
-        Interleave(z + 2 * d, Reverse(q.zdr.v), Reverse(q.zdi.v));
+        InterleaveReversed(z + 2 * b, q.zbr.v, q.zbi.v);
+        InterleaveReversed(z + 2 * d, q.zdr.v, q.zdi.v);
     }
     for (; m < rows; ++m)
     {

@@ -94,16 +94,17 @@ TEST(FormantEnvelope, PassesAreCappedAndNonFiniteInputDoesNotSpin)
         ASSERT_TRUE(std::isfinite(v));
 
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
-    {
-        std::vector<float> p(n, 1.0f);
-        p[37] = bad;
-        env->Compute(p.data(), e.data());
-        EXPECT_EQ(env->GetIterations(), 0);
-        for (float v : e)
-            ASSERT_EQ(v, 1.0f);
-        // The next spectrum is unaffected.
-        std::vector<float> flat(n, 0.5f);
-        env->Compute(flat.data(), e.data());
-        EXPECT_NEAR(e[100], 0.5f, 1e-4f);
-    }
+        for (int at : {0, 37, n / 2 - 1})
+        {
+            std::vector<float> p(n, 1.0f);
+            p[at] = bad;
+            env->Compute(p.data(), e.data());
+            EXPECT_EQ(env->GetIterations(), 0);
+            for (float v : e)
+                ASSERT_EQ(v, 1.0f);
+            // The next spectrum is unaffected.
+            std::vector<float> flat(n, 0.5f);
+            env->Compute(flat.data(), e.data());
+            EXPECT_NEAR(e[100], 0.5f, 1e-4f);
+        }
 }

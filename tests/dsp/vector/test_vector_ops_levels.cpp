@@ -157,6 +157,36 @@ TEST_P(VectorLevels, MulAddAccumulatesProducts)
     });
 }
 
+// The envelope's raise step against the portable loop: both arrays bit for bit, the same
+// largest excess (NaNs in either array skipped, -inf when there is nothing to compare).
+TEST_P(VectorLevels, RaiseToEnvelopeMatchesThePortableLoop)
+{
+    const float scale = 1.0f / 1024.0f;
+    ForShapes([&](int n, int off) {
+        Block p(n, off), e(n, off + 2);
+        p.fill(rng, -3, 3);
+        e.fill(rng, -3000, 3000);
+        if (n > 5)
+        {
+            p[n / 2] = NAN;
+            e[n / 3] = NAN;
+            p[1] = e[1] * scale; // no excess: a zero difference
+        }
+        std::vector<float> pRef = p.copy(), eRef = e.copy();
+        float excess = 0.0f, excessRef = 0.0f;
+        vnt::generic::RaiseToEnvelope(pRef.data(), eRef.data(), scale, &excessRef, n);
+        ops().vntfRaiseToEnvelope(p.data(), e.data(), scale, &excess, n);
+        ASSERT_EQ(excess, excessRef) << Where(n, off, 0);
+        if (n == 0)
+        {
+            ASSERT_EQ(excess, -INFINITY);
+            return;
+        }
+        ASSERT_EQ(0, std::memcmp(p.data(), pRef.data(), sizeof(float) * n)) << Where(n, off, 0);
+        ASSERT_EQ(0, std::memcmp(e.data(), eRef.data(), sizeof(float) * n)) << Where(n, off, 0);
+    });
+}
+
 // Overlapping arrays with the destination a little ahead must give the portable result.
 TEST_P(VectorLevels, OverlappingArraysMatchThePortableLoop)
 {
