@@ -9,6 +9,7 @@
 #include "vector/VectorLevels.h"
 #include "vector/VectorOps.h"
 #include "vector/VectorOpsGeneric.h"
+#include "vocoder/SynthesisBlocks.h"
 
 namespace vnt::generic
 {
@@ -323,6 +324,28 @@ int ImagIndex(int bin)
     return 2 * bin + 1;
 }
 
+int SynthesisBlocks(const SynthesisBlockArgs&, int*)
+{
+    return 1;
+}
+
+int OwnPhaseBins(const int* targets, const VntTransientState_t* states, const float* spectrum, int numBins,
+                 bool onsetsShifted, int* bins, float* packed)
+{
+    int count = 0;
+    for (int i = 1; i < numBins; ++i)
+    {
+        const VntTransientState_t state = states[targets[i]];
+        if (state == kVntHeld || (state == kVntOnset && onsetsShifted))
+        {
+            bins[count++] = i;
+            packed[2 * count] = spectrum[2 * i];
+            packed[2 * count + 1] = spectrum[2 * i + 1];
+        }
+    }
+    return count;
+}
+
 void FillTable(vntfVectorOps_t& t)
 {
     VNT_LEVEL_KERNELS(VNT_ASSIGN_KERNEL)
@@ -337,6 +360,8 @@ void FillTable(vntfVectorOps_t& t)
     t.vntfImagIndex = ImagIndex;
     t.vntfCreateFFT = vntfCreateFFTGen;
     t.vntfDestroyFFT = vntfDestroyFFTGen;
+    t.vntfSynthesisBlocks = SynthesisBlocks;
+    t.vntfOwnPhaseBins = OwnPhaseBins;
     t.level = kVntLevelPortable;
 }
 } // namespace vnt::generic

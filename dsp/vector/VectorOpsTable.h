@@ -1,8 +1,14 @@
 #pragma once
-// The 38-entry operation table of one processor level. Plain data only: this header is
+// The operation table of one processor level: the 38 operations in their order, then the
+// library's own kernels beyond them, then the level. Plain data only: this header is
 // included by the per-level kernel sources, which must define no inline code of their own.
 
 class CvntfFFT_If;
+enum VntTransientState_t : int;
+namespace vnt
+{
+struct SynthesisBlockArgs;
+}
 
 struct vntfVectorOps_t
 {
@@ -45,6 +51,10 @@ struct vntfVectorOps_t
     int (*vntfCreateFFT)(CvntfFFT_If** out, int frameSize, int zeroPadFactor, int windowType);
     int (*vntfDestroyFFT)(CvntfFFT_If** p);
     void (*vntfRaiseToEnvelope)(float* p, float* envelope, float scale, float* excess, int n);
+    // The vocoder's synthesis blocks and own-phase bins (vocoder/SynthesisBlocks.h).
+    int (*vntfSynthesisBlocks)(const vnt::SynthesisBlockArgs& args, int* counted);
+    int (*vntfOwnPhaseBins)(const int* targets, const VntTransientState_t* states, const float* spectrum,
+                            int numBins, bool onsetsShifted, int* bins, float* packed);
 
     int level; // the processor level these operations belong to (0, 3, 4, 5, 6)
 };

@@ -14,7 +14,7 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kInvTwoPi = 0.15915494f;
 constexpr float kMaxOnsetWindowGain = 1.5f;
-constexpr float kSecondInputCentroid = 0.3f;
+using vnt::kSecondInputCentroid;
 constexpr float kSecondInputShare = 0.25f;
 } // namespace
 
@@ -239,14 +239,14 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
 
     int counted = 0;
     int i = 1;
-    if (vntfVectorOps().level == kVntLevelAVX)
     {
-        // Eight bins a step in the AVX level's build; the blocks of four below take the rest.
+        // The level's own blocks first (eight bins a step at AVX); the blocks of four below
+        // take the rest.
         const vnt::SynthesisBlockArgs args{spectrum, mag, held, phases, frame, targets, states, previous,
                                            increments, cosines, sines, centroids, secondMask, mainMaskRow,
                                            numBins, secondInputStartBin, markSecondInput, onsetsShifted,
                                            slope, onsetScale};
-        i = vnt::avx::SynthesisBlocks(args, &counted);
+        i = vntfVectorOps().vntfSynthesisBlocks(args, &counted);
     }
     for (; i + 4 <= numBins; i += 4)
     {
@@ -351,24 +351,7 @@ void CPhaseVocoderV3::MeasureUsedPhases(int channel, float shift) noexcept
     int* bins = Row(phaseBins, 0);
     float* packed = Row(phaseScratch, 0);
     float* phases = Row(phaseScratch, 1);
-    int count = 0;
-    if (vntfVectorOps().level == kVntLevelAVX)
-    {
-        count = vnt::avx::OwnPhaseBins(targets, states, spectrum, numBins, shift != 0.0f, bins, packed);
-    }
-    else
-    {
-        for (int i = 1; i < numBins; ++i)
-        {
-            const VntTransientState_t state = states[targets[i]];
-            if (state == kVntHeld || (state == kVntOnset && shift != 0.0f))
-            {
-                bins[count++] = i;
-                packed[2 * count] = spectrum[2 * i];
-                packed[2 * count + 1] = spectrum[2 * i + 1];
-            }
-        }
-    }
+    const int count = vntfVectorOps().vntfOwnPhaseBins(targets, states, spectrum, numBins, shift != 0.0f, bins, packed);
     float* analysis = Row(analysisPhases, channel);
     if (count > 0)
     {

@@ -35,15 +35,22 @@ struct SynthesisBlockArgs
     float onsetScale;
 };
 
-// Builds whole blocks of eight from bin 1 on; returns the first bin left to the caller and
-// adds to *counted the number of bins marked for the second input.
-using SynthesisBlocksFn = int (*)(const SynthesisBlockArgs& args, int* counted);
+// Bins whose peak's centroid lies below this may be replaced by the second input.
+constexpr float kSecondInputCentroid = 0.3f;
 
-// The bins from 1 to numBins-1 whose peak is held, or an onset when onsets are shifted, in
-// ascending order into bins, their (re, im) pairs into packed from float 2 on; returns how
-// many. The same list as a plain walk over the bins.
-using OwnPhaseBinsFn = int (*)(const int* targets, const VntTransientState_t* states, const float* spectrum,
-                               int numBins, bool onsetsShifted, int* bins, float* packed);
+// The table's two vocoder entries, as the AVX level builds them:
+// - SynthesisBlocks builds whole blocks from bin 1 on; returns the first bin left to the
+//   caller and adds to *counted the number of bins marked for the second input. The portable
+//   entry builds none (returns 1): the vocoder's own blocks of four take every bin.
+// - OwnPhaseBins lists the bins from 1 to numBins-1 whose peak is held, or an onset when
+//   onsets are shifted, in ascending order into bins, their (re, im) pairs into packed from
+//   float 2 on; returns how many. The portable entry is the plain walk over the bins.
+namespace generic
+{
+int SynthesisBlocks(const SynthesisBlockArgs& args, int* counted);
+int OwnPhaseBins(const int* targets, const VntTransientState_t* states, const float* spectrum, int numBins,
+                 bool onsetsShifted, int* bins, float* packed);
+} // namespace generic
 
 namespace avx
 {

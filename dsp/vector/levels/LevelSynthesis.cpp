@@ -11,8 +11,6 @@ namespace vnt::VNT_LEVEL_NS
 {
 namespace
 {
-constexpr float kSecondInputCentroid = 0.3f;
-
 void Deinterleave(const float* p, __m256* re, __m256* im)
 {
     const __m256 lo = _mm256_loadu_ps(p), hi = _mm256_loadu_ps(p + 8);

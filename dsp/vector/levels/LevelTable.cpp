@@ -2,6 +2,7 @@
 // entries are written by the caller (VectorLevels.cpp).
 
 #include "vector/levels/LevelKernels.h"
+#include "vocoder/SynthesisBlocks.h"
 
 namespace vnt::VNT_LEVEL_NS
 {
@@ -13,6 +14,8 @@ void FillKernels(vntfVectorOps_t& t)
     // AVX2 and FMA build of SLEEF's arc tangent serves this level.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         t.vntfPhase = PhaseAvx2Fma;
+    t.vntfSynthesisBlocks = SynthesisBlocks;
+    t.vntfOwnPhaseBins = OwnPhaseBins;
 #endif
 }
 } // namespace vnt::VNT_LEVEL_NS
