@@ -8,6 +8,7 @@
 
 #include "fft/CvntfFFT_If.h"
 #include "formant/SpectralEnvelopeV3.h"
+#include "vector/Lanes4.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
 
@@ -31,19 +32,9 @@ void AllocateZeroed(vntFloats& block, int numFloats)
     vntAllocateZeroed(block, numFloats);
 }
 
-using V4 = float __attribute__((vector_size(16)));
-
-V4 Load4(const float* p) noexcept
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-void Store4(float* p, V4 v) noexcept
-{
-    std::memcpy(p, &v, sizeof(v));
-}
+using vnt::Load4;
+using vnt::Store4;
+using vnt::V4;
 
 // out = input x window.
 void WindowInto(float* out, const float* input, const float* window, int n) noexcept

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fft/CvntfFFT_If.h"
+#include "vector/Lanes4.h"
 #include "vector/VectorOps.h"
 #include "vntCreate.h"
 #include "vntResult.h"
@@ -81,22 +82,9 @@ void CSpectralEnvelopeV3::SetOrder(int newOrder) noexcept
     }
 }
 
-namespace
-{
-using V4 = float __attribute__((vector_size(16)));
-
-V4 Load4(const float* p)
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-void Store4(float* p, V4 v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
-} // namespace
+using vnt::Load4;
+using vnt::Store4;
+using vnt::V4;
 
 bool CSpectralEnvelopeV3::LogMirror(float* p) noexcept
 {

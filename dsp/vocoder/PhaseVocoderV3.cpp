@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "vector/Lanes4.h"
 #include "vector/VectorOps.h"
 #include "vntCreate.h"
 #include "vntResult.h"
@@ -375,18 +376,14 @@ void CPhaseVocoderV3::AnalyseReassignment() noexcept
     const float scale = 1.0f / static_cast<float>(M);
     const float* spectrum = Row(spectra, 0);
     rea[0] = rea[0] * scale * spectrum[0];
-    using V4 = float __attribute__((vector_size(16)));
-    auto load = [](const float* p) {
-        V4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
+    using vnt::V4;
+    using vnt::Load4;
     const V4 scale4 = {scale, scale, scale, scale};
     int i = 1;
     for (; i + 4 <= M / 2; i += 4)
     {
-        const V4 lo = load(rea + 2 * i) * scale4 * load(spectrum + 2 * i);
-        const V4 hi = load(rea + 2 * i + 4) * scale4 * load(spectrum + 2 * i + 4);
+        const V4 lo = Load4(rea + 2 * i) * scale4 * Load4(spectrum + 2 * i);
+        const V4 hi = Load4(rea + 2 * i + 4) * scale4 * Load4(spectrum + 2 * i + 4);
         const V4 sum = __builtin_shufflevector(lo, hi, 0, 2, 4, 6) + __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
         std::memcpy(rea + i, &sum, sizeof(sum));
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "vector/Lanes4.h"
 #include "vocoder/PhaseVocoderV3.h"
 
 namespace
@@ -102,12 +103,8 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
     // From 2L on, four bins are tested at a time and a block's hits are packed with one store:
     // the lanes of its hit pattern from a table, the count from another (no branch per block
     // or bin; the store's unused entries lie past the list's end and are overwritten next).
-    using I4 = int __attribute__((vector_size(16)));
-    auto load = [](const auto* p) {
-        I4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
+    using vnt::I4;
+    using vnt::LoadInts4;
     static constexpr I4 kHitLanes[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
                                          {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
                                          {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
@@ -118,9 +115,9 @@ int CPhaseVocoderV3::CollectCandidates() noexcept
     for (; i + 4 <= B; i += 4)
     {
         const I4 bins = I4{0, 1, 2, 3} + i;
-        const I4 here = load(targets + i) - bins;
-        const I4 below = load(targets + i - 1) - (bins - one);
-        const I4 state = load(previous + i);
+        const I4 here = LoadInts4(targets + i) - bins;
+        const I4 below = LoadInts4(targets + i - 1) - (bins - one);
+        const I4 state = LoadInts4(previous + i);
         const I4 hit = ((here <= 0) & (below > 0)) | (state == static_cast<int>(kVntOnset)) |
                        (state == static_cast<int>(kVntPostOnset));
         const int pattern = _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(hit)));

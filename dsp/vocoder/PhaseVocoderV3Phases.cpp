@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vector/Lanes4.h"
 #include "vector/VectorOps.h"
 #include "vocoder/PhaseVocoderV3.h"
 #include "vocoder/SynthesisBlocks.h"
@@ -228,14 +229,10 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         return finishTurned(i, k);
     };
 
-    using V4 = float __attribute__((vector_size(16)));
-    using I4 = int __attribute__((vector_size(16)));
-    auto load = [](const float* p) {
-        V4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
-    auto store = [](float* p, V4 v) { std::memcpy(p, &v, sizeof(v)); };
+    using vnt::I4;
+    using vnt::V4;
+    using vnt::Load4;
+    using vnt::Store4;
 
     int counted = 0;
     int i = 1;
@@ -264,18 +261,18 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         {
             // A held block (most held bins lie in one): the bins' own sines and cosines, the
             // rest four at a time.
-            const V4 phase = load(phases + i) + lanes(increments);
-            store(phases + i, phase);
+            const V4 phase = Load4(phases + i) + lanes(increments);
+            Store4(phases + i, phase);
             V4 c, s;
             for (int j = 0; j < 4; ++j)
             {
                 c[j] = std::cos(phase[j]);
                 s[j] = std::sin(phase[j]);
             }
-            const V4 h = load(held + i);
+            const V4 h = Load4(held + i);
             const V4 outRe = h * c, outIm = h * s;
-            store(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
-            store(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
+            Store4(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
+            Store4(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
             continue;
         }
         if ((ownPhase[0] | ownPhase[1] | ownPhase[2] | ownPhase[3]) != 0)
@@ -284,10 +281,10 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
                 counted += oneBin(i + j);
             continue;
         }
-        store(phases + i, load(phases + i) + lanes(increments));
+        Store4(phases + i, Load4(phases + i) + lanes(increments));
         const V4 c = lanes(cosines);
         const V4 s = lanes(sines);
-        const V4 lo = load(spectrum + 2 * i), hi = load(spectrum + 2 * i + 4);
+        const V4 lo = Load4(spectrum + 2 * i), hi = Load4(spectrum + 2 * i + 4);
         const V4 re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
         const V4 im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
         V4 outRe = re * c - im * s;
@@ -301,13 +298,13 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
             outRe *= scale;
             outIm *= scale;
         }
-        store(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
-        store(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
+        Store4(frame + 2 * i, __builtin_shufflevector(outRe, outIm, 0, 4, 1, 5));
+        Store4(frame + 2 * i + 4, __builtin_shufflevector(outRe, outIm, 2, 6, 3, 7));
         // Turned bins that follow no onset keep their magnitude for a later hold.
         I4 before;
         std::memcpy(&before, previous + i, sizeof(before));
         const I4 keep = (onset4 == 0) & (before != static_cast<int>(kVntOnset));
-        store(held + i, keep != 0 ? load(mag + i) : load(held + i));
+        Store4(held + i, keep != 0 ? Load4(mag + i) : Load4(held + i));
         if (markSecondInput)
         {
             // The marked bins' slots: 1 in the second input's mask, 0 in the main one.
@@ -325,10 +322,10 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
                 const V4 ones = {1.0f, 1.0f, 1.0f, 1.0f}, zeros = {0.0f, 0.0f, 0.0f, 0.0f};
                 float* second = secondMask + 2 * i;
                 float* main = mainMaskRow + 2 * i;
-                store(second, markLo != 0 ? ones : load(second));
-                store(second + 4, markHi != 0 ? ones : load(second + 4));
-                store(main, markLo != 0 ? zeros : load(main));
-                store(main + 4, markHi != 0 ? zeros : load(main + 4));
+                Store4(second, markLo != 0 ? ones : Load4(second));
+                Store4(second + 4, markHi != 0 ? ones : Load4(second + 4));
+                Store4(main, markLo != 0 ? zeros : Load4(main));
+                Store4(main + 4, markHi != 0 ? zeros : Load4(main + 4));
                 counted -= mark[0] + mark[1] + mark[2] + mark[3]; // true lanes are -1
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vector/Lanes4.h"
 #include "vector/VectorOps.h"
 #include "vocoder/PhaseVocoderV3.h"
 
@@ -126,22 +127,18 @@ void CPhaseVocoderV3::MeasureRegions(TransientSums& sums) noexcept
     float* centroids = Row(peakCentroids, 0);
     float* energies = Row(regionEnergy, 0);
 
-    using V4 = float __attribute__((vector_size(16)));
-    auto load = [](const float* p) {
-        V4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
+    using vnt::V4;
+    using vnt::Load4;
     float* terms = Row(regionTerms, 0);
     const V4 floor4 = {kFluxFloor, kFluxFloor, kFluxFloor, kFluxFloor};
     const V4 zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int b = 0; b < half; b += 4) // half is a multiple of 4
     {
-        const V4 m = load(mag + b), o = load(old + b);
+        const V4 m = Load4(mag + b), o = Load4(old + b);
         const V4 diff = m - o;
         const V4 d2 = diff * diff;
         const V4 flux = d2 > floor4 ? d2 : zero4;
-        const V4 energy = m * m, oldEnergy = o * o, time = -load(rea + b);
+        const V4 energy = m * m, oldEnergy = o * o, time = -Load4(rea + b);
         // Four bins' terms from four rows of four: a transpose.
         const V4 t0 = __builtin_shufflevector(flux, energy, 0, 4, 1, 5);
         const V4 t1 = __builtin_shufflevector(oldEnergy, time, 0, 4, 1, 5);
@@ -159,7 +156,7 @@ void CPhaseVocoderV3::MeasureRegions(TransientSums& sums) noexcept
         const int k = list[pos];
         V4 acc = {0.0f, kTiny, kTiny, 0.0f}; // flux, energy, old energy, time sum
         for (; bin < half && targets[bin] <= k; ++bin)
-            acc += load(terms + 4 * bin);
+            acc += Load4(terms + 4 * bin);
         const float energy = acc[1];
         const float timeSum = acc[3];
         flux_[pos] = acc[0] / acc[2];
