@@ -18,11 +18,7 @@ CvntfCcf_If::CvntfCcf_If(int maxLength, int fftSize, bool normalise) noexcept
 {
 }
 
-CvntfCcf_If::~CvntfCcf_If()
-{
-    if (m_fft && m_destroyFFT)
-        m_destroyFFT(&m_fft);
-}
+CvntfCcf_If::~CvntfCcf_If() = default;
 
 void* CvntfCcf_If::operator new(std::size_t bytes)
 {
@@ -77,9 +73,7 @@ int CvntfCcf_If::Init()
 {
     m_x.reset(vntfAllocate(m_fftSize));
     m_y.reset(vntfAllocate(m_fftSize));
-    const vntfVectorOps_t& ops = vntfVectorOps();
-    m_destroyFFT = ops.vntfDestroyFFT;
-    return ops.vntfCreateFFT(&m_fft, m_fftSize, 1, CvntfFFT_If::kWindowRectangular);
+    return vntCreateFFTInto(m_fft, m_fftSize, 1, CvntfFFT_If::kWindowRectangular);
 }
 
 float CvntfCcf_If::NormalisationScale(const float* x, const float* y, int n, const int lengths[2]) const noexcept

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "fft/FFTOwner.h"
 #include "vntBlock.h"
 
 class CvntfFFT_If;
@@ -43,8 +44,5 @@ private:
     const bool m_normalise;
     vntFloats m_x;
     vntFloats m_y;
-    CvntfFFT_If* m_fft = nullptr;
-    // The destroy entry of the level the FFT object was made at: the installed level may
-    // change during the object's life, and another level's destroy refuses the object.
-    int (*m_destroyFFT)(CvntfFFT_If**) = nullptr;
+    vntOwnedFFT m_fft;
 };

@@ -151,7 +151,7 @@ void CFFTSplitV3::Init()
     for (int j = 0; j < fftSize; ++j)
         window[j] = static_cast<float>(std::sin(kPi * j / fftSize) * scale);
 
-    if (vntCreateInto(fft, &vntfCreateFFT, fftSize, 1, 0) != kVntOk || fft->GetStatus() != 0)
+    if (vntCreateFFTInto(fft, fftSize, 1, 0) != kVntOk || fft->GetStatus() != 0)
         throw std::bad_alloc();
     const int result = vntCreateInto(spectralEnvelope, &CSpectralEnvelopeV3::CreateInstance, fftSize);
     if (result != kVntOk)

@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "formant/SpectralEnvelopeV3.h"
+#include "fft/FFTOwner.h"
 #include "vntBlock.h"
 #include "vntCreate.h"
 
@@ -100,6 +101,6 @@ private:
     vntFloats magnitude;
     vntFloats envelope;
     vntFloats window;
-    vntOwned<CvntfFFT_If, &vntfDestroyFFT> fft;
+    vntOwnedFFT fft;
     vntOwned<CSpectralEnvelopeV3, &CSpectralEnvelopeV3::DestroyInstance> spectralEnvelope;
 };

@@ -63,7 +63,7 @@ void CSpectralEnvelopeV3::Init()
     vntAllocateZeroed(cepstrum, size);
     vntAllocateZeroed(previousCepstrum, size);
     vntAllocateZeroed(lifter, size);
-    if (vntCreateInto(fft, &vntfCreateFFT, size, 1, 0) != kVntOk || fft->GetStatus() != 0)
+    if (vntCreateFFTInto(fft, size, 1, 0) != kVntOk || fft->GetStatus() != 0)
         throw std::bad_alloc();
     SetOrder(size / 8);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "fft/FFTOwner.h"
 #include "vntBlock.h"
 #include "vntCreate.h"
 
@@ -59,5 +60,5 @@ private:
     vntFloats cepstrum;
     vntFloats previousCepstrum;
     vntFloats lifter;
-    vntOwned<CvntfFFT_If, &vntfDestroyFFT> fft;
+    vntOwnedFFT fft;
 };

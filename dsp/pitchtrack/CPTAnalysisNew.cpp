@@ -71,8 +71,8 @@ void CPTAnalysisNew::Init()
     vntAllocateZeroed(squared, half + 1);
     vntAllocateZeroed(zeros, half);
     const int rectangular = CvntfFFT_If::kWindowRectangular;
-    if (vntCreateInto(forward, &vntfCreateFFT, fftSize, 1, rectangular) != kVntOk ||
-        vntCreateInto(autocorrelation, &vntfCreateFFT, fftSize, 1, rectangular) != kVntOk)
+    if (vntCreateFFTInto(forward, fftSize, 1, rectangular) != kVntOk ||
+        vntCreateFFTInto(autocorrelation, fftSize, 1, rectangular) != kVntOk)
         throw std::bad_alloc();
     const double denominator = windowLength > 1 ? windowLength - 1 : 1;
     for (int i = 0; i < windowLength; ++i)

@@ -12,6 +12,7 @@
 // CreateInstance allocates.
 
 #include "pitchtrack/PitchTrackResult.h"
+#include "fft/FFTOwner.h"
 #include "vntBlock.h"
 #include "vntCreate.h"
 
@@ -94,6 +95,6 @@ private:
     vntFloats spectrum;  // N: FFT input and packed output
     vntFloats squared;   // N/2 + 1: squared magnitudes, then the zero imaginary parts
     vntFloats zeros;     // N/2
-    vntOwned<CvntfFFT_If, &vntfDestroyFFT> forward;
-    vntOwned<CvntfFFT_If, &vntfDestroyFFT> autocorrelation;
+    vntOwnedFFT forward;
+    vntOwnedFFT autocorrelation;
 };

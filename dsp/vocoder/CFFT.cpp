@@ -8,7 +8,7 @@ int CFFT::Create(CFFT** out, int size)
 {
     *out = nullptr; // made at the level installed now (the vocoder's constructor installs one)
     Transform transform;
-    const int result = vntCreateInto(transform, &vntfCreateFFT, size, 1, CvntfFFT_If::kWindowRectangular);
+    const int result = vntCreateFFTInto(transform, size, 1, CvntfFFT_If::kWindowRectangular);
     if (result != kVntOk)
         return result;
     // Should new throw, the transform is still the local owner's and goes with it.

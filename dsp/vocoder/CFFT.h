@@ -1,10 +1,12 @@
 #pragma once
 // Owner of one real FFT object of the installed processor level. Made with new; the FFT
-// object is released through the level's destroy function when this owner is deleted.
+// object is released through the destroy function of the level that made it when this owner
+// is deleted.
 // Not thread-safe; Forward and Inverse allocate nothing.
 
 #include <utility>
 
+#include "fft/FFTOwner.h"
 #include "vector/VectorOps.h"
 #include "vntCreate.h"
 
@@ -27,7 +29,7 @@ public:
     int GetSize() const noexcept { return size; }
 
 private:
-    using Transform = vntOwned<CvntfFFT_If, &vntfDestroyFFT>;
+    using Transform = vntOwnedFFT;
     CFFT(Transform made, int size) noexcept : transform(std::move(made)), size(size) {}
 
     // The object belongs to the level that made it; that level's destroy releases it.

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <optional>
 
 #include "fft/CvntfCcf_If.h"
 #include "fft/CvntfFFT_If.h"
+#include "formant/SpectralEnvelopeV3.h"
 #include "support/AllocationProbe.h"
 #include "vector/VectorOps.h"
 #include "vntResult.h"
+#include "vocoder/CFFT.h"
 
 namespace
 {
@@ -97,4 +100,39 @@ TEST_F(FftAllocFailure, CorrelationMadeAtOneLevelReleasesEverythingAtAnother)
     CvntfCcf_If::DestroyInstance(&ccf);
     EXPECT_EQ(ccf, nullptr);
     EXPECT_EQ(probe->LiveBlocks(), 0);
+}
+
+// Parts that own FFTs, made at the best level and destroyed after another level was installed:
+// each FFT goes back through the level that made it, so nothing is left.
+TEST_F(FftAllocFailure, PartsMadeAtOneLevelReleaseTheirTransformsAtAnother)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::function<void()>()> make; // makes the part, returns its release
+    };
+    const Case cases[] = {
+        {"envelope",
+         [] {
+             CSpectralEnvelopeV3* e = nullptr;
+             EXPECT_EQ(CSpectralEnvelopeV3::CreateInstance(&e, 1024), kVntOk);
+             return std::function<void()>([e]() mutable { CSpectralEnvelopeV3::DestroyInstance(&e); });
+         }},
+        {"vocoder transform",
+         [] {
+             CFFT* f = nullptr;
+             EXPECT_EQ(CFFT::Create(&f, 1024), kVntOk);
+             return std::function<void()>([f] { delete f; });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        vntfInitVectorOps(-1);
+        const auto release = c.make();
+        ASSERT_GT(probe->LiveBlocks(), 0) << c.what;
+        vntfInitVectorOps(0);
+        release();
+        EXPECT_EQ(probe->LiveBlocks(), 0) << c.what;
+    }
+    vntfInitVectorOps(-1);
 }

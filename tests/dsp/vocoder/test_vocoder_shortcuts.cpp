@@ -22,9 +22,7 @@ using Inspect = CPhaseVocoderV3Inspector;
 
 namespace
 {
-// Puts the best processor level back when it goes out of scope. A vocoder must be destroyed
-// at the level that made it (its FFT is released through that level's table), so declare
-// this after the vocoder.
+// Puts the best processor level back when it goes out of scope, for the tests that follow.
 struct BestLevelAtExit
 {
     ~BestLevelAtExit() { vntfInitVectorOps(-1); }
