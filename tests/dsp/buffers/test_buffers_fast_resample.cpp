@@ -498,8 +498,12 @@ TEST(BuffersFastResample, ChangingStepsMatchTheSerialWalkBitForBit)
             const float* ip[2] = {in[0].data() + pos, in[1].data() + pos};
             const int got = r->Process(ip, n, op, step, capacity);
             ASSERT_EQ(got, static_cast<int>(want[0].size())) << "mode " << mode << " block " << block;
-            ASSERT_EQ(std::memcmp(o0.data(), want[0].data(), sizeof(float) * want[0].size()), 0) << "block " << block;
-            ASSERT_EQ(std::memcmp(o1.data(), want[1].data(), sizeof(float) * want[1].size()), 0) << "block " << block;
+            // A block may give no frame: an empty reference has no data to compare.
+            const auto sameBits = [](const std::vector<float>& out, const std::vector<float>& ref) {
+                return ref.empty() || std::memcmp(out.data(), ref.data(), sizeof(float) * ref.size()) == 0;
+            };
+            ASSERT_TRUE(sameBits(o0, want[0])) << "block " << block;
+            ASSERT_TRUE(sameBits(o1, want[1])) << "block " << block;
             ASSERT_EQ(o0[static_cast<std::size_t>(got)], kCanary);
             ASSERT_EQ(r->GetPosition(), position) << "mode " << mode << " block " << block;
             pos += n;
