@@ -131,6 +131,15 @@ void ParameterFeedbackDelayTime::placeReadPositions()
     host.setFeedbackReadPositions(getProcessingValue());
 }
 
+void ParameterFeedbackDelayTime::followIntegerValue(int v)
+{
+    // A value that still maps to v stays, so the host's own automation values are kept.
+    if (fromNormalised(getValue()) == v)
+        return;
+    storeValue(toNormalised(v));
+    tellListenersLater();
+}
+
 void ParameterFeedbackDelayTime::setValue(float x)
 {
     const auto v = limitToUnit(x);
@@ -175,7 +184,7 @@ void ParameterFeedbackDelayTime::updateTempo()
     updateRange();
     const int v = limitToRange(getIntegerValue());
     applyIntegerValue(v);
-    storeValue(toNormalised(v));
+    followIntegerValue(v);
     placeReadPositions();
     host.postChangeMessage();
 }
@@ -214,8 +223,12 @@ void ParameterFeedbackDelayTime::syncChanged(bool synced)
         v = std::max(noteIndexToMilliseconds(v), firstMillisecondValue);
     updateRange();
     // A long note at a slow tempo is longer than the longest delay in milliseconds: the value
-    // kept (and saved) is one the new unit can hold.
-    integerValue.store(limitToRange(v), std::memory_order_relaxed);
+    // kept (and saved) is one the new unit can hold. It takes effect at once, so the delay
+    // heard, the one shown and saved and the host's value all agree.
+    v = limitToRange(v);
+    applyIntegerValue(v);
+    followIntegerValue(v);
+    placeReadPositions();
     postOwnChangeMessage();
 }
 

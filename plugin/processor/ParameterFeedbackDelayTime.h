@@ -7,7 +7,9 @@
 //
 // Normalised values map linearly onto the integer range of the current unit (minValue..
 // maxValue) in both directions, so automation the host recorded from setIntegerValue replays
-// the same delay through setValue.
+// the same delay through setValue. The normalised value always maps to the integer value in
+// effect: a unit switch or a re-timing that moves either moves it too, and the host hears of
+// that from the message thread.
 //
 // Threads: updateTempo runs on the audio thread and in prepareToPlay; the setters on host and
 // message threads. Every field is a relaxed atomic; the rings take a new delay at the start
@@ -70,12 +72,13 @@ public:
     void applyIntegerValue(int v);
 
     // Takes the processor's tempo and sample rate, recomputes the range, limits the value to
-    // it and places the feedback read positions. A non-finite or non-positive tempo is kept
-    // out.
+    // it, moves the normalised value with the range and places the feedback read positions. A
+    // non-finite or non-positive tempo is kept out.
     void updateTempo();
 
     // Called when the sync switch changes, whatever changed it: converts the value to the new
-    // unit so that the delay stays about the same.
+    // unit so that the delay stays about the same, applies it and moves the normalised value
+    // with it.
     void syncChanged(bool synced);
 
     // Conversions for the editor's controls.
@@ -100,6 +103,9 @@ private:
     int millisecondsToSamples(int ms) const;
     float ringDelayFor(int v) const;
     void placeReadPositions();
+    // Keeps the normalised value mapping to v in the current range: a value that no longer
+    // does is replaced by v's and told to the listeners (the host) from the message thread.
+    void followIntegerValue(int v);
 
     ParameterIsDelaySynced* syncedParameter = nullptr;
     std::atomic<int> minValue{ 0 };

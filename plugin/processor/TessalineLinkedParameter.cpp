@@ -38,8 +38,12 @@ void TessalineLinkedParameter::storeLinkedValue(float x)
 {
     // The partner's value minus the offset can round a step past 0 or 1.
     const auto v = limitToUnit(x);
+    const bool moved = v != getValue();
     storeValue(v);
     setProcessingValue(v);
+    // The host holds its own copy of this value: it hears of the move from the message thread.
+    if (moved)
+        tellListenersLater();
 }
 
 float TessalineLinkedParameter::limitToRange(float x) const noexcept

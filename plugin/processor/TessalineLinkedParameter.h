@@ -26,7 +26,8 @@ public:
     void setLink(bool linked, float offset);
 
     // Moves this parameter with its partner: stores the value and derives the processing
-    // value, without limits, change messages or requests.
+    // value, without limits, change messages or requests; a moved value is told to the
+    // listeners (the host) at the processor's next timer tick.
     void storeLinkedValue(float x);
 
     bool isLinked() const noexcept { return linked.load(std::memory_order_relaxed); }

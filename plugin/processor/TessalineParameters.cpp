@@ -78,14 +78,25 @@ void TessalineParameters::setProcessingValue(float x)
 void TessalineParameters::tellListeners()
 {
     if (host.isMessageThread())
+    {
+        // The value told now is the latest: a change told for later is told here. A change
+        // made after the flag is cleared sets it again (the exchange orders the clearing
+        // before the read of the value).
+        listenersPending.exchange(false, std::memory_order_acq_rel);
         sendValueChangedMessageToListeners(getValue());
+    }
     else
         listenersPending.store(true, std::memory_order_relaxed);
 }
 
+void TessalineParameters::tellListenersLater() noexcept
+{
+    listenersPending.store(true, std::memory_order_release);
+}
+
 void TessalineParameters::dispatchPendingListenerMessage()
 {
-    if (listenersPending.exchange(false, std::memory_order_relaxed))
+    if (listenersPending.exchange(false, std::memory_order_acq_rel))
         sendValueChangedMessageToListeners(getValue());
 }
 

@@ -47,6 +47,11 @@ public:
     // Tells the listeners the value this parameter holds: at once on the message thread,
     // otherwise at the processor's next timer tick. Any thread; no lock, no allocation.
     void tellListeners();
+    // Tells the listeners at the processor's next timer tick, whatever the thread: for a value
+    // that changed because another parameter or the tempo moved it. Telling them at once could
+    // come inside the host's own change of that other parameter, which the format wrapper
+    // does not pass on to the host. Any thread; no lock, no allocation.
+    void tellListenersLater() noexcept;
     // Message thread: tells the listeners of a change made on another thread since the last
     // call, with the value held now.
     void dispatchPendingListenerMessage();

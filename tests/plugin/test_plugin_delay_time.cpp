@@ -1,7 +1,10 @@
 // The feedback delay time: ranges, ring delays, units and the host's normalised mapping.
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +267,65 @@ TEST(PluginDelayTime, EverySetterPlacesTheReadPositionsAndPostsChanges)
     // The same value again changes nothing.
     f.delay().setValue(f.delay().getValue());
     EXPECT_EQ(f.h.host.readPositions.size(), positions + 2);
+}
+
+TEST(PluginDelayTime, NormalisedValueFollowsSwitchesAndRetimingAndIsToldLater)
+{
+    // After a unit switch or a re-timing the normalised value still selects the delay in
+    // effect (the one shown and saved); the listeners, the host among them, hear of it from the
+    // processor's timer (dispatchPendingListenerMessage), not inside the change.
+    DelayFixture f;
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool) override {}
+        std::vector<float> values;
+    } recorder;
+    f.delay().addListener(&recorder);
+    const auto selected = [&f]
+    {
+        const int lo = f.delay().getMinValue();
+        const int hi = f.delay().getMaxValue();
+        return lo + int(std::lround((hi - lo) * double(f.delay().getValue()) + 1.5e-8));
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int delay;
+        float ringDelay; // samples at 44100 Hz, minus the latency of 7170
+    };
+    const Step steps[] = {
+        { "to milliseconds", [&] { f.synced().setSynced(false); }, 500, 22050.0f - 7170.0f },
+        { "300 ms", [&] { f.delay().setIntegerValue(300); }, 300, 13230.0f - 7170.0f },
+        // 300 ms lies between "1/8" and "1/8.": the longer note, and the delay heard with it.
+        { "to a note", [&] { f.synced().setSynced(true); }, 5, 16537.5f - 7170.0f },
+        { "slower tempo",
+          [&]
+          {
+              f.h.host.shared.bpm = 60.0f;
+              f.delay().updateTempo();
+          },
+          5, 33075.0f - 7170.0f },
+        { "to milliseconds by the host", [&] { f.synced().setValue(0.0f); }, 750, 33075.0f - 7170.0f },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        recorder.values.clear();
+        step.act();
+        EXPECT_EQ(f.delay().getIntegerValue(), step.delay);
+        EXPECT_EQ(selected(), step.delay) << f.delay().getValue();
+        EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), step.ringDelay);
+        EXPECT_FLOAT_EQ(f.h.host.readPositions.back(), step.ringDelay);
+        const auto toldAtOnce = recorder.values.size();
+        f.delay().dispatchPendingListenerMessage();
+        ASSERT_FALSE(recorder.values.empty());
+        EXPECT_FLOAT_EQ(recorder.values.back(), f.delay().getValue());
+        if (std::string(step.what) != "300 ms")
+        {
+            EXPECT_EQ(toldAtOnce, 0u);
+        }
+    }
+    f.delay().removeListener(&recorder);
 }

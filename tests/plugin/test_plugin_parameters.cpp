@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,54 @@ TEST(PluginParameters, LinkedTimbreSetValueAndNotifyMovesPitch)
     const auto requested = h.host.shared.pitcher.read();
     EXPECT_NEAR(requested.pitchFactor, 2.0f, 1e-6f);
     EXPECT_NEAR(requested.formantFactor, std::sqrt(2.0f), 1e-6f);
+    h.params.timbre->removeListener(&recorder);
+}
+
+TEST(PluginParameters, AParameterMovedThroughTheLinkIsToldFromTheTimer)
+{
+    // The partner's listeners (the host) hear of a move through the link at the processor's
+    // next timer tick (dispatchPendingListenerMessage), with the value it holds then; a
+    // partner that did not move is not told.
+    HostWithParameters h;
+    h.params.dimensionLinked->setValue(0.0f);
+    h.params.pitch->setValue(0.6f);
+    h.params.timbre->setValue(0.5f);
+    h.params.dimensionLinked->setValue(1.0f);
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int index, float v) override { told[index].push_back(v); }
+        void parameterGestureChanged(int, bool) override {}
+        std::map<int, std::vector<float>> told;
+    } recorder;
+    h.params.pitch->addListener(&recorder);
+    h.params.timbre->addListener(&recorder);
+    const auto tick = [&h]
+    {
+        h.params.pitch->dispatchPendingListenerMessage();
+        h.params.timbre->dispatchPendingListenerMessage();
+    };
+    tick();
+    recorder.told.clear();
+
+    h.params.pitch->setValue(0.8f);
+    EXPECT_TRUE(recorder.told.empty());
+    tick();
+    EXPECT_EQ(recorder.told[1], std::vector<float>{ h.params.timbre->getValue() });
+    EXPECT_NEAR(h.params.timbre->getValue(), 0.7f, 1e-6f);
+
+    // The same pitch again moves nothing.
+    recorder.told.clear();
+    h.params.pitch->setValue(0.8f);
+    tick();
+    EXPECT_TRUE(recorder.told[1].empty());
+
+    // Timbre moved by the editor takes pitch along.
+    recorder.told.clear();
+    h.params.timbre->setValueAndNotify(0.2f);
+    tick();
+    EXPECT_EQ(recorder.told[0], std::vector<float>{ h.params.pitch->getValue() });
+    EXPECT_NEAR(h.params.pitch->getValue(), 0.3f, 1e-6f);
+    h.params.pitch->removeListener(&recorder);
     h.params.timbre->removeListener(&recorder);
 }
 

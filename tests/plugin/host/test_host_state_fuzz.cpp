@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "support/BundleState.h"
 #include "support/ChunkFuzz.h"
 #include "support/SettingsChecks.h"
 
@@ -16,43 +17,9 @@ namespace
 {
 const juce::String bundle{ VNT_VST3_BUNDLE };
 
-juce::MemoryBlock hostStateOf(juce::AudioPluginInstance& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-// The component's own chunk inside the host's state.
-juce::MemoryBlock componentChunkOf(juce::AudioPluginInstance& p)
-{
-    const auto state = hostStateOf(p);
-    const auto host = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
-    juce::MemoryBlock component;
-    if (host != nullptr && host->getChildByName("IComponent") != nullptr)
-        component.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText());
-    return component;
-}
-
-// Hands chunk to the component's setState, as a host restoring a project does.
-void setComponentChunk(juce::AudioPluginInstance& p, const juce::MemoryBlock& chunk)
-{
-    juce::XmlElement state("VST3PluginState");
-    state.createNewChildElement("IComponent")->addTextElement(chunk.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(state, hostState);
-    p.setStateInformation(hostState.getData(), int(hostState.getSize()));
-}
-
-std::unique_ptr<juce::XmlElement> settingsOf(juce::AudioPluginInstance& p)
-{
-    const auto component = componentChunkOf(p);
-    const auto at = vnt::fuzz::findSettings(component);
-    if (component.getSize() < at + 9)
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary(static_cast<const char*>(component.getData()) + at,
-                                                  int(component.getSize() - at));
-}
+using vnt::bundle::componentChunkOf;
+using vnt::bundle::setComponentChunk;
+using vnt::bundle::settingsOf;
 
 juce::String settingsTextOf(juce::AudioPluginInstance& p)
 {

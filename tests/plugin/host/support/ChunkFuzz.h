@@ -17,6 +17,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "BundleState.h"
+
 namespace vnt::fuzz
 {
 
@@ -64,14 +66,7 @@ inline std::string xmlTextOf(const juce::MemoryBlock& chunk, size_t offset)
 }
 
 // Where the settings' binary XML starts inside chunk.
-inline size_t findSettings(const juce::MemoryBlock& chunk)
-{
-    const auto* bytes = static_cast<const char*>(chunk.getData());
-    for (size_t i = 0; i + 8 < chunk.getSize(); ++i)
-        if (std::memcmp(bytes + i, "VC2!", 4) == 0)
-            return i;
-    return 0;
-}
+using vnt::bundle::findSettings;
 
 // chunk with the settings' XML text replaced by text (the header in front, the bytes after it
 // kept), so a mutation of the text reaches the XML reader.
