@@ -142,6 +142,8 @@ private:
 
     // State stages.
     std::unique_ptr<juce::XmlElement> writeStateXml();
+    // Applies a settings element as a whole, or nothing of it when its values are malformed.
+    void readStateXml(const juce::XmlElement& element);
     void applyState(ProcessorStateValues& values);
     void applyFeedbackDelay(int v);
     void handOverEditorState(std::unique_ptr<juce::XmlElement> editorState);

@@ -72,8 +72,15 @@ std::unique_ptr<juce::XmlElement> TessalinePluginV2::writeStateXml()
 
 void TessalinePluginV2::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Checked as a whole first: a malformed chunk changes nothing.
-    if (auto values = TessalineStateChunk::read(data, sizeInBytes))
+    // A structurally damaged chunk changes nothing.
+    if (const auto element = TessalineStateChunk::parse(data, sizeInBytes))
+        readStateXml(*element);
+}
+
+void TessalinePluginV2::readStateXml(const juce::XmlElement& element)
+{
+    // Checked as a whole first: malformed values change nothing.
+    if (auto values = TessalineStateChunk::readXml(element))
         applyState(*values);
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "processor/ProcessorSharedValues.h"
 
@@ -21,10 +22,6 @@ const std::array<const ParameterDefinition*, numParameters> definitionsByIndex{
     &dryWetDefinition,        &feedbackDefinition,      &feedbackDelayDefinition,
     &dimensionLinkDefinition, &delaySyncDefinition,     &linkOffsetDefinition,
 };
-
-// Everything the root may hold besides the parameters' ids.
-const char* const otherAttributes[] = { "PluginVersion", "BPM", "Latency" };
-constexpr int numKnownAttributes = numParameters + 3;
 
 enum class Number
 {
@@ -44,28 +41,25 @@ Number readNumber(const juce::XmlElement& element, const juce::String& name, dou
     return Number::valid;
 }
 
-// Each attribute one of the known names, none twice.
-bool hasOnlyKnownAttributes(const juce::XmlElement& element)
+// A name twice in one element is not XML; the framework's reader keeps both.
+bool hasRepeatedAttribute(const juce::XmlElement& element)
 {
-    const int count = element.getNumAttributes();
-    if (count > numKnownAttributes)
-        return false;
-    std::array<bool, numKnownAttributes> seen{};
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = element.getAttributeName(i);
-        int slot = -1;
-        for (const auto* d : definitionsByIndex)
-            if (name == d->id)
-                slot = d->index;
-        for (int k = 0; k < 3; ++k)
-            if (name == otherAttributes[k])
-                slot = numParameters + k;
-        if (slot < 0 || seen[size_t(slot)])
-            return false;
-        seen[size_t(slot)] = true;
-    }
-    return true;
+    std::vector<juce::String> names;
+    names.reserve(size_t(element.getNumAttributes()));
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back(element.getAttributeName(i));
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
+// A tempo or latency as the plug-in can use it: a positive finite number; anything else is
+// taken as absent.
+std::optional<double> positiveNumber(const juce::XmlElement& element, const juce::String& name)
+{
+    double v = 0.0;
+    if (readNumber(element, name, v) != Number::valid || !(v > 0.0))
+        return std::nullopt;
+    return v;
 }
 
 int countElements(const char* text, size_t size) noexcept
@@ -145,38 +139,47 @@ std::optional<double> TessalineStateChunk::parseNumber(const juce::String& text)
     return v;
 }
 
-std::optional<ProcessorStateValues> TessalineStateChunk::read(const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> TessalineStateChunk::parse(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9 || sizeInBytes > maxChunkBytes)
-        return std::nullopt;
+        return nullptr;
     const auto* bytes = static_cast<const char*>(data);
     if (juce::ByteOrder::littleEndianInt(bytes) != binaryXmlMagic)
-        return std::nullopt;
+        return nullptr;
     const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length == 0 || (length & 0x80000000u) != 0)
-        return std::nullopt;
+        return nullptr;
     auto textBytes = std::min(size_t(length), size_t(sizeInBytes) - 8);
     // The framework's writer ends the text with a 0 inside the length it reads back.
     const auto* terminator = static_cast<const char*>(std::memchr(bytes + 8, 0, textBytes));
     if (terminator != nullptr)
         textBytes = size_t(terminator - (bytes + 8));
     if (textBytes == 0 || !isStrictUtf8(bytes + 8, textBytes) || countElements(bytes + 8, textBytes) > maxElements)
-        return std::nullopt;
+        return nullptr;
     const auto text = juce::String::fromUTF8(bytes + 8, int(textBytes));
     // The framework's reader repairs some broken documents (an unterminated attribute or tag
     // at the end of the text); a chunk must be whole and parse cleanly.
     if (!text.trimEnd().endsWithChar('>'))
-        return std::nullopt;
+        return nullptr;
     juce::XmlDocument document(text);
-    const auto element = document.getDocumentElement();
+    auto element = document.getDocumentElement();
     if (element == nullptr || document.getLastParseError().isNotEmpty())
+        return nullptr;
+    return element;
+}
+
+std::optional<ProcessorStateValues> TessalineStateChunk::read(const void* data, int sizeInBytes)
+{
+    const auto element = parse(data, sizeInBytes);
+    if (element == nullptr)
         return std::nullopt;
     return readXml(*element);
 }
 
 std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::XmlElement& element)
 {
-    if (!element.hasTagName(stateRootTag) || !hasOnlyKnownAttributes(element))
+    // Attributes and child elements of other names (a later version's) are passed over.
+    if (!element.hasTagName(stateRootTag) || hasRepeatedAttribute(element))
         return std::nullopt;
     ProcessorStateValues values;
     double v = 0.0;
@@ -195,22 +198,11 @@ std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::Xml
         else
             entry = float(std::clamp(v, 0.0, 1.0));
     }
-    switch (readNumber(element, "BPM", v))
-    {
-        case Number::invalid: return std::nullopt;
-        case Number::valid:
-            values.bpm = ProcessorSharedValues::usableBpm(v);
-            if (!values.bpm.has_value())
-                return std::nullopt;
-            break;
-        case Number::absent: break;
-    }
-    switch (readNumber(element, "Latency", v))
-    {
-        case Number::invalid: return std::nullopt;
-        case Number::valid: values.latency = int(std::clamp(v, 0.0, 1.0e9)); break;
-        case Number::absent: break;
-    }
+    // A host may write a tempo of 0 when it has none; such a tempo or latency is no setting.
+    if (const auto bpm = positiveNumber(element, "BPM"))
+        values.bpm = ProcessorSharedValues::usableBpm(*bpm);
+    if (const auto latency = positiveNumber(element, "Latency"))
+        values.latency = int(std::min(*latency, 1.0e9));
     if (readNumber(element, "PluginVersion", v) == Number::invalid)
         return std::nullopt;
     if (const auto* editor = element.getChildByName(editorStateTag))

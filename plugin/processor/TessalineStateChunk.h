@@ -4,11 +4,13 @@
 // "TessalinePitchProcessorSettings".
 //
 // A chunk comes from outside (a project file, a preset, another version): reading checks all
-// of it before anything is applied, so a malformed chunk is refused as a whole. Before the
+// of it before anything is applied, so a damaged chunk is refused as a whole. Before the
 // text is parsed, its size, its encoding (strict UTF-8) and its number of elements are
 // bounded, so neither a damaged chunk nor a huge or deeply nested one reaches the XML reader.
-// After parsing, the root may hold only the known attributes, each once, each a finite
-// number written in the C form (whatever the process locale is). Parameter values are
+// After parsing, no attribute may appear twice and every parameter value must be a finite
+// number written in the C form (whatever the process locale is). Attributes and child
+// elements this version does not know (a later version's) are passed over, and a tempo or
+// latency that is not a positive finite number counts as absent. Parameter values are
 // limited to their ranges, the feedback delay to its integer encoding.
 //
 // Threads: any; allocates (XML); never on the audio thread.
@@ -48,11 +50,15 @@ public:
     // the nesting the recursive XML reader can meet.
     static constexpr int maxElements = 256;
 
-    // The chunk's values, or nothing when the chunk is malformed.
+    // The chunk's document element, or null when the chunk is structurally damaged (its
+    // header, size, encoding, nesting or XML).
+    static std::unique_ptr<juce::XmlElement> parse(const void* data, int sizeInBytes);
+
+    // The chunk's values, or nothing when the chunk is malformed (parse, then readXml).
     static std::optional<ProcessorStateValues> read(const void* data, int sizeInBytes);
 
-    // The element's values, or nothing when it is not a settings element, holds an unknown or
-    // repeated attribute, or a value that is not a finite number.
+    // The element's values, or nothing when it is not a settings element, holds a repeated
+    // attribute, or a parameter or version value that is not a finite number.
     static std::optional<ProcessorStateValues> readXml(const juce::XmlElement& element);
 
     // Wraps the element in the binary form.

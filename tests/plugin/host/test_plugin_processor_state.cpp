@@ -141,7 +141,6 @@ TEST_F(ProcessorTest, MalformedChunksChangeNothing)
     cases.emplace_back("NaN value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Timbre=\"nan\"/>"));
     cases.emplace_back("infinite value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"inf\"/>"));
     cases.emplace_back("text value", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" DryWet=\"half\"/>"));
-    cases.emplace_back("bad tempo", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" BPM=\"-4\"/>"));
     juce::Random random(1234);
     juce::MemoryBlock noise(4000);
     random.fillBitsRandomly(noise.getData(), noise.getSize());

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -301,9 +302,6 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     }
     cases.emplace_back("repeated attribute",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Pitch=\"0.1\" IsDimensionLinked=\"0\"/>"));
-    cases.emplace_back("unknown attribute",
-                       binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Volume=\"1\" IsDimensionLinked=\"0\"/>"));
-    cases.emplace_back("infinite tempo", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" BPM=\"inf\"/>"));
     cases.emplace_back("decimal comma", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0,9\"/>"));
     cases.emplace_back("text version", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" PluginVersion=\"two\"/>"));
 
@@ -333,6 +331,64 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
         auto p = makePrepared();
         loadChunk(*p, binaryXml(text));
         EXPECT_FLOAT_EQ(getParameter(*p, pitchDefinition.index), 0.9f);
+    }
+}
+
+TEST_F(ProcessorTest, ALaterVersionsAdditionsAndUnusableTempiLeaveEverySettingRestored)
+{
+    // Every parameter away from its default, linked at an offset, the delay in milliseconds.
+    auto a = makePrepared();
+    setParameter(*a, dimensionLinkDefinition.index, 0.0f);
+    setParameter(*a, pitchDefinition.index, 0.8125f);
+    setParameter(*a, timbreDefinition.index, 0.3f);
+    setParameter(*a, voicingDefinition.index, 0.6f);
+    setParameter(*a, freezeDefinition.index, 1.0f);
+    setParameter(*a, feedbackDefinition.index, 0.25f);
+    setParameter(*a, dryWetDefinition.index, 0.55f);
+    setParameter(*a, delaySyncDefinition.index, 0.0f);
+    a->findParameterByIndex(feedbackDelayDefinition.index)->setIntegerValue(750);
+    setParameter(*a, dimensionLinkDefinition.index, 1.0f);
+    const auto saved = chunkOf(*a);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(juce::XmlElement&)> change;
+    };
+    const auto attribute = [](const char* name, const char* text)
+    { return [=](juce::XmlElement& xml) { xml.setAttribute(name, text); }; };
+    const Case cases[] = {
+        { "an attribute and a child element of a later version",
+          [](juce::XmlElement& xml)
+          {
+              xml.setAttribute("FormantShape", "0.7");
+              xml.createNewChildElement("Modulation")->setAttribute("Rate", 2.5);
+          } },
+        { "BPM 0.0", attribute("BPM", "0.0") },
+        { "BPM -5", attribute("BPM", "-5") },
+        { "BPM inf", attribute("BPM", "inf") },
+        { "BPM nan", attribute("BPM", "nan") },
+        { "BPM in words", attribute("BPM", "fast") },
+        { "Latency 0", attribute("Latency", "0") },
+        { "Latency -1", attribute("Latency", "-1") },
+        { "Latency inf", attribute("Latency", "inf") },
+        { "empty Latency", attribute("Latency", "") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto xml = xmlOf(saved);
+        ASSERT_NE(xml, nullptr);
+        c.change(*xml);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
+        auto b = makePrepared();
+        loadChunk(*b, chunk);
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ(getParameter(*b, i), getParameter(*a, i)) << b->findParameterByIndex(i)->getId();
+        EXPECT_EQ(b->findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), 750);
+        // A tempo taken as absent keeps the instance's own, which is the one saved here.
+        EXPECT_EQ(chunkOf(*b), saved) << xmlOf(chunkOf(*b))->toString().toStdString();
     }
 }
 
