@@ -27,7 +27,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A locale with a decimal comma: the state chunk is tested under it.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
-fi
+# Locales with a decimal comma: the state chunk and the editor's value boxes are tested under
+# them.
+for name in de_DE fr_FR; do
+  if ! locale -a 2>/dev/null | grep -qix "${name}\.utf-\?8"; then
+    $SUDO localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done

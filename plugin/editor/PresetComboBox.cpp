@@ -130,6 +130,10 @@ void ComboBoxTP::comboBoxChanged(juce::ComboBox* box)
     if (id <= 0 || id > int(factoryPresets.size()))
         return;
     presetPitchValue = float((std::log2(double(factoryPresets[size_t(id - 1)].pitchFactor)) + 1.0) / 2.0);
+    // Each value sent goes inside a gesture of its own, as the other controls send theirs:
+    // hosts record what a control sends only between begin and end.
+    timbreParameter->beginChangeGesture();
+    pitchParameter->beginChangeGesture();
     if (linkedParameter->getValue() > 0.5f)
     {
         // Re-linking at equal values makes the offset 0: the timbre then follows the pitch.
@@ -141,10 +145,13 @@ void ComboBoxTP::comboBoxChanged(juce::ComboBox* box)
     else
     {
         timbreParameter->setValue(timbreParameter->getValue());
-        timbreParameter->sendValueChangedMessageToListeners(timbreParameter->getValue());
     }
     pitchParameter->setValue(presetPitchValue);
-    pitchParameter->sendValueChangedMessageToListeners(presetPitchValue);
+    // The values held: the pitch chosen and the timbre where the link has taken it.
+    timbreParameter->tellListeners();
+    pitchParameter->tellListeners();
+    pitchParameter->endChangeGesture();
+    timbreParameter->endChangeGesture();
     editor.keepStateWithProcessor();
 }
 

@@ -1,6 +1,7 @@
 #include "editor/ValueBox.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "editor/EditorHelpers.h"
@@ -17,6 +18,15 @@ const juce::Colour hoverOutline{ 0xff909090 };
 const juce::Colour pressedOutline{ 0xffd3d3d3 };
 const juce::Colour valueColour{ 0xff73e0e0 };
 
+// v with two decimals in the C form: a host may run under a locale with a decimal comma,
+// which printf-style formatting would follow.
+juce::String twoDecimals(double v)
+{
+    char text[400]; // the longest double in fixed notation has 309 integer digits
+    const auto [end, error] = std::to_chars(text, text + sizeof(text), v, std::chars_format::fixed, 2);
+    return error == std::errc() ? juce::String(text, size_t(end - text)) : juce::String();
+}
+
 void strokeBracket(juce::Graphics& g, std::initializer_list<juce::Point<float>> points, juce::Colour colour)
 {
     juce::Path path;
@@ -32,8 +42,8 @@ void strokeBracket(juce::Graphics& g, std::initializer_list<juce::Point<float>> 
 
 juce::String formatSignedValue(double v)
 {
-    const auto text = juce::String::formatted("%6.2f", v);
-    return v >= 0.0 ? "+" + text.trim() : text;
+    const auto text = twoDecimals(v);
+    return v >= 0.0 ? "+" + text : text.paddedLeft(' ', 6);
 }
 
 juce::String normalisedValueToText(float value, int unit)
@@ -43,12 +53,13 @@ juce::String normalisedValueToText(float value, int unit)
         return formatSignedValue(semitones);
     if (unit == percentUnit)
         return formatSignedValue(std::pow(2.0, semitones / 12.0) * 100.0);
-    return juce::String::formatted("%1.2f", double(value));
+    return twoDecimals(double(value));
 }
 
 float textToNormalisedValue(const juce::String& text, int unit)
 {
-    const double v = text.getDoubleValue();
+    // Either mark reads as the decimal one; the framework's reading is the C form's.
+    const double v = text.replaceCharacter(',', '.').getDoubleValue();
     if (unit == semitonesUnit)
         return float((v / 12.0 + 1.0) / 2.0);
     if (unit == percentUnit)
@@ -215,14 +226,18 @@ void TextBoxCombo::labelTextChanged(juce::Label* label)
     if (label != &valueLabel || parameter == nullptr)
         return;
     const int unit = getUnit();
-    const double typed = valueLabel.getText().replace(",", ".").getDoubleValue();
+    const double typed = valueLabel.getText().replaceCharacter(',', '.').getDoubleValue();
     const double clamped = unit == semitonesUnit ? juce::jlimit(-12.0, 12.0, typed) : juce::jlimit(50.0, 200.0, typed);
     // A display value: the next change message always rewrites the text.
     if (float(clamped) != lastShownValue)
         lastShownValue = float(clamped);
     const auto text = formatSignedValue(clamped);
     valueLabel.setText(text, juce::dontSendNotification);
+    // One gesture around the value, as the other controls send theirs: hosts record what a
+    // control sends only between begin and end.
+    parameter->beginChangeGesture();
     parameter->setValueAndNotify(textToNormalisedValue(text, unit));
+    parameter->endChangeGesture();
 }
 
 void TextBoxCombo::editorShown(juce::Label*, juce::TextEditor& textEditor)

@@ -19,12 +19,13 @@ enum ValueUnit
     semitonesUnit = 1
 };
 
-// v with two decimals; values from 0 up carry a "+", negative ones keep the six-character
-// padding of the format.
+// v with two decimals and a '.' as the decimal mark whatever the process locale is; values
+// from 0 up carry a "+", negative ones are padded to six characters.
 juce::String formatSignedValue(double v);
 // A normalised value (0..1, a shift of -12..+12 semitones) as the text of a unit.
 juce::String normalisedValueToText(float value, int unit);
-// A typed value of a unit as a normalised value (not limited).
+// A typed value of a unit as a normalised value (not limited); ',' and '.' both read as the
+// decimal mark, whatever the process locale is.
 float textToNormalisedValue(const juce::String& text, int unit);
 
 class ChangeUnit : public juce::Component, public juce::SettableTooltipClient

@@ -3,20 +3,35 @@
 // link switch and the voicing bar with its change gestures.
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "EditorTestSupport.h"
+#include "ValueTextChecks.h"
 
 namespace TessalinePitchV2::test
 {
 namespace
 {
 
-// Counts the change gestures a host would see for one parameter.
+// Counts the change gestures a host would see for one parameter, and keeps their order:
+// 'b' a gesture begins, 'v' a value, 'e' the gesture ends.
 struct GestureCounter : juce::AudioProcessorParameter::Listener
 {
-    void parameterValueChanged(int, float) override { ++values; }
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
+    void parameterValueChanged(int, float v) override
+    {
+        ++values;
+        events += 'v';
+        lastValue = v;
+    }
+    void parameterGestureChanged(int, bool starting) override
+    {
+        ++(starting ? begins : ends);
+        events += starting ? 'b' : 'e';
+    }
     int begins = 0, ends = 0, values = 0;
+    std::string events;
+    float lastValue = -1.0f;
 };
 
 class EditorControls : public EditorTest
@@ -37,28 +52,7 @@ protected:
 
 TEST(ValueTexts, ConversionsBothWays)
 {
-    struct Case
-    {
-        float value;
-        const char* semitones;
-        const char* percent;
-    };
-    const Case cases[] = {
-        { 0.5f, "+0.00", "+100.00" }, { 0.25f, " -6.00", "+70.71" }, { 0.0f, "-12.00", "+50.00" },
-        { 1.0f, "+12.00", "+200.00" }, { 0.75f, "+6.00", "+141.42" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(normalisedValueToText(c.value, semitonesUnit), c.semitones);
-        EXPECT_EQ(normalisedValueToText(c.value, percentUnit), c.percent);
-        EXPECT_NEAR(textToNormalisedValue(c.semitones, semitonesUnit), c.value, 1e-4f);
-        EXPECT_NEAR(textToNormalisedValue(c.percent, percentUnit), c.value, 1e-4f);
-    }
-    EXPECT_EQ(normalisedValueToText(0.25f, 7), "0.25");
-    EXPECT_EQ(formatSignedValue(3.0), "+3.00");
-    EXPECT_EQ(formatSignedValue(-5.0), " -5.00");
-    EXPECT_EQ(formatSignedValue(100.0), "+100.00");
+    expectValueTexts();
 }
 
 TEST_F(EditorControls, TypedValuesAreClampedShownAndSent)
@@ -89,6 +83,49 @@ TEST_F(EditorControls, TypedValuesAreClampedShownAndSent)
             EXPECT_EQ(box->getValueLabel().getText(), c.shown);
             EXPECT_NEAR(parameter(box == &pitchBox() ? pitchDefinition : timbreDefinition).getValue(), c.value, 1e-5f);
         }
+}
+
+TEST_F(EditorControls, TypedValuesAndPresetsReachTheHostInsideOneGestureEach)
+{
+    struct Case
+    {
+        const char* what;
+        bool linked;
+        std::function<void()> act;
+        const char* pitchEvents;
+        const char* timbreEvents;
+    };
+    const Case cases[] = {
+        { "pitch typed", false, [this] { type(pitchBox(), "7"); }, "bve", "" },
+        { "timbre typed", false, [this] { type(timbreBox(), "-3"); }, "", "bve" },
+        { "preset chosen", false, [this] { choosePreset(11); }, "bve", "bve" },
+        { "preset chosen while linked", true, [this] { choosePreset(14); }, "bve", "bve" },
+        // Timbre follows through the link; the host hears of it from the processor's timer.
+        { "pitch typed while linked", true, [this] { type(pitchBox(), "5"); }, "bve", "v" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        parameter(dimensionLinkDefinition).setValue(0.0f);
+        parameter(pitchDefinition).setValueAndNotify(0.5f);
+        parameter(timbreDefinition).setValueAndNotify(0.5f);
+        parameter(dimensionLinkDefinition).setValue(c.linked ? 1.0f : 0.0f);
+        pump(100);
+        GestureCounter pitchEvents, timbreEvents;
+        parameter(pitchDefinition).addListener(&pitchEvents);
+        parameter(timbreDefinition).addListener(&timbreEvents);
+        c.act();
+        pump(150);
+        parameter(pitchDefinition).removeListener(&pitchEvents);
+        parameter(timbreDefinition).removeListener(&timbreEvents);
+        EXPECT_EQ(pitchEvents.events, c.pitchEvents);
+        EXPECT_EQ(timbreEvents.events, c.timbreEvents);
+        if (c.linked)
+        {
+            EXPECT_NE(parameter(timbreDefinition).getValue(), 0.5f);
+            EXPECT_EQ(timbreEvents.lastValue, parameter(timbreDefinition).getValue());
+        }
+    }
 }
 
 TEST_F(EditorControls, ValueBoxShowsParameterChangesIncludingZero)

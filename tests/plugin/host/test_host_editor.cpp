@@ -4,9 +4,12 @@
 // follows every size the editor takes; pixels are read back from the screen.
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,12 @@ class HostDisplay : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // A host started from a desktop whose locale it takes (VNT_TEST_LOCALE), before any
+        // framework code runs.
+        if (const char* locale = std::getenv("VNT_TEST_LOCALE"))
+        {
+            ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed";
+        }
         server = std::make_unique<vnttest::PrivateXServer>();
         ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -401,6 +410,91 @@ TEST_F(HostSideColumn, DelayAndItsUnitFromTheHostRedrawTheDelayKnob)
     // And back: the note value's pixels again.
     ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDelaySynced", 1.0f));
     EXPECT_TRUE(input->waitFor([&] { return !(grab(delayKnob) == milliseconds); }, 10000));
+}
+
+// The head bar at the opening size: the pitch box's value label and the preset menu, whose
+// rows open below it, 25 pixels each.
+const juce::Rectangle<int> pitchBox{ 322, 9, 90, 22 };
+const juce::Point<int> pitchValueLabel{ 367, 20 };
+const juce::Point<int> presetBox{ 210, 20 };
+int presetRowY(int id) { return 9 + 22 + 25 * (id - 2) + 12; }
+
+class HostHeadBar : public HostField
+{
+protected:
+    // Clicks into the pitch box, types the keys (X keysym names) and presses Return.
+    void typeIntoPitchBox(const std::vector<const char*>& keys)
+    {
+        click(pitchValueLabel.x, pitchValueLabel.y);
+        pumpMessages(100);
+        for (const auto* key : keys)
+        {
+            input->keyDown(key);
+            input->keyUp(key);
+        }
+        input->keyDown("Return");
+        input->keyUp("Return");
+    }
+    bool hostValueBecomes(const char* name, float expected)
+    {
+        return input->waitFor([&] { return std::abs(param(name).getValue() - expected) < 1e-5f; }, 10000);
+    }
+};
+
+TEST_F(HostHeadBar, ATypedPitchIsOneGestureAndTheLinkedTimbreFollows)
+{
+    open();
+    struct Case
+    {
+        std::vector<const char*> keys;
+        float pitch; // (semitones / 12 + 1) / 2
+    };
+    // Linked at offset 0 (the default): timbre follows pitch.
+    const Case cases[] = {
+        { { "minus", "3", "comma", "8", "6" }, float((-3.86 / 12.0 + 1.0) / 2.0) },
+        { { "1", "period", "5" }, float((1.5 / 12.0 + 1.0) / 2.0) },
+        { { "minus", "3" }, float((-3.0 / 12.0 + 1.0) / 2.0) },
+    };
+    std::vector<vnttest::ScreenImage> shown;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pitch);
+        GestureRecorder events;
+        auto& pitch = param("Pitch");
+        pitch.addListener(&events);
+        typeIntoPitchBox(c.keys);
+        EXPECT_TRUE(input->waitFor([&] { return events.events.find('e') != std::string::npos; }, 10000));
+        pumpMessages(100);
+        pitch.removeListener(&events);
+        EXPECT_EQ(events.events, "bve");
+        EXPECT_NEAR(pitch.getValue(), c.pitch, 1e-5f);
+        EXPECT_TRUE(hostValueBecomes("Timbre", c.pitch)) << param("Timbre").getValue();
+        shown.push_back(settled(pitchBox));
+    }
+    // The decimals typed are the decimals drawn: -3,86 does not look like -3.
+    EXPECT_FALSE(shown[0] == shown[2]);
+}
+
+TEST_F(HostHeadBar, APresetIsOneGestureForPitchAndTimbre)
+{
+    open();
+    GestureRecorder pitchEvents, timbreEvents;
+    param("Pitch").addListener(&pitchEvents);
+    param("Timbre").addListener(&timbreEvents);
+    const auto closed = settled({ presetBox.x - 60, 40, 120, 300 });
+    click(presetBox.x, presetBox.y);
+    ASSERT_TRUE(input->waitFor([&] { return !(grab({ presetBox.x - 60, 40, 120, 300 }) == closed); }, 10000));
+    pumpMessages(100);
+    // "29.97 --> 23.98 fps": factor 1.25.
+    click(presetBox.x, presetRowY(11));
+    const float expected = float((std::log2(1.25) + 1.0) / 2.0);
+    EXPECT_TRUE(hostValueBecomes("Pitch", expected)) << param("Pitch").getValue();
+    EXPECT_TRUE(hostValueBecomes("Timbre", expected)) << param("Timbre").getValue();
+    pumpMessages(200);
+    param("Pitch").removeListener(&pitchEvents);
+    param("Timbre").removeListener(&timbreEvents);
+    EXPECT_EQ(pitchEvents.events, "bve");
+    EXPECT_EQ(timbreEvents.events, "bve");
 }
 
 TEST_F(HostSideColumn, InfoButtonOpensTheAboutBoxWhichClosesWithTheEditor)

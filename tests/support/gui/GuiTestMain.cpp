@@ -4,7 +4,10 @@
 // message thread), then tears everything down in reverse. Listing the tests needs no display.
 //
 // VNT_GUI_TEST_USE_DISPLAY=1 runs on the display in DISPLAY instead (to watch a test).
+// --locale=<name> puts the whole process in that locale before JUCE starts, as a host running
+// under a user's desktop locale does (a locale that is not installed fails the run).
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +146,21 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     if (GTEST_FLAG_GET (list_tests))
         return RUN_ALL_TESTS();
+
+    // The arguments GoogleTest did not take.
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        if (! argument.startsWith ("--locale="))
+            continue;
+        const auto locale = argument.fromFirstOccurrenceOf ("=", false, false);
+        if (std::setlocale (LC_ALL, locale.toRawUTF8()) == nullptr)
+        {
+            std::fprintf (stderr, "the locale %s is not installed (tools/install-deps.sh generates it)\n",
+                          locale.toRawUTF8());
+            return 1;
+        }
+    }
 
     PrivateXServer server;
     const auto* useDisplay = std::getenv ("VNT_GUI_TEST_USE_DISPLAY");
