@@ -57,14 +57,7 @@ TEST(ValueTexts, ConversionsBothWays)
 
 TEST_F(EditorControls, TypedValuesAreClampedShownAndSent)
 {
-    struct Case
-    {
-        int unit;
-        const char* typed;
-        const char* shown;
-        float value;
-    };
-    const Case cases[] = {
+    const TypedValueCase cases[] = {
         { semitonesUnit, "7", "+7.00", 0.791667f },   { semitonesUnit, "-12,5", "-12.00", 0.0f },
         { percentUnit, "150", "+150.00", 0.792481f }, { percentUnit, "300", "+200.00", 1.0f },
         { semitonesUnit, "abc", "+0.00", 0.5f },      { percentUnit, "abc", "+50.00", 0.0f },
@@ -73,15 +66,9 @@ TEST_F(EditorControls, TypedValuesAreClampedShownAndSent)
     for (auto* box : { &pitchBox(), &timbreBox() })
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(juce::String(box->getName()) + " " + c.typed + " unit " + juce::String(c.unit));
             // Unlinked, so each box's parameter takes exactly what was typed.
             parameter(dimensionLinkDefinition).setValue(0.0f);
-            juce::XmlElement unit("Box");
-            unit.setAttribute(box == &pitchBox() ? "Pitch" : "Timbre", c.unit);
-            box->restoreState(unit);
-            type(*box, c.typed);
-            EXPECT_EQ(box->getValueLabel().getText(), c.shown);
-            EXPECT_NEAR(parameter(box == &pitchBox() ? pitchDefinition : timbreDefinition).getValue(), c.value, 1e-5f);
+            expectTypedValue(*box, parameter(box == &pitchBox() ? pitchDefinition : timbreDefinition), c);
         }
 }
 

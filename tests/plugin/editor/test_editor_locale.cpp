@@ -55,29 +55,14 @@ TEST_F(EditorInALocale, BoxesShowHostValuesWithAPointAndSendWhatIsTyped)
     EXPECT_EQ(drawn.first, "-3");
     EXPECT_EQ(drawn.second, ".86");
 
-    struct Case
-    {
-        int unit;
-        const char* typed;
-        const char* shown;
-        float value;
-    };
-    const Case cases[] = {
+    const TypedValueCase cases[] = {
         { semitonesUnit, "1,5", "+1.50", 0.5625f },       { semitonesUnit, "1.5", "+1.50", 0.5625f },
         { semitonesUnit, "-3,86", " -3.86", 0.339167f },  { percentUnit, "141,42", "+141.42", 0.749993f },
         { percentUnit, "80.01", "+80.01", 0.339126f },
     };
     for (auto* box : { &pitchBox(), &timbreBox() })
         for (const auto& c : cases)
-        {
-            SCOPED_TRACE(juce::String(box->getName()) + " " + c.typed);
-            juce::XmlElement unit("Box");
-            unit.setAttribute(box == &pitchBox() ? "Pitch" : "Timbre", c.unit);
-            box->restoreState(unit);
-            box->getValueLabel().setText(c.typed, juce::sendNotificationSync);
-            EXPECT_EQ(box->getValueLabel().getText(), c.shown);
-            EXPECT_NEAR(parameter(box == &pitchBox() ? pitchDefinition : timbreDefinition).getValue(), c.value, 1e-5f);
-        }
+            expectTypedValue(*box, parameter(box == &pitchBox() ? pitchDefinition : timbreDefinition), c);
 }
 
 } // namespace

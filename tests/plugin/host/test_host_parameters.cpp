@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
+#include "../support/TempoPlayHead.h"
 #include "PluginHost.h"
 #include "support/BundleState.h"
 
@@ -21,17 +22,7 @@ const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-struct Transport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 120.0;
-};
+using Transport = TessalinePitchV2::test::TempoPlayHead;
 
 // The delay's integer range at 44.1 kHz and the bundle's latency of 7170 samples: note rows
 // while synced ("1/16." to "1" at 120 bpm, "1/32." to "1/2" at 60), milliseconds from the

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -338,16 +339,14 @@ TEST_F(ProcessorTest, ALaterVersionsAdditionsAndUnusableTempiLeaveEverySettingRe
 {
     // Every parameter away from its default, linked at an offset, the delay in milliseconds.
     auto a = makePrepared();
-    setParameter(*a, dimensionLinkDefinition.index, 0.0f);
-    setParameter(*a, pitchDefinition.index, 0.8125f);
-    setParameter(*a, timbreDefinition.index, 0.3f);
-    setParameter(*a, voicingDefinition.index, 0.6f);
-    setParameter(*a, freezeDefinition.index, 1.0f);
-    setParameter(*a, feedbackDefinition.index, 0.25f);
-    setParameter(*a, dryWetDefinition.index, 0.55f);
-    setParameter(*a, delaySyncDefinition.index, 0.0f);
+    const std::pair<const ParameterDefinition*, float> settings[] = {
+        { &dimensionLinkDefinition, 0.0f }, { &pitchDefinition, 0.8125f },   { &timbreDefinition, 0.3f },
+        { &voicingDefinition, 0.6f },       { &freezeDefinition, 1.0f },     { &feedbackDefinition, 0.25f },
+        { &dryWetDefinition, 0.55f },       { &delaySyncDefinition, 0.0f },  { &dimensionLinkDefinition, 1.0f },
+    };
+    for (const auto& [definition, value] : settings)
+        setParameter(*a, definition->index, value);
     a->findParameterByIndex(feedbackDelayDefinition.index)->setIntegerValue(750);
-    setParameter(*a, dimensionLinkDefinition.index, 1.0f);
     const auto saved = chunkOf(*a);
 
     struct Case

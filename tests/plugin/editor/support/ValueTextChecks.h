@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/ValueBox.h"
+#include "processor/TessalineParameters.h"
 
 namespace TessalinePitchV2::test
 {
@@ -38,6 +39,27 @@ inline void expectValueTexts()
     EXPECT_EQ(formatSignedValue(-5.0), " -5.00");
     EXPECT_EQ(formatSignedValue(-12.5), "-12.50");
     EXPECT_EQ(formatSignedValue(100.0), "+100.00");
+}
+
+struct TypedValueCase
+{
+    int unit;
+    const char* typed;
+    const char* shown;
+    float value;
+};
+
+// Types c.typed into the box, which shows parameter, in c.unit: the box then shows c.shown
+// and the parameter holds c.value.
+inline void expectTypedValue(TextBoxCombo& box, TessalineParameters& parameter, const TypedValueCase& c)
+{
+    SCOPED_TRACE(juce::String(box.getName()) + " " + c.typed + " unit " + juce::String(c.unit));
+    juce::XmlElement unit("Box");
+    unit.setAttribute(parameter.getId(), c.unit);
+    box.restoreState(unit);
+    box.getValueLabel().setText(c.typed, juce::sendNotificationSync);
+    EXPECT_EQ(box.getValueLabel().getText(), c.shown);
+    EXPECT_NEAR(parameter.getValue(), c.value, 1e-5f);
 }
 
 } // namespace TessalinePitchV2::test
