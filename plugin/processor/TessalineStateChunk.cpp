@@ -41,12 +41,16 @@ Number readNumber(const juce::XmlElement& element, const juce::String& name, dou
     return Number::valid;
 }
 
-// A name twice in one element is not XML; the framework's reader keeps both.
-bool hasRepeatedAttribute(const juce::XmlElement& element)
+// More attributes than the bound (a bomb), or a name twice in one element, which is not XML
+// (the framework's reader keeps both).
+bool hasTooManyOrRepeatedAttributes(const juce::XmlElement& element)
 {
+    const int count = element.getNumAttributes();
+    if (count > TessalineStateChunk::maxAttributes)
+        return true;
     std::vector<juce::String> names;
-    names.reserve(size_t(element.getNumAttributes()));
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    names.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
         names.push_back(element.getAttributeName(i));
     std::sort(names.begin(), names.end());
     return std::adjacent_find(names.begin(), names.end()) != names.end();
@@ -179,7 +183,7 @@ std::optional<ProcessorStateValues> TessalineStateChunk::read(const void* data, 
 std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::XmlElement& element)
 {
     // Attributes and child elements of other names (a later version's) are passed over.
-    if (!element.hasTagName(stateRootTag) || hasRepeatedAttribute(element))
+    if (!element.hasTagName(stateRootTag) || hasTooManyOrRepeatedAttributes(element))
         return std::nullopt;
     ProcessorStateValues values;
     double v = 0.0;

@@ -301,6 +301,14 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
         big.insert(big.size() - 2, size_t(TessalineStateChunk::maxChunkBytes), ' ');
         cases.emplace_back("above the size limit", binaryXml(big));
     }
+    const auto withAttributes = [](int count)
+    {
+        std::string text = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"";
+        for (int i = 2; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"1\"";
+        return text + "/>";
+    };
+    cases.emplace_back("attributes above the bound", binaryXml(withAttributes(TessalineStateChunk::maxAttributes + 1)));
     cases.emplace_back("repeated attribute",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Pitch=\"0.1\" IsDimensionLinked=\"0\"/>"));
     cases.emplace_back("decimal comma", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0,9\"/>"));
@@ -317,8 +325,8 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
         EXPECT_EQ(chunkOf(*p), before);
     }
 
-    // The same documents within the bounds are taken: padding up to the limit, elements up to
-    // the bound, every known attribute once.
+    // The same documents within the bounds are taken: padding up to the limit, elements and
+    // attributes up to their bounds.
     std::string big = valid;
     big.insert(big.size() - 2, size_t(TessalineStateChunk::maxChunkBytes - 9) - big.size(), ' ');
     std::string nested = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor>";
@@ -327,7 +335,7 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     for (int i = 0; i < TessalineStateChunk::maxElements / 2 - 2; ++i)
         nested += "</a>";
     nested += "</Editor></TessalinePitchProcessorSettings>";
-    for (const auto& text : { big, nested })
+    for (const auto& text : { big, nested, withAttributes(TessalineStateChunk::maxAttributes) })
     {
         auto p = makePrepared();
         loadChunk(*p, binaryXml(text));
