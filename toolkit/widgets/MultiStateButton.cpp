@@ -11,8 +11,26 @@ MultiStateButton::~MultiStateButton()
 
 void MultiStateButton::addState (std::unique_ptr<State> state)
 {
-    if (state != nullptr)
-        states.add (state.release());
+    if (state == nullptr)
+        return;
+    states.add (state.release());
+    // The button shows state 0 from the start: it is entered like any other, so an animated
+    // one runs its timer and a click from it can finish its transition.
+    if (states.size() == 1)
+        enterCurrentState();
+}
+
+void MultiStateButton::enterCurrentState()
+{
+    auto* entered = states[currentIndex];
+    entered->stateEntered();
+
+    const auto fps = entered->getFramesPerSecond();
+    if (fps > 0)
+        startTimer (1000 / fps);
+    else
+        stopTimer();
+    repaint();
 }
 
 template <typename Call>
@@ -34,7 +52,8 @@ void MultiStateButton::setState (int index, bool animated)
         return;
 
     auto* old = states[currentIndex];
-    if (animated && old != nullptr && old->getFramesPerSecond() != 0)
+    // Only a state whose timer runs (a positive frame rate) can finish a transition.
+    if (animated && old != nullptr && old->getFramesPerSecond() > 0)
     {
         old->startTransition();
         pendingChange = true;
@@ -45,16 +64,7 @@ void MultiStateButton::setState (int index, bool animated)
     currentIndex = index;
     if (old != nullptr)
         old->stateLeft();
-    auto* entered = states[currentIndex];
-    entered->stateEntered();
-
-    const auto fps = entered->getFramesPerSecond();
-    if (fps > 0)
-        startTimer (1000 / fps);
-    else
-        stopTimer();
-
-    repaint();
+    enterCurrentState();
     callListeners ([this] (Listener& l) { l.stateChanged (*this); });
 }
 
