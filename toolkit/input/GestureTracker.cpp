@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "toolkit/NewestFirst.h"
 #include "toolkit/widgets/Millimetres.h"
 
 namespace vantor
@@ -109,18 +110,6 @@ GestureTracker::GestureTracker (Thresholds t, std::array<int, 3> intervalsMs, bo
 }
 
 GestureTracker::~GestureTracker() { stopTimer(); }
-
-template <typename L, typename Call>
-void GestureTracker::callNewestFirst (std::vector<L*>& list, Call call)
-{
-    for (int i = (int) list.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) list.size() - 1);
-        if (i < 0)
-            break;
-        call (*list[(size_t) i]);
-    }
-}
 
 void GestureTracker::addListener (Listener* l)
 {

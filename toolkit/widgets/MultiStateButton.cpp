@@ -1,5 +1,7 @@
 #include "toolkit/widgets/MultiStateButton.h"
 
+#include "toolkit/NewestFirst.h"
+
 namespace vantor
 {
 MultiStateButton::~MultiStateButton()
@@ -33,19 +35,6 @@ void MultiStateButton::enterCurrentState()
     repaint();
 }
 
-template <typename Call>
-void MultiStateButton::callListeners (Call call)
-{
-    // Newest first; a listener may remove itself or others during the call.
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        call (*listeners[(size_t) i]);
-    }
-}
-
 void MultiStateButton::setState (int index, bool animated)
 {
     if (index < 0 || index >= states.size() || index == currentIndex)
@@ -65,7 +54,7 @@ void MultiStateButton::setState (int index, bool animated)
     if (old != nullptr)
         old->stateLeft();
     enterCurrentState();
-    callListeners ([this] (Listener& l) { l.stateChanged (*this); });
+    callNewestFirst (listeners, [this] (Listener& l) { l.stateChanged (*this); });
 }
 
 void MultiStateButton::addListener (Listener* listener)
@@ -88,7 +77,7 @@ void MultiStateButton::mouseUp (const juce::MouseEvent& event)
     if (advanceOnClick && ! states.isEmpty())
         setState ((currentIndex + 1) % states.size(), true);
 
-    callListeners ([this] (Listener& l) { l.buttonClicked (*this); });
+    callNewestFirst (listeners, [this] (Listener& l) { l.buttonClicked (*this); });
 }
 
 void MultiStateButton::paint (juce::Graphics& g)

@@ -57,8 +57,6 @@ public:
     void timerCallback() override;
 
 private:
-    template <typename Call>
-    void callListeners (Call call);
     // stateEntered, then the timer at the state's rate (stopped for a still state), repaint.
     void enterCurrentState();
 
