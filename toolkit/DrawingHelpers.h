@@ -26,6 +26,9 @@ struct BevelStyle
 };
 
 juce::Path createRoundedRectPath (juce::Rectangle<float> area, float cornerSize);
+// The line through the points with its corners rounded; closed after the rounding when
+// `closed`, so the corners where it closes stay sharp.
+juce::Path createRoundedPolyline (std::initializer_list<juce::Point<float>> points, float cornerSize, bool closed);
 // The panels' rounded rectangle (corner 6).
 juce::Path createPanelShape (juce::Rectangle<float> area);
 

@@ -3,6 +3,7 @@
 #include "editor/EditorHelpers.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/TessalinePitchConstants.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
@@ -37,10 +38,10 @@ juce::Colour SelectViewButton::outlineColour() const
     return selected ? pressedOutline : isMouseOver() ? hoverOutline : idleOutline;
 }
 
-void SelectViewButton::strokeOutline(juce::Graphics& g, const juce::Path& open) const
+void SelectViewButton::strokeOutline(juce::Graphics& g, std::initializer_list<juce::Point<float>> points) const
 {
     g.setColour(outlineColour());
-    g.strokePath(open.createPathWithRoundedCorners(4.0f),
+    g.strokePath(vantor::createRoundedPolyline(points, 4.0f, false),
                  juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
@@ -81,12 +82,7 @@ void SelectSimpleViewButton::paintShape(juce::Graphics& g)
 {
     const float w = float(getWidth());
     const float h = float(getHeight());
-    juce::Path p;
-    p.startNewSubPath(w, 0.5f);
-    p.lineTo(0.5f, 0.5f);
-    p.lineTo(0.5f, h - 0.5f);
-    p.lineTo(w, h - 0.5f);
-    strokeOutline(g, p);
+    strokeOutline(g, { { w, 0.5f }, { 0.5f, 0.5f }, { 0.5f, h - 0.5f }, { w, h - 0.5f } });
 }
 
 SelectNormalViewButton::SelectNormalViewButton() : SelectViewButton("NormalView", 13, 5, 25, normalViewTooltip) {}
@@ -109,12 +105,7 @@ void SelectAdvancedViewButton::paintShape(juce::Graphics& g)
     g.fillRect(iconArea.getRight() + 2, 5, 3, 13);
     const float w = float(getWidth());
     const float h = float(getHeight());
-    juce::Path p;
-    p.startNewSubPath(0.0f, 0.5f);
-    p.lineTo(w - 0.5f, 0.5f);
-    p.lineTo(w - 0.5f, h - 0.5f);
-    p.lineTo(0.0f, h - 0.5f);
-    strokeOutline(g, p);
+    strokeOutline(g, { { 0.0f, 0.5f }, { w - 0.5f, 0.5f }, { w - 0.5f, h - 0.5f }, { 0.0f, h - 0.5f } });
 }
 
 // --- view selector ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "editor/TessalinePluginEditorV2.h"
 #include "TessalineEditorData.h"
 #include "toolkit/ComponentOwnedLookAndFeel.h"
+#include "toolkit/DrawingHelpers.h"
 #include "toolkit/InformationsPanel.h"
 
 namespace TessalinePitchV2
@@ -303,12 +304,9 @@ void SubPanelPreferences::paint(juce::Graphics& g)
     drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(frameColour));
 
     const auto left = float(w - 1) / 2.0f + 0.5f;
-    juce::Path bracket;
-    bracket.startNewSubPath(left, 0.5f);
-    bracket.lineTo(float(w) - 0.5f, 0.5f);
-    bracket.lineTo(float(w) - 0.5f, float(h) - 0.5f);
-    bracket.lineTo(left, float(h) - 0.5f);
-    bracket = bracket.createPathWithRoundedCorners(4.0f);
+    const auto bracket = vantor::createRoundedPolyline(
+        { { left, 0.5f }, { float(w) - 0.5f, 0.5f }, { float(w) - 0.5f, float(h) - 0.5f }, { left, float(h) - 0.5f } },
+        4.0f, false);
     g.setColour(juce::Colour(isInfoPanelOpen ? 0xffd3d3d3 : 0xff666666));
     g.strokePath(bracket, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 

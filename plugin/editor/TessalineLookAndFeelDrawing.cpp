@@ -7,6 +7,7 @@
 #include "editor/EditorHelpers.h"
 #include "editor/TessalineLookAndFeel.h"
 #include "processor/TessalinePitchConstants.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
@@ -43,22 +44,6 @@ juce::Font tooltipTextFont()
     return createFont(tooltipFont);
 }
 
-juce::Path closedRoundedPath(std::initializer_list<juce::Point<float>> points, float corner)
-{
-    juce::Path open;
-    bool first = true;
-    for (const auto& p : points)
-    {
-        if (first)
-            open.startNewSubPath(p);
-        else
-            open.lineTo(p);
-        first = false;
-    }
-    auto rounded = open.createPathWithRoundedCorners(corner);
-    rounded.closeSubPath();
-    return rounded;
-}
 } // namespace
 
 // --- buttons -----------------------------------------------------------------------------
@@ -247,11 +232,11 @@ void TessalineLookAndFeel::drawBarSliderFill(juce::Graphics& g, float x, float y
     if (p >= 6.0f && p < w - 2.0f)
     {
         g.setColour(accentColour);
-        g.fillPath(closedRoundedPath({ { x + p - 2.0f, y + 1.0f },
-                                       { x + 1.0f, y + 1.0f },
-                                       { x + 1.0f, y + height - 1.0f },
-                                       { x + p - 2.0f, y + height - 1.0f } },
-                                     4.0f));
+        g.fillPath(vantor::createRoundedPolyline({ { x + p - 2.0f, y + 1.0f },
+                                                   { x + 1.0f, y + 1.0f },
+                                                   { x + 1.0f, y + height - 1.0f },
+                                                   { x + p - 2.0f, y + height - 1.0f } },
+                                                 4.0f, true));
         g.setColour(markerColour);
         g.fillRect(marker);
     }
@@ -274,15 +259,15 @@ void TessalineLookAndFeel::drawBarStartCap(juce::Graphics& g, int height)
 {
     const float h = float(height);
     g.setColour(markerColour);
-    g.fillPath(closedRoundedPath({ { 4.0f, 2.0f }, { 2.0f, 2.0f }, { 2.0f, h }, { 4.0f, h } }, 4.0f));
+    g.fillPath(vantor::createRoundedPolyline({ { 4.0f, 2.0f }, { 2.0f, 2.0f }, { 2.0f, h }, { 4.0f, h } }, 4.0f, true));
 }
 
 void TessalineLookAndFeel::drawBarEndMarker(juce::Graphics& g, juce::Rectangle<float> marker)
 {
     g.setColour(markerColour);
-    g.fillPath(closedRoundedPath({ marker.getTopLeft(), marker.getTopRight(), marker.getBottomRight(),
-                                   marker.getBottomLeft() },
-                                 4.0f));
+    g.fillPath(vantor::createRoundedPolyline({ marker.getTopLeft(), marker.getTopRight(), marker.getBottomRight(),
+                                               marker.getBottomLeft() },
+                                             4.0f, true));
 }
 
 void TessalineLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,

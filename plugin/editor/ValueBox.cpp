@@ -6,6 +6,7 @@
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
 #include "editor/TessalinePluginEditorV2.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
@@ -19,13 +20,8 @@ const juce::Colour valueColour{ 0xff73e0e0 };
 
 void strokeBracket(juce::Graphics& g, std::initializer_list<juce::Point<float>> points, juce::Colour colour)
 {
-    juce::Path path;
-    auto it = points.begin();
-    path.startNewSubPath(*it++);
-    for (; it != points.end(); ++it)
-        path.lineTo(*it);
     g.setColour(colour);
-    g.strokePath(path.createPathWithRoundedCorners(4.0f),
+    g.strokePath(vantor::createRoundedPolyline(points, 4.0f, false),
                  juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
