@@ -48,6 +48,18 @@ juce::Colour getStateOutlineColour (bool pressed, bool mouseOver)
     return juce::Colour (mouseOver ? colours::outlineMouseOver : colours::outlineNormal);
 }
 
+juce::Colour liftedTowardsWhite (juce::Colour c, double keep)
+{
+    auto lift = [keep] (juce::uint8 v) { return (juce::uint8) (int) (255.0 - (255.0 - v) * keep); };
+    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+}
+
+juce::Colour scaledTowardsBlack (juce::Colour c, double keep)
+{
+    auto scale = [keep] (juce::uint8 v) { return (juce::uint8) (int) (v * keep); };
+    return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
+}
+
 void drawStateOutline (juce::Graphics& g, const juce::Component& component, bool mouseOver, bool pressed)
 {
     g.setColour (getStateOutlineColour (pressed, mouseOver));

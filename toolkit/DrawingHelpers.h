@@ -38,6 +38,10 @@ void drawPanelBackground (juce::Graphics& g, int width, int height);
 void drawPanelBackground (juce::Graphics& g, const juce::Component& component);
 
 juce::Colour getStateOutlineColour (bool pressed, bool mouseOver);
+// Red, green and blue each keep `keep` of their distance to white (lifted) or to black
+// (scaled), truncated to whole values; alpha stays.
+juce::Colour liftedTowardsWhite (juce::Colour c, double keep);
+juce::Colour scaledTowardsBlack (juce::Colour c, double keep);
 void drawStateOutline (juce::Graphics& g, const juce::Component& component, bool mouseOver, bool pressed);
 
 // Three soft bands inside area: the top (deepest), the right and the left edge.

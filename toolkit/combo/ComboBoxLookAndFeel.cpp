@@ -11,8 +11,7 @@ namespace
 // Each of red, green and blue moves 2/7 of the way to white.
 juce::Colour lightened (juce::Colour c)
 {
-    auto lift = [] (juce::uint8 v) { return (juce::uint8) (int) (255.0 - (255.0 - v) * 0.714286); };
-    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+    return liftedTowardsWhite (c, 0.714286);
 }
 
 // Every click on the text goes to the combo box.
