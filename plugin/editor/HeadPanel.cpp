@@ -1,6 +1,7 @@
 #include "editor/HeadPanel.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/TessalinePitchConstants.h"
 #include "toolkit/DrawingHelpers.h"
@@ -10,10 +11,10 @@ namespace TessalinePitchV2
 
 namespace
 {
-const juce::Colour idleColour{ 0xff9c9c9c };
-const juce::Colour idleOutline{ 0xff666666 };
-const juce::Colour hoverOutline{ 0xff909090 };
-const juce::Colour pressedOutline{ 0xffd3d3d3 };
+const juce::Colour idleColour{ palette::idleText };
+const juce::Colour idleOutline{ palette::outline };
+const juce::Colour hoverOutline{ palette::outlineHover };
+const juce::Colour pressedOutline{ palette::selected };
 } // namespace
 
 // --- view buttons -----------------------------------------------------------------------
@@ -161,7 +162,7 @@ void ViewSelektor::restoreState(const juce::XmlElement& element)
 
 void ViewSelektor::paint(juce::Graphics& g)
 {
-    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(0xff171817));
+    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(palette::boxFill));
 }
 
 juce::Colour ViewSelektor::separatorColour(SelectViewButton& a, SelectViewButton& b) const
@@ -227,7 +228,7 @@ HeadPanel::HeadPanel(TessalinePluginEditorV2& editor)
     viewSelektor.resizeTo(0, 0);
     addItem(&viewSelektor);
 
-    presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(0xff9c9c9c));
+    presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(palette::idleText));
     presetBox.setSize(128, 22);
     presetBox.addPresetItems();
     addItem(&presetBox);

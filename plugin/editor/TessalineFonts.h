@@ -2,6 +2,7 @@
 // The text styles of the editor's controls, as the toolkit's font records (typeface name,
 // style, height, colour). Compile-time constants.
 
+#include "editor/EditorPalette.h"
 #include "toolkit/FontDescription.h"
 
 namespace TessalinePitchV2
@@ -10,8 +11,8 @@ namespace TessalinePitchV2
 using vantor::createFont;
 using vantor::FontSpec;
 
-inline constexpr FontSpec comboBoxFont{ "Roboto", "Light", 15.0f, 0xffd3d3d3 };
-inline constexpr FontSpec comboBoxDisabledFont{ "Roboto", "Medium", 16.0f, 0xffd3d3d3 };
+inline constexpr FontSpec comboBoxFont{ "Roboto", "Light", 15.0f, palette::selected };
+inline constexpr FontSpec comboBoxDisabledFont{ "Roboto", "Medium", 16.0f, palette::selected };
 inline constexpr FontSpec buttonFont{ "Roboto", "Light", 14.0f, 0xffcdcdcd };
 inline constexpr FontSpec valueFont{ "Roboto", "Light", 16.0f, 0xff73e0e0 };
 inline constexpr FontSpec valueFractionFont{ "Roboto", "Light", 14.0f, 0xff73e0e0 };

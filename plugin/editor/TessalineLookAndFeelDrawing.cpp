@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalineLookAndFeel.h"
 #include "processor/TessalinePitchConstants.h"
 #include "toolkit/DrawingHelpers.h"
@@ -16,18 +17,18 @@ namespace
 {
 const juce::Colour accentColour{ 0xff73e0e0 };
 const juce::Colour brightTextColour{ 0xffcdcdcd };
-const juce::Colour dimTextColour{ 0xff9c9c9c };
+const juce::Colour dimTextColour{ palette::idleText };
 const juce::Colour hoverTint{ 0x33ffffff };
 const juce::Colour noTint{ 0x00000000 };
-const juce::Colour outlineNormal{ 0xff666666 };
-const juce::Colour outlineOver{ 0xff909090 };
-const juce::Colour outlinePressed{ 0xffd3d3d3 };
+const juce::Colour outlineNormal{ palette::outline };
+const juce::Colour outlineOver{ palette::outlineHover };
+const juce::Colour outlinePressed{ palette::selected };
 const juce::Colour thumbFill{ 0x1900ffff };
 const juce::Colour thumbOutline{ 0xff9effff };
 const juce::Colour markerColour{ 0xfff1f1f1 };
 const juce::Colour disabledArcColour{ 0x80808080 };
 const juce::Colour editingLabelColour{ 0xff646363 };
-const juce::Colour barFrameColour = juce::Colour(0xff171817).withAlpha(juce::uint8(0xb2));
+const juce::Colour barFrameColour = juce::Colour(palette::boxFill).withAlpha(juce::uint8(0xb2));
 
 // Pixel offset of a round thumb's corner from the slider position: half its size, rounded,
 // plus one.

@@ -5,6 +5,7 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "toolkit/DrawingHelpers.h"
 
@@ -13,9 +14,9 @@ namespace TessalinePitchV2
 
 namespace
 {
-const juce::Colour idleOutline{ 0xff666666 };
-const juce::Colour hoverOutline{ 0xff909090 };
-const juce::Colour pressedOutline{ 0xffd3d3d3 };
+const juce::Colour idleOutline{ palette::outline };
+const juce::Colour hoverOutline{ palette::outlineHover };
+const juce::Colour pressedOutline{ palette::selected };
 const juce::Colour valueColour{ 0xff73e0e0 };
 
 void strokeBracket(juce::Graphics& g, std::initializer_list<juce::Point<float>> points, juce::Colour colour)
@@ -172,7 +173,7 @@ void TextBoxCombo::paintOverChildren(juce::Graphics& g)
     const int h = getHeight();
     const float fw = float(w);
     const float fh = float(h);
-    drawFramedBox(g, { std::min(w, 18), 0, w - std::min(w, 18), h }, 4.0f, juce::Colour(0xff171817));
+    drawFramedBox(g, { std::min(w, 18), 0, w - std::min(w, 18), h }, 4.0f, juce::Colour(palette::boxFill));
 
     const bool valuePressed = valueLabel.isMouseButtonDown() || valueLabel.isBeingEdited();
     const bool valueHovered = valueLabel.isMouseOver(true);
