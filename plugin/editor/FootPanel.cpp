@@ -34,7 +34,7 @@ DimensionLinkButton::DimensionLinkButton(TessalinePluginEditorV2& e)
     : editor(e),
       linkedParameter(e.findParameterByIndex(dimensionLinkDefinition.index)),
       isOn(linkedParameter != nullptr && linkedParameter->getValue() > 0.5f),
-      font(createFont(FontSpec{ "Roboto", "Medium", 14.0f, 0xff363636 }))
+      font(createFont(linkSwitchFont))
 {
     setName("LinkButton");
     minWidth = 72;
@@ -260,7 +260,7 @@ void InputSliderWithLabels::paintOverChildren(juce::Graphics& g)
               [&](juce::Colour colour)
               {
                   g.setColour(colour);
-                  g.setFont(juce::Font("Roboto", "Light", 16.0f));
+                  g.setFont(createFont(voicingTitleFont));
                   g.drawText("V o i c i n g", getLocalBounds(), juce::Justification::centred, false);
               });
     const int trebleX = w - 14;

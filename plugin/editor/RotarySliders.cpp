@@ -240,7 +240,7 @@ bool CustomizedImageButton::hitTest(int x, int y)
 }
 
 LabeledImageToogleButton::LabeledImageToogleButton()
-    : labelFont(createFont(FontSpec{ "Roboto", "Light", 14.0f, 0xffcdcdcd }))
+    : labelFont(createFont(buttonFont))
 {
 }
 
@@ -286,7 +286,7 @@ void LabeledImageToogleButton::setLabelFont(const juce::Font& font)
 
 ToggleButtonTP::ToggleButtonTP()
 {
-    labelFont = createFont(FontSpec{ "Roboto", "Medium", 12.0f, 0xffcdcdcd });
+    labelFont = createFont(smallButtonFont);
     repaint();
 }
 

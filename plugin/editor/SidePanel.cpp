@@ -18,7 +18,6 @@ namespace
 constexpr juce::uint32 panelColour = 0xff2e2e2e;
 constexpr juce::uint32 labelColour = palette::idleText;
 constexpr juce::uint32 frameColour = palette::boxFill;
-const FontSpec subPanelLabelFont{ "Roboto", "Medium", 14.0f, labelColour };
 
 int fontHeight(const juce::Font& f)
 {
@@ -54,7 +53,7 @@ juce::Path halfRoundedPath(juce::Point<float> a, juce::Point<float> b, juce::Poi
 // --- FreezeButton -----------------------------------------------------------------------------
 
 FreezeButton::FreezeButton(TessalinePluginEditorV2& owner)
-    : font(createFont(FontSpec{ "Roboto", "Medium", 12.0f, palette::idleText })),
+    : font(createFont(freezeLabelFont)),
       editor(owner),
       freezeParameter(*owner.findParameterByIndex(freezeDefinition.index))
 {

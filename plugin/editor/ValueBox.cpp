@@ -6,6 +6,7 @@
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
 #include "editor/EditorPalette.h"
+#include "editor/TessalineFonts.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "toolkit/DrawingHelpers.h"
 
@@ -114,7 +115,7 @@ TextBoxCombo::TextBoxCombo(TessalinePluginEditorV2& e, const ParameterDefinition
 
     valueLabel.setText("0.00", juce::dontSendNotification);
     valueLabel.setJustificationType(juce::Justification::centredBottom);
-    valueLabel.setFont(juce::Font("Roboto", "Light", 15.0f));
+    valueLabel.setFont(createFont(valueBoxFont));
     valueLabel.setEditable(true, false, false);
     valueLabel.addListener(this);
     valueLabel.setColour(juce::Label::backgroundColourId, darkGreyColour);
