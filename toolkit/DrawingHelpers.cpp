@@ -48,6 +48,18 @@ juce::Colour getStateOutlineColour (bool pressed, bool mouseOver)
     return juce::Colour (mouseOver ? colours::outlineMouseOver : colours::outlineNormal);
 }
 
+juce::Colour liftedTowardsWhite (juce::Colour c, double keep)
+{
+    auto lift = [keep] (juce::uint8 v) { return (juce::uint8) (int) (255.0 - (255.0 - v) * keep); };
+    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+}
+
+juce::Colour scaledTowardsBlack (juce::Colour c, double keep)
+{
+    auto scale = [keep] (juce::uint8 v) { return (juce::uint8) (int) (v * keep); };
+    return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
+}
+
 void drawStateOutline (juce::Graphics& g, const juce::Component& component, bool mouseOver, bool pressed)
 {
     g.setColour (getStateOutlineColour (pressed, mouseOver));
@@ -57,19 +69,27 @@ void drawStateOutline (juce::Graphics& g, const juce::Component& component, bool
     g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+juce::Path createRoundedPolyline (std::initializer_list<juce::Point<float>> points, float cornerSize, bool closed)
+{
+    juce::Path line;
+    auto it = points.begin();
+    if (it == points.end())
+        return line;
+    line.startNewSubPath (*it);
+    for (++it; it != points.end(); ++it)
+        line.lineTo (*it);
+
+    auto rounded = line.createPathWithRoundedCorners (cornerSize);
+    if (closed)
+        rounded.closeSubPath();
+    return rounded;
+}
+
 static void fillBand (juce::Graphics& g, std::initializer_list<juce::Point<float>> points, float cornerSize,
                       juce::ColourGradient gradient)
 {
-    juce::Path open;
-    auto it = points.begin();
-    open.startNewSubPath (*it);
-    for (++it; it != points.end(); ++it)
-        open.lineTo (*it);
-
-    auto band = open.createPathWithRoundedCorners (cornerSize);
-    band.closeSubPath();
     g.setGradientFill (gradient);
-    g.fillPath (band);
+    g.fillPath (createRoundedPolyline (points, cornerSize, true));
 }
 
 void drawInnerShadow (juce::Graphics& g, juce::Rectangle<int> area, float c)

@@ -26,6 +26,9 @@ struct BevelStyle
 };
 
 juce::Path createRoundedRectPath (juce::Rectangle<float> area, float cornerSize);
+// The line through the points with its corners rounded; closed after the rounding when
+// `closed`, so the corners where it closes stay sharp.
+juce::Path createRoundedPolyline (std::initializer_list<juce::Point<float>> points, float cornerSize, bool closed);
 // The panels' rounded rectangle (corner 6).
 juce::Path createPanelShape (juce::Rectangle<float> area);
 
@@ -35,6 +38,10 @@ void drawPanelBackground (juce::Graphics& g, int width, int height);
 void drawPanelBackground (juce::Graphics& g, const juce::Component& component);
 
 juce::Colour getStateOutlineColour (bool pressed, bool mouseOver);
+// Red, green and blue each keep `keep` of their distance to white (lifted) or to black
+// (scaled), truncated to whole values; alpha stays.
+juce::Colour liftedTowardsWhite (juce::Colour c, double keep);
+juce::Colour scaledTowardsBlack (juce::Colour c, double keep);
 void drawStateOutline (juce::Graphics& g, const juce::Component& component, bool mouseOver, bool pressed);
 
 // Three soft bands inside area: the top (deepest), the right and the left edge.

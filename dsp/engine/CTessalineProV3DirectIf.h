@@ -48,8 +48,8 @@ public:
     // Creates an engine. Checks, in order: sample rate (kVntSampleRateOutOfRange, also for
     // NaN), channel count (kVntChannelsOutOfRange), minimum factor > 0 (kVntInvalidArgument);
     // those three leave *out untouched. Any later failure sets *out to null: a minimum factor
-    // below one frame per analysis hop (kVntInvalidArgument), a core mode this build does not
-    // offer yet (kVntNotPossibleYet), allocation or set-up failure (kVntOutOfMemory).
+    // below one frame per analysis hop (kVntInvalidArgument), allocation or set-up failure
+    // (kVntOutOfMemory). Every mode is built; an unknown mode gets the hybrid core.
     // minFactor is the smallest stretch x pitch the engine will accept; it sizes the queues.
     // Any thread; allocates.
     [[nodiscard]] static int CreateInstance(CTessalineProV3DirectIf** out, int channels,

@@ -14,6 +14,7 @@ namespace
 {
 constexpr int kZeroCrossings = 3;
 constexpr float kLowPassHz = 4000.0f;
+// Below the equaliser's lowest high-pass corner at 11025 Hz: the stage is bypassed.
 constexpr float kHighPassHz = 30.0f;
 // Keeps the sum of the averaged samples away from denormals.
 constexpr float kAverageOffset = 1e-15f;

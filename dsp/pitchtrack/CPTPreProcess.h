@@ -1,13 +1,15 @@
 #pragma once
 // Pre-processing of the pitch tracker: turns the input into a mono signal at 11025 Hz,
-// band-limited to 30 .. 4000 Hz, and appends it to a ring buffer.
+// low-passed at 4000 Hz, and appends it to a ring buffer.
 //
 // Steps: D input samples averaged into one (D = decimation), polyphase resampling from
-// sampleRate / D to 11025 Hz (3 zero crossings), a second-order low-pass at 4000 Hz and a
-// high-pass at 30 Hz. The resampler writes into a buffer of its own, so rates below 11025 Hz
-// (where it yields more samples than it takes) never overrun the caller's array.
+// sampleRate / D to 11025 Hz (3 zero crossings), a second-order low-pass at 4000 Hz, then a
+// high-pass stage set to 30 Hz. The equaliser bypasses a high-pass below 0.01 x its rate
+// (about 110 Hz here), so that stage passes the signal unchanged: the low end, DC included,
+// reaches the tracker. The resampler writes into a buffer of its own, so rates below
+// 11025 Hz (where it yields more samples than it takes) never overrun the caller's array.
 // Latency: the resampler's reach (8 frames at equal rates, more when downsampling) plus the
-// filters' group delay. Not thread-safe; only CreateInstance allocates.
+// low-pass's group delay. Not thread-safe; only CreateInstance allocates.
 
 #include "eq/CEQ.h"
 #include "resample/ResampleBase.h"

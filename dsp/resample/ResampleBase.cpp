@@ -22,6 +22,8 @@ int CResampleBase::CreateInstance(CResampleBase** out, int zeroCrossings, int ma
                                   int channels, int type)
 {
     vntfInitVectorOps(-1);
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (zeroCrossings < 1 || zeroCrossings > kMaxZeroCrossings || maxFramesPerCall < 1 ||
         channels < 1 || (type != 0 && type != 1))
@@ -50,6 +52,8 @@ int CResampleBase::CreateInstance(CResampleBase** out, int zeroCrossings, int ma
 
 int CResampleBase::DestroyInstance(CResampleBase** out)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     if (*out)
         delete *out;
     *out = nullptr;

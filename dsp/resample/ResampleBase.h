@@ -23,8 +23,10 @@ class CResampleBase
 public:
     // type: 0 float, 1 16-bit integer. zeroCrossings 1..120, maxFramesPerCall and channels
     // at least 1, else 5000003. 1000001 when memory runs out (nothing is left allocated).
+    // A null out: 5000003, nothing made.
     static int CreateInstance(CResampleBase** out, int zeroCrossings, int maxFramesPerCall,
                               int channels, int type);
+    // Deletes *out (when not null) and nulls it: 0. A null out: 5000003.
     static int DestroyInstance(CResampleBase** out);
 
     // Appends numFrames interleaved frames of `in` and writes every output frame now

@@ -1,6 +1,7 @@
 #include "editor/CenterPanels.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 
 namespace TessalinePitchV2::Panel
@@ -11,7 +12,7 @@ namespace
 const juce::Colour panelFillColour{ 0xff363636 };
 const juce::Colour outlineColour{ 0xff737373 };
 const juce::Colour plateFillColour{ 0xff343434 };
-const juce::Colour plateOutlineColour{ 0xff666666 };
+const juce::Colour plateOutlineColour{ palette::outline };
 const juce::Colour titleStrokeColour{ 0xff344141 };
 const juce::Colour titleFillColour{ 0xff343a3a };
 constexpr int sliderThickness = sliderThumbSize + 2;

@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "toolkit/DrawingHelpers.h"
+
 namespace TessalinePitchV2
 {
-
-namespace
-{
-// An open three-segment outline turned into a closed path with rounded corners.
-juce::Path roundedBand(juce::Point<float> a, juce::Point<float> b, juce::Point<float> c,
-                       juce::Point<float> d, float corner)
-{
-    juce::Path open;
-    open.startNewSubPath(a);
-    open.lineTo(b);
-    open.lineTo(c);
-    open.lineTo(d);
-    auto band = open.createPathWithRoundedCorners(corner);
-    band.closeSubPath();
-    return band;
-}
-} // namespace
 
 void drawFramedBox(juce::Graphics& g, juce::Rectangle<int> area, float corner, juce::Colour colour)
 {
@@ -35,18 +20,18 @@ void drawFramedBox(juce::Graphics& g, juce::Rectangle<int> area, float corner, j
 
     g.setGradientFill(juce::ColourGradient(colour.withAlpha(juce::uint8(0x99)), left, top,
                                            transparent, left, top + 5.0f, false));
-    g.fillPath(roundedBand({ left, top + 5.0f }, { left, top }, { left + w2 - 1.0f, top },
-                           { left + w2 - 1.0f, top + 5.0f }, corner));
+    g.fillPath(vantor::createRoundedPolyline(
+        { { left, top + 5.0f }, { left, top }, { left + w2 - 1.0f, top }, { left + w2 - 1.0f, top + 5.0f } }, corner, true));
 
     g.setGradientFill(juce::ColourGradient(transparent, right - 3.0f, y1,
                                            colour.withAlpha(juce::uint8(0x33)), right, y1, false));
-    g.fillPath(roundedBand({ right - 3.0f, y1 }, { right - 3.0f, y1 + z }, { right, y1 + z },
-                           { right, y1 }, corner));
+    g.fillPath(vantor::createRoundedPolyline(
+        { { right - 3.0f, y1 }, { right - 3.0f, y1 + z }, { right, y1 + z }, { right, y1 } }, corner, true));
 
     g.setGradientFill(juce::ColourGradient(transparent, left + 3.0f, y1,
                                            colour.withAlpha(juce::uint8(0x33)), left, y1, false));
-    g.fillPath(roundedBand({ left, y1 }, { left, y1 + z }, { left + 3.0f, y1 + z },
-                           { left + 3.0f, y1 }, corner));
+    g.fillPath(vantor::createRoundedPolyline(
+        { { left, y1 }, { left, y1 + z }, { left + 3.0f, y1 + z }, { left + 3.0f, y1 } }, corner, true));
 }
 
 void drawHalfSizeImage(juce::Graphics& g, const juce::Image& image, juce::Point<int> topLeft,

@@ -61,6 +61,9 @@ SimpleView::SimpleView(const ViewPanels& p) : View(false, p)
 {
     minWidth = p.centerSmall->getMinWidth() + 18;
     minHeight = p.head->getMinHeight() + p.centerSmall->getMinHeight() + p.foot->getMinHeight() + 36;
+    // Fixed size: the largest size is the smallest.
+    maxWidth = minWidth;
+    maxHeight = minHeight;
     widthOffset = minWidth - minHeight;
 }
 
@@ -161,7 +164,7 @@ void AdvancedView::showPanels()
 
 ComponentBoundsConstrainerTP::ComponentBoundsConstrainerTP(TessalinePluginEditorV2& e) : editor(e)
 {
-    setSizeLimits(0, 0, 0x3fffffff, 0x3fffffff);
+    // The size limits start as JUCE's own (0 to 0x3fffffff) until a view sets its own.
     setMinimumOnscreenAmounts(0, 0, 0, 0);
     setFixedAspectRatio(0.0);
 }

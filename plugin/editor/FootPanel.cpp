@@ -4,6 +4,7 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalineFonts.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/TessalineParameters.h"
@@ -14,7 +15,7 @@ namespace TessalinePitchV2
 
 namespace
 {
-const juce::Colour idleColour{ 0xff9c9c9c };
+const juce::Colour idleColour{ palette::idleText };
 const juce::Colour black{ 0xff000000 };
 
 enum LinkColourIds
@@ -33,7 +34,7 @@ DimensionLinkButton::DimensionLinkButton(TessalinePluginEditorV2& e)
     : editor(e),
       linkedParameter(e.findParameterByIndex(dimensionLinkDefinition.index)),
       isOn(linkedParameter != nullptr && linkedParameter->getValue() > 0.5f),
-      font(createFont(FontSpec{ "Roboto", "Medium", 14.0f, 0xff363636 }))
+      font(createFont(linkSwitchFont))
 {
     setName("LinkButton");
     minWidth = 72;
@@ -41,9 +42,9 @@ DimensionLinkButton::DimensionLinkButton(TessalinePluginEditorV2& e)
     setTooltip(linkTooltip);
     setColour(knobOffColourId, idleColour);
     setColour(knobOnColourId, idleColour.withBrightness(0.7f));
-    setColour(outlineColourId, juce::Colour(0xff666666));
-    setColour(outlineHoverColourId, juce::Colour(0xff909090));
-    setColour(outlinePressedColourId, juce::Colour(0xffd3d3d3));
+    setColour(outlineColourId, juce::Colour(palette::outline));
+    setColour(outlineHoverColourId, juce::Colour(palette::outlineHover));
+    setColour(outlinePressedColourId, juce::Colour(palette::selected));
     editor.addChangeListener(this);
 }
 
@@ -57,7 +58,7 @@ void DimensionLinkButton::paint(juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
 
-    g.setColour(juce::Colour(0xffd3d3d3));
+    g.setColour(juce::Colour(palette::selected));
     g.fillRoundedRectangle(8.0f, 8.0f, 13.0f, 10.0f, 2.0f);
     g.drawEllipse(10.0f, 4.0f, 9.0f, 8.0f, 1.0f);
 
@@ -67,7 +68,7 @@ void DimensionLinkButton::paint(juce::Graphics& g)
     g.setColour(darkGreyColour);
     g.fillRect(w - 13, 9, 8, 10);
 
-    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(0xff171817));
+    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(palette::boxFill));
 
     const int knobX = isOn ? int(float(w) * 0.5f + 1.0f) : 2;
     const int knobW = juce::roundToInt(float(w) * 0.5f) - 3;
@@ -259,7 +260,7 @@ void InputSliderWithLabels::paintOverChildren(juce::Graphics& g)
               [&](juce::Colour colour)
               {
                   g.setColour(colour);
-                  g.setFont(juce::Font("Roboto", "Light", 16.0f));
+                  g.setFont(createFont(voicingTitleFont));
                   g.drawText("V o i c i n g", getLocalBounds(), juce::Justification::centred, false);
               });
     const int trebleX = w - 14;

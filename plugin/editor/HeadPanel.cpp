@@ -1,18 +1,20 @@
 #include "editor/HeadPanel.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/TessalinePitchConstants.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
 
 namespace
 {
-const juce::Colour idleColour{ 0xff9c9c9c };
-const juce::Colour idleOutline{ 0xff666666 };
-const juce::Colour hoverOutline{ 0xff909090 };
-const juce::Colour pressedOutline{ 0xffd3d3d3 };
+const juce::Colour idleColour{ palette::idleText };
+const juce::Colour idleOutline{ palette::outline };
+const juce::Colour hoverOutline{ palette::outlineHover };
+const juce::Colour pressedOutline{ palette::selected };
 } // namespace
 
 // --- view buttons -----------------------------------------------------------------------
@@ -37,10 +39,10 @@ juce::Colour SelectViewButton::outlineColour() const
     return selected ? pressedOutline : isMouseOver() ? hoverOutline : idleOutline;
 }
 
-void SelectViewButton::strokeOutline(juce::Graphics& g, const juce::Path& open) const
+void SelectViewButton::strokeOutline(juce::Graphics& g, std::initializer_list<juce::Point<float>> points) const
 {
     g.setColour(outlineColour());
-    g.strokePath(open.createPathWithRoundedCorners(4.0f),
+    g.strokePath(vantor::createRoundedPolyline(points, 4.0f, false),
                  juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
@@ -81,12 +83,7 @@ void SelectSimpleViewButton::paintShape(juce::Graphics& g)
 {
     const float w = float(getWidth());
     const float h = float(getHeight());
-    juce::Path p;
-    p.startNewSubPath(w, 0.5f);
-    p.lineTo(0.5f, 0.5f);
-    p.lineTo(0.5f, h - 0.5f);
-    p.lineTo(w, h - 0.5f);
-    strokeOutline(g, p);
+    strokeOutline(g, { { w, 0.5f }, { 0.5f, 0.5f }, { 0.5f, h - 0.5f }, { w, h - 0.5f } });
 }
 
 SelectNormalViewButton::SelectNormalViewButton() : SelectViewButton("NormalView", 13, 5, 25, normalViewTooltip) {}
@@ -109,12 +106,7 @@ void SelectAdvancedViewButton::paintShape(juce::Graphics& g)
     g.fillRect(iconArea.getRight() + 2, 5, 3, 13);
     const float w = float(getWidth());
     const float h = float(getHeight());
-    juce::Path p;
-    p.startNewSubPath(0.0f, 0.5f);
-    p.lineTo(w - 0.5f, 0.5f);
-    p.lineTo(w - 0.5f, h - 0.5f);
-    p.lineTo(0.0f, h - 0.5f);
-    strokeOutline(g, p);
+    strokeOutline(g, { { 0.0f, 0.5f }, { w - 0.5f, 0.5f }, { w - 0.5f, h - 0.5f }, { 0.0f, h - 0.5f } });
 }
 
 // --- view selector ----------------------------------------------------------------------
@@ -170,7 +162,7 @@ void ViewSelektor::restoreState(const juce::XmlElement& element)
 
 void ViewSelektor::paint(juce::Graphics& g)
 {
-    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(0xff171817));
+    drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(palette::boxFill));
 }
 
 juce::Colour ViewSelektor::separatorColour(SelectViewButton& a, SelectViewButton& b) const
@@ -236,7 +228,7 @@ HeadPanel::HeadPanel(TessalinePluginEditorV2& editor)
     viewSelektor.resizeTo(0, 0);
     addItem(&viewSelektor);
 
-    presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(0xff9c9c9c));
+    presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(palette::idleText));
     presetBox.setSize(128, 22);
     presetBox.addPresetItems();
     addItem(&presetBox);

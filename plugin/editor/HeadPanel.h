@@ -38,7 +38,7 @@ public:
 protected:
     juce::Colour fillColour() const;
     juce::Colour outlineColour() const;
-    void strokeOutline(juce::Graphics& g, const juce::Path& open) const;
+    void strokeOutline(juce::Graphics& g, std::initializer_list<juce::Point<float>> points) const;
     virtual void paintShape(juce::Graphics& g) = 0;
 
     juce::Rectangle<int> iconArea;

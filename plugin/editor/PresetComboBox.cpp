@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "toolkit/vntLookAndFeel.h"
 #include "processor/TessalineParameters.h"
@@ -12,7 +13,7 @@ namespace TessalinePitchV2
 
 namespace
 {
-const juce::Colour rowColour{ 0xff9c9c9c };
+const juce::Colour rowColour{ palette::idleText };
 const juce::Colour rowHoverColour{ 0xffcdcdcd };
 
 // The menu is drawn by the toolkit's look-and-feel as the box opened downwards.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/EditorPalette.h"
 #include "editor/TessalineFonts.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "processor/ParameterFeedbackDelayTime.h"
@@ -23,7 +24,7 @@ RotarySlider::RotarySlider(const juce::String& unit, double minimum, double maxi
     setColour(juce::Slider::thumbColourId, juce::Colour(0xfff1f1f1));
     setColour(juce::Slider::trackColourId, juce::Colour(0xff2e2e2e));
     setColour(juce::Slider::rotarySliderFillColourId, juce::Colour(0xff73e0e0));
-    setColour(juce::Slider::rotarySliderOutlineColourId, juce::Colour(0xff666666));
+    setColour(juce::Slider::rotarySliderOutlineColourId, juce::Colour(palette::outline));
 }
 
 void RotarySlider::paintOverChildren(juce::Graphics& g)
@@ -239,7 +240,7 @@ bool CustomizedImageButton::hitTest(int x, int y)
 }
 
 LabeledImageToogleButton::LabeledImageToogleButton()
-    : labelFont(createFont(FontSpec{ "Roboto", "Light", 14.0f, 0xffcdcdcd }))
+    : labelFont(createFont(buttonFont))
 {
 }
 
@@ -285,7 +286,7 @@ void LabeledImageToogleButton::setLabelFont(const juce::Font& font)
 
 ToggleButtonTP::ToggleButtonTP()
 {
-    labelFont = createFont(FontSpec{ "Roboto", "Medium", 12.0f, 0xffcdcdcd });
+    labelFont = createFont(smallButtonFont);
     repaint();
 }
 

@@ -1,12 +1,14 @@
 #include "editor/SidePanel.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/HeadPanel.h"
 #include "editor/TessalineFonts.h"
 #include "editor/TessalineLookAndFeel.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "TessalineEditorData.h"
 #include "toolkit/ComponentOwnedLookAndFeel.h"
+#include "toolkit/DrawingHelpers.h"
 #include "toolkit/InformationsPanel.h"
 
 namespace TessalinePitchV2
@@ -14,9 +16,8 @@ namespace TessalinePitchV2
 namespace
 {
 constexpr juce::uint32 panelColour = 0xff2e2e2e;
-constexpr juce::uint32 labelColour = 0xff9c9c9c;
-constexpr juce::uint32 frameColour = 0xff171817;
-const FontSpec subPanelLabelFont{ "Roboto", "Medium", 14.0f, labelColour };
+constexpr juce::uint32 labelColour = palette::idleText;
+constexpr juce::uint32 frameColour = palette::boxFill;
 
 int fontHeight(const juce::Font& f)
 {
@@ -52,18 +53,18 @@ juce::Path halfRoundedPath(juce::Point<float> a, juce::Point<float> b, juce::Poi
 // --- FreezeButton -----------------------------------------------------------------------------
 
 FreezeButton::FreezeButton(TessalinePluginEditorV2& owner)
-    : font(createFont(FontSpec{ "Roboto", "Medium", 12.0f, 0xff9c9c9c })),
+    : font(createFont(freezeLabelFont)),
       editor(owner),
       freezeParameter(*owner.findParameterByIndex(freezeDefinition.index))
 {
     setName("Freeze");
     setColour(0, juce::Colour(0xff363636));
-    setColour(2, juce::Colour(0xff9c9c9c));
-    setColour(3, juce::Colour(0xff9c9c9c));
+    setColour(2, juce::Colour(palette::idleText));
+    setColour(3, juce::Colour(palette::idleText));
     setColour(5, juce::Colour(0xff2e2e2e));
-    setColour(6, juce::Colour(0xff666666));
-    setColour(7, juce::Colour(0xff909090));
-    setColour(8, juce::Colour(0xffd3d3d3));
+    setColour(6, juce::Colour(palette::outline));
+    setColour(7, juce::Colour(palette::outlineHover));
+    setColour(8, juce::Colour(palette::selected));
     editor.addChangeListener(this);
 }
 
@@ -303,18 +304,17 @@ void SubPanelPreferences::paint(juce::Graphics& g)
     drawFramedBox(g, getLocalBounds(), 4.0f, juce::Colour(frameColour));
 
     const auto left = float(w - 1) / 2.0f + 0.5f;
-    juce::Path bracket;
-    bracket.startNewSubPath(left, 0.5f);
-    bracket.lineTo(float(w) - 0.5f, 0.5f);
-    bracket.lineTo(float(w) - 0.5f, float(h) - 0.5f);
-    bracket.lineTo(left, float(h) - 0.5f);
-    bracket = bracket.createPathWithRoundedCorners(4.0f);
-    g.setColour(juce::Colour(isInfoPanelOpen ? 0xffd3d3d3 : 0xff666666));
+    const auto bracket = vantor::createRoundedPolyline(
+        { { left, 0.5f }, { float(w) - 0.5f, 0.5f }, { float(w) - 0.5f, float(h) - 0.5f }, { left, float(h) - 0.5f } },
+        4.0f, false);
+    g.setColour(juce::Colour(isInfoPanelOpen ? palette::selected : palette::outline));
     g.strokePath(bracket, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    drawHalfSizeImage(g, infoIcon, { w / 2 + 11, 4 }, juce::Colour(isInfoPanelOpen ? 0xffd3d3d3 : 0xff9c9c9c), true);
+    drawHalfSizeImage(g, infoIcon, { w / 2 + 11, 4 },
+                      juce::Colour(isInfoPanelOpen ? palette::selected : palette::idleText), true);
 
-    g.setColour(juce::Colour(isInfoPanelOpen ? 0xffd3d3d3 : (hovered ? 0xff909090 : 0xff666666)));
+    g.setColour(juce::Colour(isInfoPanelOpen ? palette::selected
+                                             : (hovered ? palette::outlineHover : palette::outline)));
     g.fillRect(w / 2, 0, 1, h);
 }
 

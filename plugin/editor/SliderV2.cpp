@@ -1,6 +1,7 @@
 #include "editor/SliderV2.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalinePluginEditorV2.h"
 #include "editor/TwoDimFieldV2.h"
 
@@ -12,7 +13,7 @@ namespace
 constexpr int thumbSize = sliderThumbSize;
 constexpr int longThumbSize = 17;
 constexpr int sliderOffset = 3;
-const juce::Colour trackColour{ 0xff909090 };
+const juce::Colour trackColour{ palette::outlineHover };
 const juce::Colour thumbFillColour{ 0x1900ffff };
 const juce::Colour thumbOutlineColour{ 0xff9effff };
 } // namespace

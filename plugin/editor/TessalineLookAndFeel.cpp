@@ -4,6 +4,7 @@
 
 #include "TessalineEditorData.h"
 #include "TessalineEditorFonts.h"
+#include "editor/EditorPalette.h"
 #include "editor/PresetComboBox.h"
 #include "processor/TessalinePitchConstants.h"
 
@@ -41,7 +42,7 @@ juce::Image decodeEmbeddedPng(const void* data, size_t numBytes)
 
 TessalineLookAndFeel::TessalineLookAndFeel()
 {
-    setColour(juce::Label::textColourId, juce::Colour(0xffd3d3d3));
+    setColour(juce::Label::textColourId, juce::Colour(palette::selected));
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff000000));
     setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff73e0e0));
     setColour(juce::TooltipWindow::backgroundColourId, darkerGreyColour);
@@ -50,7 +51,7 @@ TessalineLookAndFeel::TessalineLookAndFeel()
     setColour(juce::TextEditor::textColourId, juce::Colour(0xffcdcdcd));
     setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(0xffcdcdcd));
     setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff454445));
-    setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff9c9c9c));
+    setColour(juce::TextEditor::outlineColourId, juce::Colour(palette::idleText));
 
     decodeImages();
     makeTypefaces();
@@ -225,7 +226,7 @@ void TessalineLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height
     if (auto* custom = dynamic_cast<CustomizedComboBox*>(&box); custom != nullptr && custom->isHovered()
                                                                  && !custom->isPopupShown())
     {
-        g.setColour(juce::Colour(0xff909090));
+        g.setColour(juce::Colour(palette::outlineHover));
         g.drawRoundedRectangle(0.5f, 0.5f, float(std::max(0, box.getWidth() - 1)),
                                float(std::max(0, box.getHeight() - 1)), 4.0f, 1.0f);
     }

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorPalette.h"
 #include "editor/TessalineLookAndFeel.h"
 #include "processor/TessalinePitchConstants.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
@@ -15,18 +17,18 @@ namespace
 {
 const juce::Colour accentColour{ 0xff73e0e0 };
 const juce::Colour brightTextColour{ 0xffcdcdcd };
-const juce::Colour dimTextColour{ 0xff9c9c9c };
+const juce::Colour dimTextColour{ palette::idleText };
 const juce::Colour hoverTint{ 0x33ffffff };
 const juce::Colour noTint{ 0x00000000 };
-const juce::Colour outlineNormal{ 0xff666666 };
-const juce::Colour outlineOver{ 0xff909090 };
-const juce::Colour outlinePressed{ 0xffd3d3d3 };
+const juce::Colour outlineNormal{ palette::outline };
+const juce::Colour outlineOver{ palette::outlineHover };
+const juce::Colour outlinePressed{ palette::selected };
 const juce::Colour thumbFill{ 0x1900ffff };
 const juce::Colour thumbOutline{ 0xff9effff };
 const juce::Colour markerColour{ 0xfff1f1f1 };
 const juce::Colour disabledArcColour{ 0x80808080 };
 const juce::Colour editingLabelColour{ 0xff646363 };
-const juce::Colour barFrameColour = juce::Colour(0xff171817).withAlpha(juce::uint8(0xb2));
+const juce::Colour barFrameColour = juce::Colour(palette::boxFill).withAlpha(juce::uint8(0xb2));
 
 // Pixel offset of a round thumb's corner from the slider position: half its size, rounded,
 // plus one.
@@ -43,22 +45,6 @@ juce::Font tooltipTextFont()
     return createFont(tooltipFont);
 }
 
-juce::Path closedRoundedPath(std::initializer_list<juce::Point<float>> points, float corner)
-{
-    juce::Path open;
-    bool first = true;
-    for (const auto& p : points)
-    {
-        if (first)
-            open.startNewSubPath(p);
-        else
-            open.lineTo(p);
-        first = false;
-    }
-    auto rounded = open.createPathWithRoundedCorners(corner);
-    rounded.closeSubPath();
-    return rounded;
-}
 } // namespace
 
 // --- buttons -----------------------------------------------------------------------------
@@ -247,11 +233,11 @@ void TessalineLookAndFeel::drawBarSliderFill(juce::Graphics& g, float x, float y
     if (p >= 6.0f && p < w - 2.0f)
     {
         g.setColour(accentColour);
-        g.fillPath(closedRoundedPath({ { x + p - 2.0f, y + 1.0f },
-                                       { x + 1.0f, y + 1.0f },
-                                       { x + 1.0f, y + height - 1.0f },
-                                       { x + p - 2.0f, y + height - 1.0f } },
-                                     4.0f));
+        g.fillPath(vantor::createRoundedPolyline({ { x + p - 2.0f, y + 1.0f },
+                                                   { x + 1.0f, y + 1.0f },
+                                                   { x + 1.0f, y + height - 1.0f },
+                                                   { x + p - 2.0f, y + height - 1.0f } },
+                                                 4.0f, true));
         g.setColour(markerColour);
         g.fillRect(marker);
     }
@@ -274,15 +260,15 @@ void TessalineLookAndFeel::drawBarStartCap(juce::Graphics& g, int height)
 {
     const float h = float(height);
     g.setColour(markerColour);
-    g.fillPath(closedRoundedPath({ { 4.0f, 2.0f }, { 2.0f, 2.0f }, { 2.0f, h }, { 4.0f, h } }, 4.0f));
+    g.fillPath(vantor::createRoundedPolyline({ { 4.0f, 2.0f }, { 2.0f, 2.0f }, { 2.0f, h }, { 4.0f, h } }, 4.0f, true));
 }
 
 void TessalineLookAndFeel::drawBarEndMarker(juce::Graphics& g, juce::Rectangle<float> marker)
 {
     g.setColour(markerColour);
-    g.fillPath(closedRoundedPath({ marker.getTopLeft(), marker.getTopRight(), marker.getBottomRight(),
-                                   marker.getBottomLeft() },
-                                 4.0f));
+    g.fillPath(vantor::createRoundedPolyline({ marker.getTopLeft(), marker.getTopRight(), marker.getBottomRight(),
+                                               marker.getBottomLeft() },
+                                             4.0f, true));
 }
 
 void TessalineLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,

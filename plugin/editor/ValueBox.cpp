@@ -6,16 +6,19 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorImages.h"
+#include "editor/EditorPalette.h"
+#include "editor/TessalineFonts.h"
 #include "editor/TessalinePluginEditorV2.h"
+#include "toolkit/DrawingHelpers.h"
 
 namespace TessalinePitchV2
 {
 
 namespace
 {
-const juce::Colour idleOutline{ 0xff666666 };
-const juce::Colour hoverOutline{ 0xff909090 };
-const juce::Colour pressedOutline{ 0xffd3d3d3 };
+const juce::Colour idleOutline{ palette::outline };
+const juce::Colour hoverOutline{ palette::outlineHover };
+const juce::Colour pressedOutline{ palette::selected };
 const juce::Colour valueColour{ 0xff73e0e0 };
 
 // v with two decimals in the C form: a host may run under a locale with a decimal comma,
@@ -29,13 +32,8 @@ juce::String twoDecimals(double v)
 
 void strokeBracket(juce::Graphics& g, std::initializer_list<juce::Point<float>> points, juce::Colour colour)
 {
-    juce::Path path;
-    auto it = points.begin();
-    path.startNewSubPath(*it++);
-    for (; it != points.end(); ++it)
-        path.lineTo(*it);
     g.setColour(colour);
-    g.strokePath(path.createPathWithRoundedCorners(4.0f),
+    g.strokePath(vantor::createRoundedPolyline(points, 4.0f, false),
                  juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
@@ -128,7 +126,7 @@ TextBoxCombo::TextBoxCombo(TessalinePluginEditorV2& e, const ParameterDefinition
 
     valueLabel.setText("0.00", juce::dontSendNotification);
     valueLabel.setJustificationType(juce::Justification::centredBottom);
-    valueLabel.setFont(juce::Font("Roboto", "Light", 15.0f));
+    valueLabel.setFont(createFont(valueBoxFont));
     valueLabel.setEditable(true, false, false);
     valueLabel.addListener(this);
     valueLabel.setColour(juce::Label::backgroundColourId, darkGreyColour);
@@ -187,7 +185,7 @@ void TextBoxCombo::paintOverChildren(juce::Graphics& g)
     const int h = getHeight();
     const float fw = float(w);
     const float fh = float(h);
-    drawFramedBox(g, { std::min(w, 18), 0, w - std::min(w, 18), h }, 4.0f, juce::Colour(0xff171817));
+    drawFramedBox(g, { std::min(w, 18), 0, w - std::min(w, 18), h }, 4.0f, juce::Colour(palette::boxFill));
 
     const bool valuePressed = valueLabel.isMouseButtonDown() || valueLabel.isBeingEdited();
     const bool valueHovered = valueLabel.isMouseOver(true);

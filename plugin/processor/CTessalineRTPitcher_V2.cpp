@@ -48,10 +48,17 @@ void CTessalineRTPitcher_V2::release() noexcept
     if (engine != nullptr)
         factory.destroy(engine);
     engine = nullptr;
+    bufferSize = 0;
+    engineLatency = 0;
+    scratchSize = 0;
+    maxChunk = 0;
 }
 
 int CTessalineRTPitcher_V2::init(int rate, int channels)
 {
+    // Whatever an earlier init made goes first: a failed init leaves no engine and no rings,
+    // never an engine beside rings for another channel count.
+    release();
     // Known even on failure, so that process can write silence to these channels.
     numChannels = std::clamp(channels, 0, maxChannels);
     if (rate < minimumSampleRate)
@@ -59,7 +66,6 @@ int CTessalineRTPitcher_V2::init(int rate, int channels)
     if (channels <= 0)
         return kNoChannels;
 
-    release();
     vntfInitVectorOps(-1);
     sampleRate = float(rate);
     resetAppliedSettings();

@@ -129,6 +129,49 @@ TEST(PluginPitcher, WithoutEngineTheOutputIsSilent)
     }
 }
 
+// A failed init after a good one leaves no engine and no rings: process writes silence to
+// every channel of the failed request and reset does nothing; a good init works again.
+TEST(PluginPitcher, FailedInitAfterAGoodOneLeavesThePitcherEmpty)
+{
+    const struct
+    {
+        int rate, channels, createResult, expected;
+        bool realEngine;
+    } cases[] = {
+        { 8000, 4, 0, 1, true },  { 8000, 4, 0, 1, false }, { 44100, 0, 0, 2, false },
+        { 44100, 4, kVntOutOfMemory, 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels"
+                                        << (c.realEngine ? ", real engine" : ""));
+        TestEngineFactory factory;
+        CTessalineRTPitcher_V2 pitcher(nullptr, c.realEngine ? EngineFactory{} : factory.make());
+        ASSERT_EQ(pitcher.init(kRate, 2), 0);
+        factory.createResult = c.createResult;
+        EXPECT_EQ(pitcher.init(c.rate, c.channels), c.expected);
+        EXPECT_FALSE(pitcher.hasEngine());
+        EXPECT_EQ(pitcher.getLatency(), 0);
+
+        std::vector<std::vector<float>> io(4, std::vector<float>(300, 1.0f));
+        float* ch[4] = { io[0].data(), io[1].data(), io[2].data(), io[3].data() };
+        for (int round = 0; round < 2; ++round)
+        {
+            EXPECT_EQ(pitcher.process(ch, 300, ch), 0);
+            for (int k = 0; k < c.channels; ++k)
+                for (float v : io[size_t(k)])
+                    ASSERT_EQ(v, 0.0f) << "channel " << k;
+            pitcher.reset();
+        }
+
+        factory.createResult = 0;
+        ASSERT_EQ(pitcher.init(kRate, 4), 0);
+        EXPECT_TRUE(pitcher.hasEngine());
+        EXPECT_EQ(pitcher.process(ch, 300, ch), 0);
+        pitcher.reset();
+    }
+}
+
 TEST(PluginPitcher, NullBuffersAreRefusedWithoutEffect)
 {
     TestEngineFactory factory;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "toolkit/DrawingHelpers.h"
+
 namespace vantor
 {
 namespace
@@ -9,8 +11,7 @@ namespace
 // Each of red, green and blue moves 2/7 of the way to white.
 juce::Colour lightened (juce::Colour c)
 {
-    auto lift = [] (juce::uint8 v) { return (juce::uint8) (int) (255.0 - (255.0 - v) * 0.714286); };
-    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+    return liftedTowardsWhite (c, 0.714286);
 }
 
 // Every click on the text goes to the combo box.
@@ -93,22 +94,11 @@ void ComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 void ComboBoxLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const auto w = (float) width, h = (float) height;
-    juce::Path path;
-    if (menuPosition() == menuAbove)
-    {
-        path.startNewSubPath (0.0f, h + 1.0f);
-        path.lineTo (0.0f, 0.0f);
-        path.lineTo (w, 0.0f);
-        path.lineTo (w, h + 1.0f);
-    }
-    else
-    {
-        path.startNewSubPath (0.0f, -1.0f);
-        path.lineTo (0.0f, h);
-        path.lineTo (w, h);
-        path.lineTo (w, -1.0f);
-    }
-    path = path.createPathWithRoundedCorners (drawHelpers.getStyle (true).cornerSize);
+    const auto corner = drawHelpers.getStyle (true).cornerSize;
+    const auto path = menuPosition() == menuAbove
+                          ? createRoundedPolyline ({ { 0.0f, h + 1.0f }, { 0.0f, 0.0f }, { w, 0.0f }, { w, h + 1.0f } },
+                                                   corner, false)
+                          : createRoundedPolyline ({ { 0.0f, -1.0f }, { 0.0f, h }, { w, h }, { w, -1.0f } }, corner, false);
 
     g.setColour (ownerColour (juce::PopupMenu::backgroundColourId));
     g.fillPath (path);

@@ -268,7 +268,10 @@ EditablePopupMenu::EditablePopupMenu (EditableComboBox& b, juce::ListenerList<Ed
     viewport.setScrollBarThickness (8);
     if (auto* s = rootSection.findSection ("*/Items"))
         s->attachComponent (&viewport);
-    viewport.setViewedComponent (&itemsContainer, false);
+    // The viewport scrolls itemsView; the rows' layout root sits still at its origin, since a
+    // layout root places its rows from its own position in its parent.
+    itemsView.addAndMakeVisible (itemsContainer);
+    viewport.setViewedComponent (&itemsView, false);
 
     if (auto* s = rootSection.findSection ("*/Add"))
         s->attachComponent (&addButton);
@@ -310,7 +313,7 @@ int EditablePopupMenu::getItemHeight() const
 void EditablePopupMenu::updateItems()
 {
     const int rowHeight = box.getHeight() - 2;
-    itemsContainer.setBounds (0, 0, viewport.getMaximumVisibleWidth(), rowHeight * box.getNumItems());
+    setItemsSize (viewport.getMaximumVisibleWidth(), rowHeight * box.getNumItems());
     itemsRoot.clearChildren();
 
     int ideal = 0, unusedWidth = 0;
@@ -339,17 +342,27 @@ void EditablePopupMenu::resized()
 {
     viewport.setBounds ({});
     rootSection.setBounds (getLocalBounds());
-    itemsContainer.setSize (viewport.getMaximumVisibleWidth(), getItemHeight() * box.getNumItems());
+    setItemsSize (viewport.getMaximumVisibleWidth(), getItemHeight() * box.getNumItems());
 
     const int selected = box.getSelectedItemIndex();
     if (selected < 0)
         return;
     if (auto* s = itemsRoot.findSection ("*/Item" + juce::String (selected)))
     {
-        const auto p = s->getBounds().getBottomLeft();
-        if (! viewport.getViewArea().contains (p))
-            viewport.setViewPosition (p);
+        // Scrolls no further than needed to show the whole selected row.
+        const auto row = s->getBounds();
+        const auto view = viewport.getViewArea();
+        if (row.getBottom() > view.getBottom())
+            viewport.setViewPosition (0, row.getBottom() - view.getHeight());
+        else if (row.getY() < view.getY())
+            viewport.setViewPosition (0, row.getY());
     }
+}
+
+void EditablePopupMenu::setItemsSize (int width, int height)
+{
+    itemsView.setSize (width, height);
+    itemsContainer.setBounds (0, 0, width, height);
 }
 
 void EditablePopupMenu::paint (juce::Graphics& g)
@@ -443,7 +456,7 @@ void EditablePopupMenu::startAdding()
     section->setMinHeight (rowHeight);
     section->setMaxHeight (rowHeight);
     section->attachComponent (&editor);
-    itemsContainer.setSize (itemsContainer.getWidth(), itemsContainer.getHeight() + rowHeight);
+    setItemsSize (itemsContainer.getWidth(), itemsContainer.getHeight() + rowHeight);
     itemsRoot.relayout();
     editor.grabKeyboardFocus();
     viewport.setViewPosition (viewport.getViewPosition());
@@ -474,7 +487,7 @@ void EditablePopupMenu::finishAdding (bool accept)
         section->detachComponent();
         itemsRoot.removeChild (section);
     }
-    itemsContainer.setSize (itemsContainer.getWidth(), juce::jmax (0, itemsContainer.getHeight() - (box.getHeight() - 2)));
+    setItemsSize (itemsContainer.getWidth(), juce::jmax (0, itemsContainer.getHeight() - (box.getHeight() - 2)));
     mode = browsing;
 }
 

@@ -197,11 +197,15 @@ public:
     int getButtonHeight() const { return buttonHeight; }
 
 private:
+    // Sizes what the viewport scrolls and the rows' container inside it alike.
+    void setItemsSize (int width, int height);
+
     EditableComboBox& box;
     juce::ListenerList<EditableComboBox::Listener>& listeners;
     juce::Component content;
     Layout::Section rootSection;
     juce::Viewport viewport;
+    juce::Component itemsView;
     juce::Component itemsContainer;
     Layout::Section itemsRoot;
     juce::DrawableButton addButton { "add", juce::DrawableButton::ImageRaw };

@@ -1,5 +1,6 @@
 #include "toolkit/input/ConsecutiveClickAggregator.h"
 
+#include "toolkit/NewestFirst.h"
 #include "toolkit/widgets/Millimetres.h"
 
 namespace vantor
@@ -50,18 +51,6 @@ void ConsecutiveClickAggregator::removeListener (Listener* l)
     listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
 }
 
-template <typename Call>
-void ConsecutiveClickAggregator::callListeners (Call call)
-{
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        call (*listeners[(size_t) i]);
-    }
-}
-
 ConsecutiveClickAggregator::PendingMouseDown* ConsecutiveClickAggregator::findPending (const juce::MouseEvent& e,
                                                                                      juce::Point<int> where) const
 {
@@ -105,7 +94,7 @@ void ConsecutiveClickAggregator::mouseDown (const juce::MouseEvent& e)
 
     auto* p = pending.add (new PendingMouseDown (*this, e));
     p->startTimer (std::max (1, interval));
-    callListeners ([&e] (Listener& l) { l.rawMouseDown (e); });
+    callNewestFirst (listeners, [&e] (Listener& l) { l.rawMouseDown (e); });
 }
 
 void ConsecutiveClickAggregator::mouseUp (const juce::MouseEvent& e)
@@ -113,7 +102,7 @@ void ConsecutiveClickAggregator::mouseUp (const juce::MouseEvent& e)
     auto* p = findPending (e, pressPositionOf (e));
     if (p == nullptr)
     {
-        callListeners ([&e] (Listener& l) { l.mouseUp (e); });
+        callNewestFirst (listeners, [&e] (Listener& l) { l.mouseUp (e); });
         return;
     }
 
@@ -137,10 +126,10 @@ void ConsecutiveClickAggregator::mouseDrag (const juce::MouseEvent& e)
     {
         p->downDelivered = true;
         const auto down = copyWithClicks (*p->downEvent, clicks);
-        callListeners ([&down] (Listener& l) { l.aggregatedMouseDown (*down); });
+        callNewestFirst (listeners, [&down] (Listener& l) { l.aggregatedMouseDown (*down); });
     }
     const auto drag = copyWithClicks (e, clicks);
-    callListeners ([&drag] (Listener& l) { l.mouseDrag (*drag); });
+    callNewestFirst (listeners, [&drag] (Listener& l) { l.mouseDrag (*drag); });
 }
 
 void ConsecutiveClickAggregator::finish (PendingMouseDown* p)
@@ -150,14 +139,14 @@ void ConsecutiveClickAggregator::finish (PendingMouseDown* p)
     {
         p->downDelivered = true;
         const auto down = copyWithClicks (*p->downEvent, p->clickCount);
-        callListeners ([&down] (Listener& l) { l.aggregatedMouseDown (*down); });
+        callNewestFirst (listeners, [&down] (Listener& l) { l.aggregatedMouseDown (*down); });
     }
 
     if (! pending.contains (p) || p->upEvent == nullptr)
         return;
 
     const auto up = copyWithClicks (*p->upEvent, p->clickCount);
-    callListeners ([&up] (Listener& l) { l.mouseUp (*up); });
+    callNewestFirst (listeners, [&up] (Listener& l) { l.mouseUp (*up); });
 
     // The array shrinks its storage itself once it falls below half.
     pending.removeObject (p, true);

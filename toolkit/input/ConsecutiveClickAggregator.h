@@ -67,8 +67,6 @@ private:
     PendingMouseDown* findPending (const juce::MouseEvent& e, juce::Point<int> where) const;
     static juce::Point<int> pressPositionOf (const juce::MouseEvent& e);
     void finish (PendingMouseDown* press);
-    template <typename Call>
-    void callListeners (Call call);
 
     int interval;
     int maxClicks;

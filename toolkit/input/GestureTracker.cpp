@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "toolkit/NewestFirst.h"
 #include "toolkit/widgets/Millimetres.h"
 
 namespace vantor
@@ -109,18 +110,6 @@ GestureTracker::GestureTracker (Thresholds t, std::array<int, 3> intervalsMs, bo
 }
 
 GestureTracker::~GestureTracker() { stopTimer(); }
-
-template <typename L, typename Call>
-void GestureTracker::callNewestFirst (std::vector<L*>& list, Call call)
-{
-    for (int i = (int) list.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) list.size() - 1);
-        if (i < 0)
-            break;
-        call (*list[(size_t) i]);
-    }
-}
 
 void GestureTracker::addListener (Listener* l)
 {
@@ -324,7 +313,12 @@ void GestureTracker::classify()
     }
     else
     {
-        // Pinch: how far each pointer moved from or towards the centre of all pointers.
+        // Pinch: how far each pointer moved from or towards the centre of all pointers. Each
+        // end is measured from the centre at that moment (start from start, end from end), so
+        // the scale is the ratio of the pointers' spreads even when the whole hand moves or one
+        // finger is held still. For the same reason the axis is that of a pointer's movement
+        // relative to the centre, not of its own travel: a finger held still while the other
+        // moves away has moved, relative to the centre, along the pinch's axis.
         const auto c0 = merged.first();
         const auto c1 = merged.last();
         double startSum = 0.0, endSum = 0.0;
@@ -332,15 +326,17 @@ void GestureTracker::classify()
         bool any = false;
         for (const auto& t : traces)
         {
-            const auto d0 = std::hypot ((double) (t.first().x - c0.x), (double) (t.first().y - c0.y));
-            const auto d1 = std::hypot ((double) (t.last().x - c1.x), (double) (t.last().y - c1.y));
+            const auto x0 = (double) (t.first().x - c0.x), y0 = (double) (t.first().y - c0.y);
+            const auto x1 = (double) (t.last().x - c1.x), y1 = (double) (t.last().y - c1.y);
+            const auto d0 = std::hypot (x0, y0);
+            const auto d1 = std::hypot (x1, y1);
             if (std::abs (toMm (d1 - d0, t)) <= thresholds.pinchDistance)
                 continue;
             any = true;
             startSum += d0;
             endSum += d1;
-            const auto dir = t.dominantDirection();
-            const auto cls = (dir == GestureTrace::left || dir == GestureTrace::right) ? horizontalAxis : verticalAxis;
+            // Ties go to horizontal, as in a trace's step.
+            const auto cls = std::abs (y1 - y0) > std::abs (x1 - x0) ? verticalAxis : horizontalAxis;
             axis = axis < 0 ? cls : (axis == cls ? axis : mixedAxis);
         }
         current = any ? pinch : noGesture;
@@ -351,7 +347,8 @@ void GestureTracker::classify()
     juce::int64 latest = lastTime;
     for (const auto& t : traces)
         latest = std::max (latest, t.last().time);
-    kindDurations[(size_t) current] += latest - lastTime;
+    const auto elapsed = latest - lastTime;
+    kindDurations[(size_t) current] += elapsed;
     lastTime = latest;
 
     auto largest = [this]
@@ -372,7 +369,9 @@ void GestureTracker::classify()
     }
     else if (current == swipe)
     {
-        kindDurations[swipe] *= 2;
+        // A swipe outweighs its duration: its time counts twice. Doubling the running total
+        // on every swipe event instead would overflow it within a second of fast dragging.
+        kindDurations[swipe] += elapsed;
         kindDurations[move] = 0;
     }
     kind = largest();

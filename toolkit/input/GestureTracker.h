@@ -131,8 +131,6 @@ private:
     void resetState();
     void forward (const juce::MouseEvent& e, void (GestureTracker::*callback) (const juce::MouseEvent&));
     double toMm (double pixels, const GestureTrace& trace) const;
-    template <typename L, typename Call>
-    static void callNewestFirst (std::vector<L*>& list, Call call);
 
     Thresholds thresholds;
     std::array<int, 3> intervals;

@@ -45,7 +45,10 @@ void InternalStateModul::addChild (InternalStateModul* child)
 {
     if (child == nullptr || child == this)
         return;
-    child->owner = nullptr;
+    // The child reports its changes here from now on; a previous owner lets it go.
+    if (child->owner != nullptr && child->owner != this)
+        child->owner->forgetChild (child);
+    child->owner = this;
     children.addIfNotAlreadyThere (child);
     if (child->data.isValid() && data.isValid())
         child->attachTo (data.getOrCreateChildWithName (child->identifier, nullptr));
@@ -74,38 +77,81 @@ void InternalStateModul::attachTo (juce::ValueTree tree)
         child->attachTo (data.getOrCreateChildWithName (child->identifier, nullptr));
 }
 
+juce::ValueTree InternalStateModul::createSnapshot() const
+{
+    juce::ValueTree tree (identifier);
+    if (data.isValid())
+    {
+        tree.copyPropertiesFrom (data, nullptr);
+        for (const auto& child : data)
+            tree.appendChild (child.createCopy(), nullptr);
+    }
+    for (auto* child : children)
+    {
+        auto snapshot = child->createSnapshot();
+        const auto existing = tree.getChildWithName (child->identifier);
+        if (existing.isValid())
+        {
+            const auto index = tree.indexOf (existing);
+            tree.removeChild (index, nullptr);
+            tree.addChild (snapshot, index, nullptr);
+        }
+        else
+        {
+            tree.appendChild (snapshot, nullptr);
+        }
+    }
+    return tree;
+}
+
 //==============================================================================
 InternalStateMasterModul::InternalStateMasterModul (juce::Identifier id, juce::PropertiesFile::Options settingsOptions,
                                                     juce::ValueTree initialData)
     : InternalStateModul (std::move (id), std::move (initialData)), settings (std::move (settingsOptions))
 {
+    // The root always has a tree, so that its children's data live in it and every change
+    // made through a handle of the tree reaches the listener below.
+    if (! data.isValid())
+        data = juce::ValueTree (identifier);
+    data.addListener (this);
 }
 
-InternalStateMasterModul::~InternalStateMasterModul() { stopTimer(); }
+InternalStateMasterModul::~InternalStateMasterModul()
+{
+    data.removeListener (this);
+    stopTimer();
+}
 
 void InternalStateMasterModul::notifyChanged (juce::String) { save(); }
 
 void InternalStateMasterModul::save()
 {
+    stopTimer();
     auto* file = settings.get();
     if (file == nullptr)
         return;
 
-    juce::ValueTree tree (identifier);
-    attachTo (tree);
+    // A copy: the modules keep their trees, so handles taken from them stay live.
     juce::MemoryOutputStream stream;
-    tree.writeToStream (stream);
+    createSnapshot().writeToStream (stream);
     file->setValue (identifier.toString(), stream.getMemoryBlock().toBase64Encoding());
     file->saveIfNeeded();
 }
 
 void InternalStateMasterModul::timerCallback()
 {
-    // In a plug-in there is no application object at all.
+    // In a plug-in there is no application object at all; an application still starting up
+    // is asked again at the next tick.
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         if (app->isInitialising())
             return;
     save();
+}
+
+void InternalStateMasterModul::scheduleSave()
+{
+    if (! isTimerRunning())
+        startTimer (saveDelayMs);
 }
 
 //==============================================================================

@@ -31,7 +31,8 @@ public:
 
     // The owner is told the name, or this module's identifier when the name is empty.
     virtual void notifyChanged (juce::String name);
-    // Not owned. The child's own data moves into this module's subtree of its identifier.
+    // Not owned. The child's own data moves into this module's subtree of its identifier, and
+    // this module becomes the child's owner (its former owner forgets it).
     virtual void addChild (InternalStateModul* child);
 
     void setOwner (InternalStateModul* newOwner) { owner = newOwner; }
@@ -42,6 +43,9 @@ public:
 
     // The tree takes this module's data and its children's, and the modules now write into it.
     void attachTo (juce::ValueTree tree);
+    // A copy of this module's data with its children's, named by its identifier; a child
+    // without data gives an empty subtree. The modules' own trees are left as they are.
+    juce::ValueTree createSnapshot() const;
 
 protected:
     void forgetChild (InternalStateModul* child);
@@ -55,9 +59,12 @@ protected:
 };
 
 // The root: saves the whole tree as Base64 of the streamed tree under its identifier, at once
-// on a change and on its timer.
+// when a module notifies a change, and by itself shortly after any change made through its
+// tree (its children's data live in it). Saving copies the tree: handles taken from the
+// modules' trees (ValueTree, Value, listeners) stay live across saves.
 class InternalStateMasterModul : public InternalStateModul,
-                                 public juce::Timer
+                                 public juce::Timer,
+                                 private juce::ValueTree::Listener
 {
 public:
     InternalStateMasterModul (juce::Identifier identifier, juce::PropertiesFile::Options settingsOptions,
@@ -73,7 +80,16 @@ public:
 
     void timerCallback() override;
 
+    // How long after a change in the tree the master saves by itself.
+    static constexpr int saveDelayMs = 500;
+
 private:
+    void scheduleSave();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { scheduleSave(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { scheduleSave(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { scheduleSave(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { scheduleSave(); }
+
     SettingsFile settings;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "toolkit/Dialog.h"
+#include "toolkit/NewestFirst.h"
 
 namespace vantor
 {
@@ -14,13 +15,7 @@ SaveAndCancelableValue<juce::File>::SaveAndCancelableValue (AbstractValue<juce::
 SaveAndCancelableValue<juce::File>::~SaveAndCancelableValue()
 {
     // Listeners may delete themselves (and leave the list) while they are told.
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        listeners[(size_t) i]->valueBeingDeleted (*this);
-    }
+    callNewestFirst (listeners, [this] (Listener& l) { l.valueBeingDeleted (*this); });
 }
 
 void SaveAndCancelableValue<juce::File>::setValue (const juce::File& file)
@@ -40,13 +35,7 @@ void SaveAndCancelableValue<juce::File>::cancel()
 
 void SaveAndCancelableValue<juce::File>::notifyValueChanged()
 {
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        listeners[(size_t) i]->valueChanged (*this);
-    }
+    callNewestFirst (listeners, [this] (Listener& l) { l.valueChanged (*this); });
 }
 
 void SaveAndCancelableValue<juce::File>::addListener (Listener* listener)

@@ -1,5 +1,7 @@
 #include "toolkit/widgets/MultiStateButton.h"
 
+#include "toolkit/NewestFirst.h"
+
 namespace vantor
 {
 MultiStateButton::~MultiStateButton()
@@ -11,21 +13,26 @@ MultiStateButton::~MultiStateButton()
 
 void MultiStateButton::addState (std::unique_ptr<State> state)
 {
-    if (state != nullptr)
-        states.add (state.release());
+    if (state == nullptr)
+        return;
+    states.add (state.release());
+    // The button shows state 0 from the start: it is entered like any other, so an animated
+    // one runs its timer and a click from it can finish its transition.
+    if (states.size() == 1)
+        enterCurrentState();
 }
 
-template <typename Call>
-void MultiStateButton::callListeners (Call call)
+void MultiStateButton::enterCurrentState()
 {
-    // Newest first; a listener may remove itself or others during the call.
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        call (*listeners[(size_t) i]);
-    }
+    auto* entered = states[currentIndex];
+    entered->stateEntered();
+
+    const auto fps = entered->getFramesPerSecond();
+    if (fps > 0)
+        startTimer (1000 / fps);
+    else
+        stopTimer();
+    repaint();
 }
 
 void MultiStateButton::setState (int index, bool animated)
@@ -34,7 +41,8 @@ void MultiStateButton::setState (int index, bool animated)
         return;
 
     auto* old = states[currentIndex];
-    if (animated && old != nullptr && old->getFramesPerSecond() != 0)
+    // Only a state whose timer runs (a positive frame rate) can finish a transition.
+    if (animated && old != nullptr && old->getFramesPerSecond() > 0)
     {
         old->startTransition();
         pendingChange = true;
@@ -45,17 +53,8 @@ void MultiStateButton::setState (int index, bool animated)
     currentIndex = index;
     if (old != nullptr)
         old->stateLeft();
-    auto* entered = states[currentIndex];
-    entered->stateEntered();
-
-    const auto fps = entered->getFramesPerSecond();
-    if (fps > 0)
-        startTimer (1000 / fps);
-    else
-        stopTimer();
-
-    repaint();
-    callListeners ([this] (Listener& l) { l.stateChanged (*this); });
+    enterCurrentState();
+    callNewestFirst (listeners, [this] (Listener& l) { l.stateChanged (*this); });
 }
 
 void MultiStateButton::addListener (Listener* listener)
@@ -78,7 +77,7 @@ void MultiStateButton::mouseUp (const juce::MouseEvent& event)
     if (advanceOnClick && ! states.isEmpty())
         setState ((currentIndex + 1) % states.size(), true);
 
-    callListeners ([this] (Listener& l) { l.buttonClicked (*this); });
+    callNewestFirst (listeners, [this] (Listener& l) { l.buttonClicked (*this); });
 }
 
 void MultiStateButton::paint (juce::Graphics& g)

@@ -37,7 +37,7 @@ public:
     MultiStateButton() = default;
     ~MultiStateButton() override;
 
-    // The button owns the state.
+    // The button owns the state. The first state added is entered at once.
     void addState (std::unique_ptr<State> state);
     void setState (int index, bool animated);
     int getNumStates() const { return states.size(); }
@@ -57,8 +57,8 @@ public:
     void timerCallback() override;
 
 private:
-    template <typename Call>
-    void callListeners (Call call);
+    // stateEntered, then the timer at the state's rate (stopped for a still state), repaint.
+    void enterCurrentState();
 
     int currentIndex = 0;
     bool advanceOnClick = true;

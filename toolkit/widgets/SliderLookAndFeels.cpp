@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "toolkit/DrawingHelpers.h"
 #include "toolkit/widgets/SmallWidgets.h"
 
 namespace vantor
@@ -124,9 +125,7 @@ namespace
 {
 juce::Colour scaledRgb (juce::Colour c, bool lighten)
 {
-    auto channel = [lighten] (juce::uint8 v)
-    { return (juce::uint8) (lighten ? (int) (255.0 - (255.0 - v) * 0.714) : (int) (v * 0.714)); };
-    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+    return lighten ? liftedTowardsWhite (c, 0.714) : scaledTowardsBlack (c, 0.714);
 }
 } // namespace
 

@@ -100,8 +100,8 @@ TEST(HybridCore, FactorRulesCrossoverAndCutOff)
     EXPECT_FLOAT_EQ(pitch, std::floor(512 * 1.26f) / 512.0f);
 }
 
-// Slots 19 and 21 pass the value on (a literal reading passed 0 and collapsed the
-// correction); the order is scaled and clamped by the splitter.
+// The formant and envelope setters hand their values to the core as given (a factor of 0
+// would collapse the formant correction); the splitter clamps the order to its range.
 TEST(HybridCore, FormantAndEnvelopeSettersForwardTheirValues)
 {
     Hybrid e(1);

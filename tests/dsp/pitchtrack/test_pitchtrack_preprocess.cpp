@@ -89,6 +89,7 @@ TEST(PitchTrackPreProcess, PassesTheVoiceBandAndRejectsAbove4kHz)
 {
     struct Case { int rate; double hz; double minGain; double maxGain; };
     const Case cases[] = {
+        {44100, 20, 0.97, 1.02}, // the high-pass stage is bypassed: the low end passes
         {8000, 100, 0.97, 1.02},   {44100, 100, 0.97, 1.02},   {96000, 100, 0.97, 1.02},
         {44100, 1000, 0.97, 1.02}, {22050, 5000, 0.0, 0.15},   {44100, 5000, 0.0, 0.15},
         {96000, 5000, 0.0, 0.15},  {44100, 8000, 0.0, 0.05}, // above the new Nyquist: what aliases

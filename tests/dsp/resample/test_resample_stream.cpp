@@ -83,6 +83,12 @@ TEST(ResampleCreate, RefusesBadArgumentsAndReportsMemory)
     }
 }
 
+TEST(ResampleCreate, NullOutIsRefused)
+{
+    EXPECT_EQ(CResampleBase::CreateInstance(nullptr, 3, 1024, 1, 0), kVntInvalidArgument);
+    EXPECT_EQ(CResampleBase::DestroyInstance(nullptr), kVntInvalidArgument);
+}
+
 TEST(ResampleStream, FirstCallSwallowsReach)
 {
     Resampler r(3, 64, 1);

@@ -206,6 +206,54 @@ TEST_F (ComboFixture, DeletingRenumbersAndKeepsTheSelectionOnItsItem)
     }
 }
 
+TEST_F (ComboFixture, AScrolledListShowsTheSelectedRowAndKeepsItsRowsInPlace)
+{
+    juce::StringArray many;
+    for (int i = 0; i < 12; ++i)
+        many.add ("item " + juce::String (i));
+    setItems (many);
+    box->dropDownHeight = 24 + 4 * 22 + 21 + 5; // four rows in view
+
+    for (int selected : { 0, 3, 4, 5, 11 })
+    {
+        SCOPED_TRACE (selected);
+        box->setSelectedItemIndex (selected, juce::dontSendNotification);
+        auto& popup = open();
+        ASSERT_EQ (popup.getViewport().getViewHeight(), 4 * 22);
+        const auto view = popup.getViewport().getViewArea();
+        const auto row = popup.getItem (selected)->getBounds();
+        EXPECT_TRUE (view.contains (row)) << "view " << view.toString() << ", row " << row.toString();
+        popup.close (-1);
+        ASSERT_TRUE (closed());
+    }
+
+    box->setSelectedItemIndex (8, juce::dontSendNotification);
+    auto& popup = open();
+    ASSERT_GT (popup.getViewport().getViewPositionY(), 0) << "scrolled down to the selection";
+    auto rowsOnScreen = [&popup]
+    {
+        juce::StringArray rows;
+        for (int i = 0; i < 12; ++i)
+            rows.add (popup.getItem (i)->getScreenBounds().toString());
+        return rows.joinIntoString (" | ");
+    };
+    const auto before = rowsOnScreen();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (popup.getItem (i)->getY(), 22 * i) << i;
+
+    click (popup.getAddButton());
+    ASSERT_EQ (popup.getMode(), EditablePopupMenu::adding);
+    EXPECT_EQ (rowsOnScreen(), before) << "adding leaves the rows where they are";
+    EXPECT_EQ (popup.getEditor().getBounds(), juce::Rectangle<int> (0, 12 * 22, popup.getItem (0)->getWidth(), 22))
+        << "the new item's row follows the last";
+
+    click (popup.getAddButton()); // an empty text cancels
+    ASSERT_EQ (popup.getMode(), EditablePopupMenu::browsing);
+    EXPECT_EQ (rowsOnScreen(), before) << "cancelling leaves the rows where they are";
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (popup.getItem (i)->getY(), 22 * i) << i;
+}
+
 TEST_F (ComboFixture, UndeletableRowsShowNoDeleteButton)
 {
     box->getUndeletableItems().addArray ({ 0, 2 });

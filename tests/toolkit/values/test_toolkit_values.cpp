@@ -73,6 +73,16 @@ juce::PropertiesFile::Options settingsFileAt (const juce::File& folder)
     o.storageFormat = juce::PropertiesFile::storeAsXML;
     return o;
 }
+
+// The tree a master saved under its key, read back from the file (invalid when none).
+juce::ValueTree savedTree (const juce::File& folder, const juce::String& key)
+{
+    juce::PropertiesFile reread (settingsFileAt (folder));
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (reread.getValue (key)))
+        return {};
+    return juce::ValueTree::readFromData (block.getData(), block.getSize());
+}
 } // namespace
 
 TEST (ScaleDescription, MapsUnmapsAndClampsOnTheBreakpoints)
@@ -277,10 +287,8 @@ TEST (StateModules, SaveTheWholeTreeIntoTheSettingsFile)
         master.notifyChanged ("Mixer");
     }
 
-    juce::PropertiesFile reread (settingsFileAt (folder.getFile()));
-    juce::MemoryBlock block;
-    ASSERT_TRUE (block.fromBase64Encoding (reread.getValue ("Studio")));
-    const auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    const auto tree = savedTree (folder.getFile(), "Studio");
+    ASSERT_TRUE (tree.isValid());
     EXPECT_EQ (tree.getType().toString(), "Studio");
     EXPECT_EQ (tree["zoom"], juce::var (2));
     const auto mixer = tree.getChildWithName ("Mixer");
@@ -298,8 +306,7 @@ TEST (StateModules, ChildrenTellTheirOwnerAndForgetEachOther)
 
     auto child = std::make_unique<InternalStateModul> ("Child", juce::ValueTree ("Child"));
     master.addChild (child.get());
-    EXPECT_EQ (child->getOwner(), nullptr) << "adding clears the owner link";
-    child->setOwner (&master);
+    EXPECT_EQ (child->getOwner(), &master) << "adding makes the module the child's owner";
     child->notifyChanged ({}); // the master saves at once
     EXPECT_TRUE (master.getSettings()->containsKey ("Root"));
 
@@ -312,6 +319,94 @@ TEST (StateModules, ChildrenTellTheirOwnerAndForgetEachOther)
     InternalStateMasterModul nowhere ("Nowhere", juce::PropertiesFile::Options {});
     nowhere.save();
     EXPECT_EQ (nowhere.getSettings(), nullptr) << "no settings file: nothing stored";
+}
+
+TEST (StateModules, HandlesTakenBeforeASaveStillWriteIntoWhatIsSaved)
+{
+    juce::TemporaryFile folder;
+    InternalStateMasterModul master ("Studio", settingsFileAt (folder.getFile()), juce::ValueTree ("Studio"));
+    InternalStateModul mixer ("Mixer", juce::ValueTree ("Mixer"));
+    master.addChild (&mixer);
+
+    auto studioTree = master.getData();
+    auto mixerTree = mixer.getData();
+    juce::Value width = mixerTree.getPropertyAsValue ("width", nullptr);
+    struct Heard : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { names.add (id.toString()); }
+        juce::StringArray names;
+    } heard;
+    mixerTree.addListener (&heard);
+
+    master.save();
+    studioTree.setProperty ("zoom", 3, nullptr);
+    mixerTree.setProperty ("height", 120, nullptr);
+    width = 640;
+    master.save();
+    EXPECT_EQ (heard.names, (juce::StringArray { "height", "width" })) << "the listener still hears its tree";
+
+    const auto saved = savedTree (folder.getFile(), "Studio");
+    EXPECT_EQ (saved["zoom"], juce::var (3));
+    EXPECT_EQ (saved.getChildWithName ("Mixer")["height"], juce::var (120));
+    EXPECT_EQ (saved.getChildWithName ("Mixer")["width"], juce::var (640));
+    mixerTree.removeListener (&heard);
+}
+
+TEST (StateModules, ANotifiedChangeReachesTheMasterFromAnyDepth)
+{
+    juce::TemporaryFile folder;
+    InternalStateMasterModul master ("Studio", settingsFileAt (folder.getFile()), juce::ValueTree ("Studio"));
+    InternalStateModul group ("Group", juce::ValueTree ("Group"));
+    InternalStateModul leaf ("Leaf", juce::ValueTree ("Leaf"));
+    master.addChild (&group);
+    group.addChild (&leaf);
+    EXPECT_EQ (leaf.getOwner(), &group);
+
+    const struct
+    {
+        InternalStateModul* module;
+        int value;
+    } cases[] = { { &group, 1 }, { &leaf, 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.module->getIdentifier().toString());
+        c.module->getData().setProperty ("value", c.value, nullptr);
+        c.module->notifyChanged ({});
+        auto saved = savedTree (folder.getFile(), "Studio"); // saved at once, without the timer
+        if (c.module == &leaf)
+            saved = saved.getChildWithName ("Group");
+        EXPECT_EQ (saved.getChildWithName (c.module->getIdentifier())["value"], juce::var (c.value));
+    }
+
+    // A module moved to another owner reports there only.
+    InternalStateModul other ("Other", juce::ValueTree ("Other"));
+    other.addChild (&leaf);
+    EXPECT_EQ (leaf.getOwner(), &other);
+    EXPECT_FALSE (group.getChildren().contains (&leaf));
+}
+
+TEST (StateModules, TheMasterSavesByItselfAfterAChangeInItsTree)
+{
+    juce::TemporaryFile folder;
+    for (bool withData : { true, false })
+    {
+        SCOPED_TRACE (withData ? "with data" : "without data");
+        InternalStateMasterModul master ("Studio", settingsFileAt (folder.getFile()),
+                                         withData ? juce::ValueTree ("Studio") : juce::ValueTree());
+        InternalStateModul mixer ("Mixer", juce::ValueTree ("Mixer"));
+        master.addChild (&mixer);
+        master.save();
+        EXPECT_FALSE (master.isTimerRunning());
+
+        auto mixerTree = mixer.getData();
+        mixerTree.setProperty ("width", withData ? 300 : 400, nullptr); // no notifyChanged
+        EXPECT_TRUE (master.isTimerRunning());
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return savedTree (folder.getFile(), "Studio").getChildWithName ("Mixer")["width"]
+                                         == juce::var (withData ? 300 : 400); },
+                                3000));
+        EXPECT_FALSE (master.isTimerRunning()) << "one save per burst of changes";
+    }
 }
 
 TEST (KeyMappingAutoSaver, StoresTheMappingsUnderKeyMapping)

@@ -330,6 +330,73 @@ TEST (GestureTracker, TwoFingersApartArePinchAboveOne)
     }
 }
 
+TEST (GestureTracker, TwoSecondFastDragStaysAHorizontalSwipe)
+{
+    MillimetrePixels scale;
+    GestureTracker tracker ({ 2.0, 10.0, 60.0, 5.0 });
+    GestureLog log;
+    tracker.addListener (&log);
+
+    // 60 events a second, 10 mm each: 600 mm/s to the right for two seconds.
+    const juce::Point<int> down { 100, 100 };
+    tracker.pointerDown (0, { 0, down.x, down.y });
+    for (int i = 1; i <= 120; ++i)
+    {
+        SCOPED_TRACE (i);
+        tracker.pointerMoved (0, 0, down, { (juce::int64) i * 1000 / 60, down.x + 10 * i, down.y });
+        ASSERT_EQ (tracker.getKind(), GestureTracker::swipe);
+        ASSERT_EQ (tracker.getSwipeDirection(), GestureTrace::right);
+    }
+    // The swipe's time counts twice, once.
+    EXPECT_EQ (tracker.getKindDurations()[GestureTracker::swipe], 2 * 2000);
+    tracker.pointerUp (0, 0, down, { 2010, down.x + 1210, down.y });
+    EXPECT_EQ (log.lines.back(), "gesture 3");
+}
+
+TEST (GestureTracker, PinchWithOneFingerHeldStillKeepsItsAxis)
+{
+    MillimetrePixels scale;
+    GestureTracker tracker;
+    const int touch = 1;
+
+    // One finger stays put; the other moves 8 mm a step, five steps.
+    const struct
+    {
+        juce::Point<int> still, moving0, step;
+        bool movingFirst;
+        int axis;
+        double scale;
+    } cases[] = {
+        { { 100, 100 }, { 120, 100 }, { 8, 0 }, false, GestureTracker::horizontalAxis, 3.0 },
+        { { 100, 100 }, { 100, 120 }, { 0, 8 }, false, GestureTracker::verticalAxis, 3.0 },
+        { { 100, 100 }, { 80, 100 }, { -8, 0 }, true, GestureTracker::horizontalAxis, 3.0 },
+        { { 100, 100 }, { 100, 160 }, { 0, -8 }, true, GestureTracker::verticalAxis, 1.0 / 3.0 },
+        { { 100, 100 }, { 160, 100 }, { -8, 0 }, false, GestureTracker::horizontalAxis, 1.0 / 3.0 },
+    };
+    juce::int64 t0 = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.axis) + (c.movingFirst ? " moving first" : " still first"));
+        t0 += 10000;
+        const juce::Point<int> first = c.movingFirst ? c.moving0 : c.still;
+        const juce::Point<int> second = c.movingFirst ? c.still : c.moving0;
+        tracker.pointerDown (touch, { t0, first.x, first.y });
+        tracker.pointerDown (touch, { t0, second.x, second.y });
+        for (int i = 1; i <= 5; ++i)
+        {
+            const auto p = c.moving0 + c.step * i;
+            tracker.pointerMoved (touch, t0, c.moving0, { t0 + 30 * i, p.x, p.y });
+        }
+        EXPECT_EQ (tracker.getKind(), GestureTracker::pinch);
+        EXPECT_EQ (tracker.getPinchAxis(), c.axis);
+        EXPECT_NEAR (tracker.getPinchScale(), c.scale, 1e-9) << "the ratio of the fingers' distances";
+        const auto end = c.moving0 + c.step * 5;
+        tracker.pointerUp (touch, t0, c.moving0, { t0 + 200, end.x, end.y });
+        tracker.pointerUp (touch, t0, c.still, { t0 + 200, c.still.x, c.still.y });
+        EXPECT_TRUE (tracker.getTraces().empty());
+    }
+}
+
 TEST (GestureTracker, HeldTouchFiresTheTimerAndSubTrackersFollow)
 {
     MillimetrePixels scale;

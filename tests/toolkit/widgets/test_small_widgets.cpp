@@ -165,6 +165,40 @@ TEST_F (ButtonFixture, AnimatedChangeWaitsForTheTransitionAndIgnoresClicksMeanwh
     EXPECT_EQ (button.getTimerIntervalMs(), 0); // a still state stops the timer
 }
 
+TEST_F (ButtonFixture, AnimatedFirstStateRunsFromTheStartSoItsTimerFinishesTheFirstClick)
+{
+    addStates ({ 30, 0 });
+    EXPECT_EQ (log, std::vector<juce::String> { "entered 0" }) << "the first state is entered when added";
+    EXPECT_EQ (button.getTimerIntervalMs(), 33);
+
+    states[0]->progress = 1.0f;
+    button.mouseUp (mouseUpOn (button));
+    EXPECT_TRUE (button.isChangePending());
+    ASSERT_TRUE (pumpUntil ([this] { return ! button.isChangePending(); }, 2000)) << "the running timer ends the change";
+    EXPECT_EQ (button.getStateIndex(), 1);
+
+    // Later clicks count again.
+    button.mouseUp (mouseUpOn (button));
+    EXPECT_EQ (button.getStateIndex(), 0);
+    EXPECT_EQ (button.getTimerIntervalMs(), 33);
+}
+
+TEST_F (ButtonFixture, AStateWithANegativeRateIsStillAndChangesAtOnce)
+{
+    addStates ({ -5, 0 });
+    EXPECT_EQ (button.getTimerIntervalMs(), 0);
+    log.clear();
+
+    button.mouseUp (mouseUpOn (button));
+    EXPECT_FALSE (button.isChangePending());
+    EXPECT_EQ (button.getStateIndex(), 1);
+    EXPECT_EQ (log, (std::vector<juce::String> { "left 0", "entered 1", "newer state 1", "older state 1",
+                                                 "newer clicked", "older clicked" }));
+    button.mouseUp (mouseUpOn (button));
+    button.mouseUp (mouseUpOn (button));
+    EXPECT_EQ (button.getStateIndex(), 1) << "every click advances";
+}
+
 TEST_F (ButtonFixture, TimerRunsAtTheNewStatesRateInWholeMilliseconds)
 {
     addStates ({ 0, 30, 24, 1000, -5, 7 });
