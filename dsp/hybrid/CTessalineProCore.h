@@ -116,6 +116,18 @@ private:
     void AnchorPositions(bool smooth) noexcept;
     void SilenceWork(int from, int to) noexcept;
 
+    // Output positions at a cycle's end: corrected, nominal, the resampler's lead in output
+    // frames, and its read position (input frames from the next block's start).
+    struct CyclePositions
+    {
+        double corrected;
+        double nominal;
+        double lead;
+        double read;
+    };
+    int CycleOutputFrames() const noexcept;
+    void EndCyclePositions(CyclePositions& p, float g, int produced) const noexcept;
+
     // The parts, each freed by its own class's destroy function. The marks are declared
     // first so that they outlive the analysis and synthesis that read them.
     vntOwned<CPitchMarks, &CPitchMarks::DestroyInstance> pitchMarks;
