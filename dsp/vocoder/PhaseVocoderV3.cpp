@@ -179,6 +179,7 @@ void CPhaseVocoderV3::Reset() noexcept
     factorHop = inputSpacing = 0;
     freezeMode = secondInputEnabled = false;
     passThrough = syncEnabled = true;
+    unityReturnPending = false;
     historyNewest = 0;
 
     inputFrames.Clear();
@@ -207,7 +208,7 @@ void CPhaseVocoderV3::SetFreezeMode(bool freeze) noexcept
 {
     freezeMode = freeze;
     if (freeze)
-        passThrough = false;
+        passThrough = unityReturnPending = false;
 }
 
 void CPhaseVocoderV3::SetNumBins(int bins) noexcept

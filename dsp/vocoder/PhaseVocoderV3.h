@@ -139,7 +139,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
 
     // Step 3, phases (PhaseVocoderV3Phases.cpp)
     void PropagatePhases(int channel, bool markSecondInput) noexcept;
-    void ComputePeakIncrements() noexcept;
+    void ComputePeakIncrements(bool toAnalysisPhases = false) noexcept;
     float AdvanceScale() const noexcept;
     void StorePeakIncrements() noexcept;
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
@@ -226,6 +226,9 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int secondWindowLow = 0, secondWindowHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
+    // The factor came back to exactly 1 from another: once it is in effect, the phases are
+    // put back on the analysis phases and pass-through resumes.
+    bool unityReturnPending = false;
 };
 
 template <class T>

@@ -23,6 +23,17 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
 {
     if (channel == 0 && numPeaks != 0 && previousStepKind < stepKind)
         DetectTransients();
+    // Back at a factor of exactly 1, the phases the other factor left would stay as they are
+    // for good: each peak region keeps the offset its stretch gave it, which no resampling
+    // undoes and which sounds as a delay that differs from region to region (until an onset
+    // happens to reset it). The hop whose frames were placed at the factor of 1 starts over
+    // from the analysis phases and hands the signal through, as a stream that never left 1.
+    const bool backAtUnity = channel == 0 && unityReturnPending && factor == 1.0f;
+    if (backAtUnity)
+    {
+        passThrough = true;
+        unityReturnPending = false;
+    }
     if (hopCount == 1)
         transientOffset = 0;
     const float shift = static_cast<float>(transientOffset) * (1.0f - factor);
@@ -38,7 +49,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     else
     {
         if (channel == 0)
-            ComputePeakIncrements();
+            ComputePeakIncrements(backAtUnity);
         else
             MeasureUsedPhases(channel, shift);
         float* phases = Row(synthesisPhases, channel);
@@ -70,8 +81,15 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
 }
 
 // Channel 0 decides the new synthesis phase of every peak; all channels use its increment.
-void CPhaseVocoderV3::ComputePeakIncrements() noexcept
+// toAnalysisPhases: every peak takes its analysis phase (no increment).
+void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases) noexcept
 {
+    if (toAnalysisPhases)
+    {
+        std::fill_n(Row(sinCosScratch, 0), numPeaks, 0.0f);
+        StorePeakIncrements();
+        return;
+    }
     const int* list = Row(peakList, 0);
     VntTransientState_t* states = Row(transientStates, 0);
     float* advance = Row(phaseAdvance, 0);
