@@ -146,10 +146,14 @@ void CPhaseVocoderV3::StorePeakIncrements() noexcept
     }
 }
 
-// Multiplier from analysis to synthesis phase advance. `factor` lags the requested factor by
-// one hop because this hop's frame is placed at the previous output hop; that holds while the
-// analysis hop stays. When the analysis hop has changed, the frame moved by the new hop, so
-// the multiplier is the previous output hop over the new analysis hop.
+// Multiplier from the measured phase advance (over the input distance between this hop's frame
+// and the last) to the synthesis advance (over their distance at the output). At the output
+// this frame lies one synthesis hop after the last: the previous hop's, by which the
+// accumulator moved when the last frame went out; hence `factor` lags the requested factor by
+// one hop. In the input it lies the current analysis hop after the last. So the multiplier is
+// Hs_old / Ha_new = factor x Ha_old / Ha_new, which is `factor` itself while the analysis hop
+// stays. With `factor` alone, every partial's phase would jump at an analysis-hop change and
+// the overlapping frames would cancel it there.
 float CPhaseVocoderV3::AdvanceScale() const noexcept
 {
     if (factorHop <= 0 || inputSpacing <= 0 || factorHop == inputSpacing)
