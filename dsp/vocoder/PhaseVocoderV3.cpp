@@ -180,6 +180,7 @@ void CPhaseVocoderV3::Reset() noexcept
     freezeMode = secondInputEnabled = false;
     passThrough = syncEnabled = true;
     unityReturnPending = false;
+    secondInputBins = 0;
     historyNewest = 0;
 
     inputFrames.Clear();

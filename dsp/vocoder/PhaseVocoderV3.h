@@ -63,6 +63,9 @@ public:
     void SetSecondInputStartBin(int bin) noexcept { secondInputStartBin = bin; }
     void SetSyncPosition(int position, bool enabled) noexcept;
     bool IsSyncPositionReached() const noexcept { return syncPosition <= syncOffset; }
+    // Bins of the last hop's output that came from the second input (0 without one, or in
+    // pass-through, where it is left out).
+    int GetSecondInputBins() const noexcept { return secondInputBins; }
     int GetAnalysisHopSize() const noexcept { return analysisHopSize; }
     int GetSynthesisHopSize() const noexcept { return synthesisHopSize; }
 
@@ -229,6 +232,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     // The factor came back to exactly 1 from another: once it is in effect, the phases are
     // put back on the analysis phases and pass-through resumes.
     bool unityReturnPending = false;
+    int secondInputBins = 0;
 };
 
 template <class T>

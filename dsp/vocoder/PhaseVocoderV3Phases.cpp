@@ -66,7 +66,12 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     const int B = numBins;
     if (markSecondInput && S < B &&
         static_cast<float>(B - S - counted) / static_cast<float>(B - S) < kSecondInputShare)
+    {
         MarkSecondInputBins(std::max(S, 0), B);
+        counted = B - std::max(S, 0);
+    }
+    if (channel == 0)
+        secondInputBins = markSecondInput && !passThrough ? counted : 0;
 
     if (channel == numChannels - 1)
     {

@@ -348,3 +348,53 @@ TEST(VocoderPhaseRules, AdvanceAcrossAnAnalysisHopChangeFollowsTheOutputDistance
     }
 }
 } // namespace
+
+namespace
+{
+using namespace vnttest;
+
+// The second input of a hop is the signal at the place of that hop's own output: fed back
+// as the second input, the vocoder's own stretched output comes out again, to the sample,
+// whichever bins it takes. A second input placed a few samples off would move the upper
+// partials against the lower ones and leave the output off its own.
+TEST(VocoderSecondInputRules, OwnOutputAsSecondInputComesOutUnchanged)
+{
+    const int N = 4096, ha = 512, length = 40 * N;
+    for (const int hs : {768, 384})
+    {
+        SCOPED_TRACE(testing::Message() << "synthesis hop " << hs);
+        const float factor = static_cast<float>(hs) / static_cast<float>(ha);
+        const Channels in{MakePartials({{441.0, 0.2}, {1102.5, 0.15}, {2205.0, 0.1}, {3307.5, 0.08}, {4851.0, 0.05}},
+                                       kRate, length)};
+        StreamOptions opt;
+        opt.numHops = length / ha - 8;
+        auto own = MakeVocoder(N, ha, hs, 1);
+        const Channels y = Stream(*own, in, opt);
+
+        auto v = MakeVocoder(N, ha, ha, 1);
+        v->EnableSecondInput(true); // before the hop change, which builds its window for Hs
+        v->SetHopSizes(N, ha, hs, factor);
+        v->SetSecondInputStartBin(static_cast<int>(1500.0 / kRate * N));
+        // The vocoder puts out a frame's centre half a frame after it takes the frame in, and the
+        // second input's likewise: the output of a hop is what the second input held N/2
+        // samples earlier.
+        const Channels ahead{std::vector<float>(y[0].begin() + N / 2, y[0].end())};
+        opt.second = &ahead;
+        int taken = 0;
+        opt.beforeHop = [&](CPhaseVocoderV3& voc, int) { taken += voc.GetSecondInputBins() > 0; };
+        const Channels out = Stream(*v, in, opt);
+        EXPECT_GT(taken, opt.numHops / 2) << "hops that took bins from the second input";
+
+        const int skip = 6 * N;
+        const int n = static_cast<int>(out[0].size()) - skip - N;
+        double err = 0.0, ref = 0.0;
+        for (int i = skip; i < skip + n; ++i)
+        {
+            const double d = out[0][i] - y[0][i];
+            err += d * d;
+            ref += static_cast<double>(y[0][i]) * y[0][i];
+        }
+        EXPECT_LT(Db(std::sqrt(err), std::sqrt(ref)), -50.0);
+    }
+}
+} // namespace
