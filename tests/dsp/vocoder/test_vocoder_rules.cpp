@@ -1,7 +1,8 @@
 // Rules of the phase vocoder, each isolated: pass-through resumed when the factor comes back to
 // exactly 1; a former onset held while a factor change is under way; onsets demoted to held
 // by held energy; the whole upper band taken from the second input when under a quarter is
-// left; the phase-advance multiplier across an analysis-hop change.
+// left; the second input placed to the sample; the phase-advance multiplier across an
+// analysis-hop change.
 
 #include <gtest/gtest.h>
 
