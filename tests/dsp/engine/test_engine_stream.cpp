@@ -335,7 +335,8 @@ TEST(EngineStream, PreRollCrossfadeWeighsDryAgainstProcessed)
     for (int j = 0; j < fade; ++j)
     {
         const int i = dry + j;
-        const float d = x[i + 2], w = x[i - lag];
+        // Before the input's first frame the processed signal is silence.
+        const float d = x[i + 2], w = i >= lag ? x[i - lag] : 0.0f;
         differing += std::fabs(d - w) > 0.1f;
         const float expected = (static_cast<float>(fade - j) * d + static_cast<float>(j) * w) / static_cast<float>(fade);
         EXPECT_NEAR(y[i], expected, 1e-6f) << "fade frame " << j << " of " << fade;
