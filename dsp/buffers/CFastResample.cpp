@@ -221,25 +221,57 @@ bool CFastResample::IsExactWalk(double start, float step, int count) noexcept
     return end < std::ldexp(q, 51);
 }
 
-int CFastResample::Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept
+// Frames whose position falls inside the block: trunc(p) < numFrames exactly when
+// p < numFrames. Estimated, then settled on exact positions; false where the positions could
+// round (or the estimate is out of reach), and the serial walk must count instead.
+bool CFastResample::CountExactly(double start, int numFrames, float step, int& total) noexcept
 {
     const double stepWide = step;
-    const double start = position;
-    // Frames whose position falls inside the block: trunc(p) < numFrames exactly when
-    // p < numFrames. Estimated, then settled on exact positions; the serial walk where the
-    // positions could round (or the estimate is out of reach).
     const double estimate = std::ceil((numFrames - start) / stepWide);
     if (!(estimate < static_cast<double>(1 << 28)))
-        return ProduceWalking(numFrames, out, step, outCapacity);
+        return false;
     const int guess = std::max(0, static_cast<int>(estimate));
     if (!IsExactWalk(start, step, guess + 2))
-        return ProduceWalking(numFrames, out, step, outCapacity);
-    int total = guess;
+        return false;
+    total = guess;
     while (total > 0 && start + (total - 1) * stepWide >= numFrames)
         --total;
     while (total <= guess + 1 && start + total * stepWide < numFrames)
         ++total;
-    if (start + total * stepWide < numFrames)
+    return !(start + total * stepWide < numFrames);
+}
+
+int CFastResample::CountOutputFrames(double& position, int numFrames, float step) noexcept
+{
+    if (numFrames < 0 || !IsValidStep(step) || !(position >= 0.0))
+        return 0;
+    const double stepWide = step;
+    int total = 0;
+    double acc = position;
+    if (CountExactly(position, numFrames, step, total))
+    {
+        acc = position + total * stepWide;
+    }
+    else
+    {
+        // ProduceWalking's chain of additions, without the interpolation.
+        total = 0;
+        for (int k = TruncatePosition(acc); k < numFrames; k = TruncatePosition(acc))
+        {
+            acc += stepWide;
+            ++total;
+        }
+    }
+    position = acc - numFrames;
+    return total;
+}
+
+int CFastResample::Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept
+{
+    const double stepWide = step;
+    const double start = position;
+    int total = 0;
+    if (!CountExactly(start, numFrames, step, total))
         return ProduceWalking(numFrames, out, step, outCapacity);
 
     // Every position is start + j x step, as the serial walk's sums are; the walk is no

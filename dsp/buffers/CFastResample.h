@@ -41,6 +41,13 @@ public:
     // 0 for an invalid step or count.
     static int GetMaxOutputFrames(int numFrames, float step) noexcept;
 
+    // The frames a Process call of numFrames input frames at this step writes when it starts at
+    // read position `position` (and its output holds GetMaxOutputFrames), by the same position
+    // arithmetic as Process; `position` becomes the read position the call leaves for the next
+    // block. 0 and no change for an invalid step, count or position. Lets an owner plan the
+    // frames of blocks it has not resampled yet.
+    static int CountOutputFrames(double& position, int numFrames, float step) noexcept;
+
     // True when start + j x step is exact in double for every j from 0 to count, so that adding
     // the step j times one by one gives the same value as one multiply and add (false for a
     // negative or non-finite start). Where it holds, a block's read positions are computed
@@ -58,6 +65,7 @@ public:
 private:
     void FreeBlocks() noexcept;
     int Produce(int numFrames, float* const* out, float step, int outCapacity) noexcept;
+    static bool CountExactly(double start, int numFrames, float step, int& total) noexcept;
     int ProduceWalking(int numFrames, float* const* out, float step, int outCapacity) noexcept;
     static double PassBlockEnd(double acc, int numFrames, double stepWide) noexcept;
     void InterpolatePiece(const int* frameAt, const float* fracAt, int count, float* const* out, int offset) noexcept;

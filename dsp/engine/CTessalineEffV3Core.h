@@ -24,6 +24,9 @@ public:
     void EnableSecondInput(bool enable) noexcept;
     bool IsSecondInputEnabled() const noexcept;
     void SetSecondInputFrequency(float hz) noexcept;
+    // Bins of the last hop's output taken from the second input (a read-only view for owners
+    // and tests).
+    int GetSecondInputBins() const noexcept { return vocoder.GetSecondInputBins(); }
 
 private:
     void AnchorPositions(bool smooth) noexcept override;

@@ -151,6 +151,7 @@ void CTessalineProCore::CoreReset() noexcept
     inputMissing = false;
     missingMarkCycles = 0;
     RefreshBlockSizes();
+    AnchorLatency();
 }
 
 void CTessalineProCore::RefreshBlockSizes() noexcept
@@ -242,13 +243,17 @@ int CTessalineProCore::SetStretchPitchFactor(float* stretch, float* pitch, bool 
         crossoverFrequency = std::min(std::pow(appliedStretch - 1.0f, 3.0f) * kCrossoverHz, sampleRate / 2.0f);
     nestedCore->SetSecondInputFrequency(crossoverFrequency);
 
-    AnchorPositions(smooth);
+    const bool placed = AnchorPositions(smooth);
     RefreshNestedSteps();
     internalStretchFactor = nestedCore->GetInternalStretchFactor();
+    if (placed)
+        AnchorLatency();
     return 0;
 }
 
-void CTessalineProCore::AnchorPositions(bool smooth) noexcept
+// True when the positions were placed anew (the first factor of a stream, or a change that
+// is not smooth); a smooth change leaves the jump to the correction.
+bool CTessalineProCore::AnchorPositions(bool smooth) noexcept
 {
     // w: the output delay in frames; the pitch changes it by w / pitch - w.
     const float w = static_cast<float>(fftSize / 2 - startAnalysisHopSize + analysisHopSize);
@@ -258,10 +263,26 @@ void CTessalineProCore::AnchorPositions(bool smooth) noexcept
         // The jump is worked off by the output resampler over the next hops.
         nominalPosition = anchor;
         currentStretchFactor = GetPositionCorrectionFactor(correctedPosition - anchor);
-        return;
+        return false;
     }
     correctedPosition = nominalPosition = anchor;
     currentStretchFactor = pitchFactor;
+    return true;
+}
+
+// The latency of the stream as its positions were placed: the nested core's delay, the
+// nominal position's offset from the output position (the pitch's share of the delay), the
+// splitter's hop where it differs from the analysis hop, and the resampler's two frames.
+// Before the first cycle the output position is 0, which makes this the latency after
+// creation, a reset or the factor that precedes the first cycle.
+void CTessalineProCore::AnchorLatency() noexcept
+{
+    const int hop = bandSplitter->GetHopSize();
+    const double e = hop == analysisHopSize ? 0.0 : hop;
+    const double nested = nestedCore->GetLatency();
+    const double ip = inversePitchFactor;
+    const double offset = nominalPosition - outputPosition;
+    anchoredLatency = static_cast<int>(std::trunc(e * internalStretchFactor * ip * ip + (nested - offset) + 2.0));
 }
 
 // The base leaves errors below a frame alone, so a pitch move could leave the output up to a
@@ -356,17 +377,12 @@ bool CTessalineProCore::IsFrozen() noexcept { return nestedCore->IsFrozen(); }
 int CTessalineProCore::GetMarkCount() const noexcept { return pitchMarks != nullptr ? pitchMarks->GetCount() : 0; }
 bool CTessalineProCore::IsSecondInputEnabled() const noexcept { return nestedCore->IsSecondInputEnabled(); }
 
+// The latency fixed when the positions were last placed. The running positions grow with the
+// stream (read as they are, the delay would fall by every frame put out), and the correction
+// works every smooth factor change off, so the output keeps this delay.
 int CTessalineProCore::GetLatency() noexcept
 {
-    const int hop = bandSplitter->GetHopSize();
-    const double e = hop == analysisHopSize ? 0.0 : hop;
-    const double nested = nestedCore->GetLatency();
-    if (nominalPosition == correctedPosition)
-    {
-        const double ip = inversePitchFactor;
-        return static_cast<int>(std::trunc(e * internalStretchFactor * ip * ip + (nested - nominalPosition) + 2.0));
-    }
-    return static_cast<int>(std::trunc(nested - e * internalStretchFactor * inversePitchFactor)) + 2;
+    return anchoredLatency;
 }
 
 int CTessalineProCore::GetMaxFramesNeeded() noexcept

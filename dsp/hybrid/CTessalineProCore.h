@@ -12,9 +12,10 @@
 //
 // A cycle is cut into steps: split, marks, pitch-synchronous stretch, the nested engine's
 // steps (its cycles plus one output step each), and the closing output step.
-// Units: frames. Latency: the nested vocoder's FFT size / 2 / pitch + 2 while no position
-// correction runs (2050 at 44.1 kHz and pitch 1); the splitter's hop adds to it only when
-// it differs from the analysis hop. Initial need: splitter size / 2 + FFT size / 2.
+// Units: frames. Latency: the nested vocoder's FFT size / 2 + 2 and the pitch's share of the
+// delay, fixed when the stream's positions are placed (2050 at 44.1 kHz and pitch 1) and kept
+// while it runs; the splitter's hop adds to it only when it differs from the analysis hop.
+// Initial need: splitter size / 2 + FFT size / 2.
 // Init allocates (throws std::bad_alloc, which the factory turns into a result code); every
 // other call is real-time safe. One thread at a time.
 
@@ -113,8 +114,21 @@ private:
     void RefreshNestedSteps() noexcept;
     int CountNestedSteps(int firstHop, int hops) const noexcept;
     int NestedHopSteps(int hop) const noexcept;
-    void AnchorPositions(bool smooth) noexcept;
+    bool AnchorPositions(bool smooth) noexcept;
+    void AnchorLatency() noexcept;
     void SilenceWork(int from, int to) noexcept;
+
+    // Output positions at a cycle's end: corrected, nominal, the resampler's lead in output
+    // frames, and its read position (input frames from the next block's start).
+    struct CyclePositions
+    {
+        double corrected;
+        double nominal;
+        double lead;
+        double read;
+    };
+    int CycleOutputFrames() const noexcept;
+    void EndCyclePositions(CyclePositions& p, float g, int produced) const noexcept;
 
     // The parts, each freed by its own class's destroy function. The marks are declared
     // first so that they outlive the analysis and synthesis that read them.
@@ -136,6 +150,7 @@ private:
     float hopSizeFactor = 1.0f;
     // Output frames the resampler's read position is ahead of the last block's end.
     double resamplerLead = 0.0;
+    int anchoredLatency = 0;
     bool inputMissing = false;
     CTBuffer<float> workBuffer;
     CTBuffer<float> fullBandBuffer;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/CTessalineEffV3Core.h"
 #include "engine/CTessalineV3Direct.h"
@@ -156,20 +157,36 @@ int CTessalineProCore::FinishCycle(float** out) noexcept
     // What no nested hop wrote in this cycle (a dry queue, a factor change inside the
     // cycle) goes out as silence, never as the high band or an older cycle's output.
     SilenceWork(nestedOutputOffset, outputBlockSize);
-    const float g = GetPositionCorrectionFactor(correctedPosition - nominalPosition);
+    CyclePositions p{correctedPosition, nominalPosition, resamplerLead, 0.0};
+    const float g = GetPositionCorrectionFactor(p.corrected - p.nominal);
     currentStretchFactor = g;
-    const float nominalStep = static_cast<float>(outputBlockSize) / pitchFactor;
-    outputPosition += nominalStep;
-    nominalPosition += nominalStep;
-    const int produced = ResampleOutput(workBuffer.data, std::min(outputBlockSize, workBuffer.length), out, g);
-    // The corrected position follows the frames the resampler really wrote and where it
-    // will read next, not the nominal block / g: whole output frames and a read position
-    // carried across blocks would otherwise leave a part of a frame unaccounted for at
-    // every factor change, and the stream off its latency once the factor is back.
-    const double lead = outputResampler.GetPosition() / g;
-    correctedPosition += produced - lead + resamplerLead;
-    resamplerLead = lead;
+    outputPosition += static_cast<float>(outputBlockSize) / pitchFactor;
+    const int produced = ResampleOutput(workBuffer.data, CycleOutputFrames(), out, g);
+    p.read = outputResampler.GetPosition();
+    EndCyclePositions(p, g, produced);
+    correctedPosition = p.corrected;
+    nominalPosition = p.nominal;
+    resamplerLead = p.lead;
     return produced;
+}
+
+int CTessalineProCore::CycleOutputFrames() const noexcept
+{
+    return std::min(outputBlockSize, workBuffer.length);
+}
+
+// The positions at a cycle's end, for the cycle that ran and for the look-ahead's: the
+// nominal position moves by the block at the pitch factor, the corrected one by the frames
+// the resampler really wrote and where it will read next (p.read), not the nominal block / g:
+// whole output frames and a read position carried across blocks would otherwise leave a part
+// of a frame unaccounted for at every factor change, and the stream off its latency once the
+// factor is back.
+void CTessalineProCore::EndCyclePositions(CyclePositions& p, float g, int produced) const noexcept
+{
+    p.nominal += static_cast<float>(outputBlockSize) / pitchFactor;
+    const double lead = p.read / g;
+    p.corrected += produced - lead + p.lead;
+    p.lead = lead;
 }
 
 void CTessalineProCore::SilenceWork(int from, int to) noexcept
@@ -207,23 +224,25 @@ int CTessalineProCore::GetNumOfProcessSteps(int frames) noexcept
 {
     if (frames == 0)
         return cycleNestedSteps + stepsPerCycle;
-    // Simulated cycles until more than `frames` output frames are out. The correction's
-    // error memory is part of the state, so the simulation must not keep what it changes.
+    // Simulated cycles until more than `frames` output frames are out, each ending as a real
+    // cycle does: the resampler's frames counted from its carried read position, the positions
+    // moved by the same rule. The correction's error memory is part of the state, so the
+    // simulation must not keep what it changes.
     const float savedMaxError = maxPositionError;
     const int hopsPerCycle = GetNestedHopsPerCycle();
-    double produced = -static_cast<double>(frames);
-    double corrected = correctedPosition;
-    double nominal = nominalPosition;
+    const int block = CycleOutputFrames();
+    CyclePositions p{correctedPosition, nominalPosition, resamplerLead, outputResampler.GetPosition()};
+    int64_t produced = 0;
     int steps = 0;
     int hops = 0;
-    for (int n = 0; std::trunc(produced) <= 0.0 && n < kMaxSimulatedCycles; ++n)
+    for (int n = 0; produced <= frames && n < kMaxSimulatedCycles; ++n)
     {
         steps += CountNestedSteps(hops, hopsPerCycle) + stepsPerCycle;
         hops += hopsPerCycle;
-        const float g = GetPositionCorrectionFactor(corrected - nominal);
-        corrected += static_cast<float>(outputBlockSize) / g;
-        nominal += static_cast<float>(outputBlockSize) / pitchFactor;
-        produced += static_cast<float>(outputBlockSize) / g;
+        const float g = GetPositionCorrectionFactor(p.corrected - p.nominal);
+        const int written = CFastResample::CountOutputFrames(p.read, block, g);
+        EndCyclePositions(p, g, written);
+        produced += written;
     }
     maxPositionError = savedMaxError;
     return steps;

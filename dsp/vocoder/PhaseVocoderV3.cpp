@@ -179,6 +179,8 @@ void CPhaseVocoderV3::Reset() noexcept
     factorHop = inputSpacing = 0;
     freezeMode = secondInputEnabled = false;
     passThrough = syncEnabled = true;
+    unityReturnPending = false;
+    secondInputBins = 0;
     historyNewest = 0;
 
     inputFrames.Clear();
@@ -207,7 +209,7 @@ void CPhaseVocoderV3::SetFreezeMode(bool freeze) noexcept
 {
     freezeMode = freeze;
     if (freeze)
-        passThrough = false;
+        passThrough = unityReturnPending = false;
 }
 
 void CPhaseVocoderV3::SetNumBins(int bins) noexcept

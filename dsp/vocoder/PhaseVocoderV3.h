@@ -63,6 +63,9 @@ public:
     void SetSecondInputStartBin(int bin) noexcept { secondInputStartBin = bin; }
     void SetSyncPosition(int position, bool enabled) noexcept;
     bool IsSyncPositionReached() const noexcept { return syncPosition <= syncOffset; }
+    // Bins of the last hop's output that came from the second input (0 without one, or in
+    // pass-through, where it is left out).
+    int GetSecondInputBins() const noexcept { return secondInputBins; }
     int GetAnalysisHopSize() const noexcept { return analysisHopSize; }
     int GetSynthesisHopSize() const noexcept { return synthesisHopSize; }
 
@@ -139,7 +142,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
 
     // Step 3, phases (PhaseVocoderV3Phases.cpp)
     void PropagatePhases(int channel, bool markSecondInput) noexcept;
-    void ComputePeakIncrements() noexcept;
+    void ComputePeakIncrements(bool toAnalysisPhases = false) noexcept;
     float AdvanceScale() const noexcept;
     void StorePeakIncrements() noexcept;
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
@@ -226,6 +229,10 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int secondWindowLow = 0, secondWindowHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
+    // The factor came back to exactly 1 from another: once it is in effect, the phases are
+    // put back on the analysis phases and pass-through resumes.
+    bool unityReturnPending = false;
+    int secondInputBins = 0;
 };
 
 template <class T>

@@ -23,6 +23,17 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
 {
     if (channel == 0 && numPeaks != 0 && previousStepKind < stepKind)
         DetectTransients();
+    // Back at a factor of exactly 1, the phases the other factor left would stay as they are
+    // for good: each peak region keeps the offset its stretch gave it, which no resampling
+    // undoes and which sounds as a delay that differs from region to region (until an onset
+    // happens to reset it). The hop whose frames were placed at the factor of 1 starts over
+    // from the analysis phases and hands the signal through, as a stream that never left 1.
+    const bool backAtUnity = channel == 0 && unityReturnPending && factor == 1.0f;
+    if (backAtUnity)
+    {
+        passThrough = true;
+        unityReturnPending = false;
+    }
     if (hopCount == 1)
         transientOffset = 0;
     const float shift = static_cast<float>(transientOffset) * (1.0f - factor);
@@ -38,7 +49,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     else
     {
         if (channel == 0)
-            ComputePeakIncrements();
+            ComputePeakIncrements(backAtUnity);
         else
             MeasureUsedPhases(channel, shift);
         float* phases = Row(synthesisPhases, channel);
@@ -55,7 +66,12 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     const int B = numBins;
     if (markSecondInput && S < B &&
         static_cast<float>(B - S - counted) / static_cast<float>(B - S) < kSecondInputShare)
+    {
         MarkSecondInputBins(std::max(S, 0), B);
+        counted = B - std::max(S, 0);
+    }
+    if (channel == 0)
+        secondInputBins = markSecondInput && !passThrough ? counted : 0;
 
     if (channel == numChannels - 1)
     {
@@ -70,8 +86,15 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
 }
 
 // Channel 0 decides the new synthesis phase of every peak; all channels use its increment.
-void CPhaseVocoderV3::ComputePeakIncrements() noexcept
+// toAnalysisPhases: every peak takes its analysis phase (no increment).
+void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases) noexcept
 {
+    if (toAnalysisPhases)
+    {
+        std::fill_n(Row(sinCosScratch, 0), numPeaks, 0.0f);
+        StorePeakIncrements();
+        return;
+    }
     const int* list = Row(peakList, 0);
     VntTransientState_t* states = Row(transientStates, 0);
     float* advance = Row(phaseAdvance, 0);
@@ -128,10 +151,14 @@ void CPhaseVocoderV3::StorePeakIncrements() noexcept
     }
 }
 
-// Multiplier from analysis to synthesis phase advance. `factor` lags the requested factor by
-// one hop because this hop's frame is placed at the previous output hop; that holds while the
-// analysis hop stays. When the analysis hop has changed, the frame moved by the new hop, so
-// the multiplier is the previous output hop over the new analysis hop.
+// Multiplier from the measured phase advance (over the input distance between this hop's frame
+// and the last) to the synthesis advance (over their distance at the output). At the output
+// this frame lies one synthesis hop after the last: the previous hop's, by which the
+// accumulator moved when the last frame went out; hence `factor` lags the requested factor by
+// one hop. In the input it lies the current analysis hop after the last. So the multiplier is
+// Hs_old / Ha_new = factor x Ha_old / Ha_new, which is `factor` itself while the analysis hop
+// stays. With `factor` alone, every partial's phase would jump at an analysis-hop change and
+// the overlapping frames would cancel it there.
 float CPhaseVocoderV3::AdvanceScale() const noexcept
 {
     if (factorHop <= 0 || inputSpacing <= 0 || factorHop == inputSpacing)

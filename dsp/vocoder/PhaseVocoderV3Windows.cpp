@@ -57,6 +57,7 @@ float CPhaseVocoderV3::SetHopSizes(int frameSize_, int analysisHop, int synthesi
         if (secondInputEnabled)
             BuildSecondInputHalf(synthesisHop, true);
 
+        unityReturnPending = newFactor == 1.0f && !passThrough && hopCount > 0;
         requestedFactor = newFactor;
         synthesisHopSize = outputHopSize = synthesisHop;
         analysisHopSize = analysisHop;

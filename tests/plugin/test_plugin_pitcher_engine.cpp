@@ -1,5 +1,6 @@
-// The real-time pitcher with the library's engines: latency by sample rate and a shifted tone.
-// A mode whose core this build does not offer yet is skipped.
+// The real-time pitcher with the library's engines: latency by sample rate, a shifted tone,
+// and no cycle larger than the engine's own limit over glides and held factors. The plug-in
+// ships with these engines, so each must be made at every rate.
 
 #include <cmath>
 #include <vector>
@@ -16,14 +17,6 @@ using namespace TessalinePitchV2;
 
 namespace
 {
-
-bool engineAvailable(int mode, int rate)
-{
-    CTessalineProV3DirectIf* engine = nullptr;
-    const int result = CTessalineProV3DirectIf::CreateInstance(&engine, 1, float(rate), mode, 0.1f);
-    CTessalineProV3DirectIf::DestroyInstance(engine);
-    return result == kVntOk;
-}
 
 EngineFactory factoryFor(int mode)
 {
@@ -59,34 +52,27 @@ TEST(PluginPitcherEngine, LatencyBySampleRate)
 {
     EXPECT_EQ(expectedLatency(kVntEngineHybrid, 44100), 7170);
     EXPECT_EQ(expectedLatency(kVntEngineHybrid, 48000), 7170);
-    int tested = 0;
     for (const int mode : { int(kVntEngineHybrid), int(kVntEnginePhaseVocoder) })
         for (const int rate : { 22050, 44100, 48000, 96000, 192000 })
         {
-            if (!engineAvailable(mode, rate))
-                continue;
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << rate << " Hz");
             CTessalineRTPitcher_V2 pitcher(nullptr, factoryFor(mode));
-            ASSERT_EQ(pitcher.init(rate, 2), 0);
+            ASSERT_EQ(pitcher.init(rate, 2), CTessalineRTPitcher_V2::kReady);
+            ASSERT_TRUE(pitcher.hasEngine());
             EXPECT_EQ(pitcher.getLatency(), expectedLatency(mode, rate));
-            ++tested;
         }
-    if (tested == 0)
-        GTEST_SKIP() << "no engine core in this build yet";
 }
 
 TEST(PluginPitcherEngine, ToneComesOutShifted)
 {
     constexpr int rate = 44100;
-    int tested = 0;
     for (const int mode : { int(kVntEngineHybrid), int(kVntEnginePhaseVocoder) })
     {
-        if (!engineAvailable(mode, rate))
-            continue;
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         test::HostWithParameters h;
         CTessalineRTPitcher_V2 pitcher(&h.host.shared.pitcher, factoryFor(mode));
-        ASSERT_EQ(pitcher.init(rate, 1), 0);
+        ASSERT_EQ(pitcher.init(rate, 1), CTessalineRTPitcher_V2::kReady);
+        ASSERT_TRUE(pitcher.hasEngine());
         h.params.pitch->setValue(0.75f); // factor 2^0.5
 
         auto x = vnttest::MakeSine(440.0, rate, 3 * rate, 0.5);
@@ -99,8 +85,43 @@ TEST(PluginPitcherEngine, ToneComesOutShifted)
         const double expected = 440.0 * std::sqrt(2.0);
         EXPECT_NEAR(vnttest::ToneFrequency(tail, rate, expected, 40.0, rate), expected, 1.0);
         EXPECT_GT(vnttest::Rms(tail, rate), 0.2);
-        ++tested;
     }
-    if (tested == 0)
-        GTEST_SKIP() << "no engine core in this build yet";
+}
+
+// The hybrid engine through the pitcher over glides (the pitch moving every block, 0.5 to 2
+// and back) and held factors (each reached at once and held while the correction works it
+// off), at the plug-in's common rates and in blocks of odd sizes: every cycle's output fits
+// what the pitcher reserved for it, none is dropped, and the output stays finite.
+TEST(PluginPitcherEngine, NoCycleOutgrowsItsLimitOverGlidesAndHeldFactors)
+{
+    for (const int rate : { 44100, 48000, 96000 })
+    {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        CTessalineRTPitcher_V2 pitcher;
+        ASSERT_EQ(pitcher.init(rate, 2), CTessalineRTPitcher_V2::kReady);
+        ASSERT_TRUE(pitcher.hasEngine());
+        const int frames = 8 * rate;
+        std::vector<float> left = vnttest::MakeNoise(3, frames, 0.5f), right = vnttest::MakeNoise(4, frames, 0.5f);
+        const int blocks[] = { 512, 33, 1024, 4096, 100, 2048, 7 };
+        bool finite = true;
+        int n = 0;
+        for (int pos = 0, b = 0; pos < frames; pos += n, ++b)
+        {
+            n = std::min(blocks[b % 7], frames - pos);
+            const double t = double(pos) / rate;
+            float pitch = 1.0f;
+            if (t < 4.0) // a glide out and back, twice per second
+                pitch = float(std::pow(2.0, std::sin(2.0 * M_PI * t / 2.0)));
+            else // held factors, a second each
+                pitch = t < 5.0 ? 0.5f : t < 6.0 ? 2.0f : t < 7.0 ? 0.75f : 1.0f;
+            pitcher.setPitchFactor(pitch);
+            float* ch[2] = { left.data() + pos, right.data() + pos };
+            ASSERT_EQ(pitcher.process(ch, n, ch), 0);
+            for (int i = 0; i < n && finite; ++i)
+                finite = std::isfinite(ch[0][i]) && std::isfinite(ch[1][i]);
+        }
+        EXPECT_EQ(pitcher.getOversizedCycles(), 0);
+        EXPECT_TRUE(finite);
+        EXPECT_GT(pitcher.getFramesProduced(), frames - pitcher.getLatency() - 8192);
+    }
 }

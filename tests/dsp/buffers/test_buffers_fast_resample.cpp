@@ -538,3 +538,48 @@ TEST(BuffersFastResample, ExactWalkNeedsRoomBelowTheCoarsestCommonBit)
         EXPECT_EQ(CFastResample::IsExactWalk(c.start, c.step, c.count), c.exact)
             << c.start << " + j x " << c.step << " up to " << c.count;
 }
+
+// The plan of a block (frames written, read position left) is what Process then does, block
+// after block with the step changing as a position correction changes it; and where the
+// positions could round, it is the serial walk's.
+TEST(BuffersFastResample, CountOutputFramesPlansWhatProcessWrites)
+{
+    const unsigned seed = TestSeed();
+    std::mt19937 rng(seed);
+    const float steps[] = {1.0f / 1.5f, 1.0f / 0.75f, 0.66671f, 1.33329f, 1.0f, 1.0f + 0x1p-23f, 0.5f - 0x1p-25f, 2.7f};
+    const Signal in = Noise(1, 700, seed);
+    std::vector<float> out(4000);
+    for (int mode : kModes)
+    {
+        auto r = Made(1, 700, mode);
+        double planned = 0.0;
+        for (int block = 0; block < 2000; ++block)
+        {
+            const int n = static_cast<int>(rng() % 701);
+            const float step = steps[rng() % (sizeof(steps) / sizeof(steps[0]))];
+            const int count = CFastResample::CountOutputFrames(planned, n, step);
+            const float* ip[1] = {in[0].data()};
+            float* op[1] = {out.data()};
+            ASSERT_EQ(r->Process(ip, n, op, step), count) << "seed " << seed << " block " << block;
+            ASSERT_EQ(r->GetPosition(), planned) << "seed " << seed << " block " << block;
+        }
+    }
+
+    // Starts whose low bits leave no room for exact products: the chain of additions counts.
+    for (const double start : {0.5 + 0x1p-40, 1.0 / 3.0, 0.0})
+        for (const float step : {1.5f, 0.75f, 1.0f + 0x1p-23f})
+        {
+            double a = start;
+            int walked = 0;
+            for (; static_cast<long>(a) < 4000; a += static_cast<double>(step))
+                ++walked;
+            double position = start;
+            EXPECT_EQ(CFastResample::CountOutputFrames(position, 4000, step), walked) << start << " " << step;
+            EXPECT_EQ(position, a - 4000.0) << start << " " << step;
+        }
+
+    double position = 0.25;
+    EXPECT_EQ(CFastResample::CountOutputFrames(position, 100, 0.0f), 0);
+    EXPECT_EQ(CFastResample::CountOutputFrames(position, -1, 1.0f), 0);
+    EXPECT_EQ(position, 0.25) << "refused plans move nothing";
+}

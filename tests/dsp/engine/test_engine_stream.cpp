@@ -289,6 +289,61 @@ TEST(EngineStream, PreRollRefusesFactorsAndHoldsSync)
     EXPECT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
 }
 
+// The pre-roll's crossfade where the dry and the processed signal differ (the stand-in core's
+// delay does not line them up): each frame of the fade weighs the dry frame by (n - i) / n
+// and the processed one by i / n, with n the fade's length; before it the dry input plays,
+// after it the processed signal alone.
+TEST(EngineStream, PreRollCrossfadeWeighsDryAgainstProcessed)
+{
+    const int delay = 700;
+    Engine e(1, delay);
+    ASSERT_EQ(e.result, kVntOk);
+    const int total = kInitial + 30 * kBlock;
+    const EngineSignal input = EngineNoise(1, total, 21, 1.0f);
+    const std::vector<float>& x = input[0];
+    std::vector<float*> in = {const_cast<float*>(x.data())};
+    Buffers out(1, 8 * kBlock);
+    const int dry = e->ProcessFirstPreRoll(in.data(), kInitial, out.p(), kVntEnginePhaseVocoder);
+    ASSERT_GT(dry, 0);
+    std::vector<float> y(out.data[0].begin(), out.data[0].begin() + dry);
+    int fed = kInitial;
+    while (fed + e->GetFramesNeeded() <= total)
+    {
+        const int need = e->GetFramesNeeded();
+        std::vector<float*> next = {const_cast<float*>(x.data()) + fed};
+        const int r = RunCycle(*e.engine, next.data(), need, out.p());
+        fed += need;
+        y.insert(y.end(), out.data[0].begin(), out.data[0].begin() + r);
+    }
+    // The dry signal is the input past the resampler's two frames; the processed one the
+    // input delayed by some lag, found where it plays alone.
+    const int fade = kBlock / 4; // a quarter of the analysis hop
+    ASSERT_GT(static_cast<int>(y.size()), dry + fade + 2000);
+    for (int i = 0; i < dry; ++i)
+        ASSERT_EQ(y[i], x[i + 2]) << "dry frame " << i;
+    int lag = -1;
+    for (int d = 0; d < 4 * kBlock && lag < 0; ++d)
+    {
+        bool same = true;
+        for (int i = dry + fade; i < dry + fade + 1000 && same; ++i)
+            same = i - d >= 0 && y[i] == x[i - d];
+        if (same)
+            lag = d;
+    }
+    ASSERT_GE(lag, 0) << "after the fade the processed signal alone";
+    int differing = 0;
+    for (int j = 0; j < fade; ++j)
+    {
+        const int i = dry + j;
+        // Before the input's first frame the processed signal is silence.
+        const float d = x[i + 2], w = i >= lag ? x[i - lag] : 0.0f;
+        differing += std::fabs(d - w) > 0.1f;
+        const float expected = (static_cast<float>(fade - j) * d + static_cast<float>(j) * w) / static_cast<float>(fade);
+        EXPECT_NEAR(y[i], expected, 1e-6f) << "fade frame " << j << " of " << fade;
+    }
+    EXPECT_GT(differing, fade / 2) << "dry and processed differ where they are weighed";
+}
+
 TEST(EngineStream, StretchToPositionChecksItsArguments)
 {
     Engine e(1, 0);

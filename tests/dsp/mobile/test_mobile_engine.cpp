@@ -187,3 +187,54 @@ TEST(MobileEngine, SecondInputAndSyncPointAreNotOffered)
     EXPECT_EQ(core.GetFormantFactor(), 0.0f);
 }
 } // namespace
+
+namespace
+{
+// Mode 2's pre-roll lets its hops grow by up to 4 (the hybrid's stop at 2) and plays the
+// whole scaled synthesis hop of dry input (less the resampler's two frames of delay), skipping
+// none of it: at stretch 4 (hops 128 and 512) they are 512 and 2048 while the pre-roll lasts,
+// and back when it ends. The stream then runs on at the stretch.
+TEST(MobileEngine, PreRollScalesHopsUpToFourAndSkipsNothing)
+{
+    Mode2 e(1);
+    ASSERT_EQ(e.result, kVntOk);
+    float stretch = 4.0f;
+    ASSERT_EQ(e->SetStretchPitchFactor(stretch, 1.0f, false), kVntOk);
+    CTessalineCoreBase& core = e.Core();
+    const int a0 = core.GetAnalysisHopSize(), s0 = core.GetSynthesisHopSize();
+    ASSERT_EQ(a0, 128);
+    ASSERT_EQ(s0, 512);
+    const int total = static_cast<int>(3.0 * kRate);
+    const EngineSignal input = EngineNoise(1, total, 17, 0.5f);
+    std::vector<float> out(1 << 16);
+    float* o[] = {out.data()};
+    float* in[] = {const_cast<float*>(input[0].data())};
+    int fed = e->GetInitialFramesNeeded();
+    const int dry = e->ProcessFirstPreRoll(in, fed, o, kVntEngineMobile);
+    EXPECT_EQ(core.GetAnalysisHopSize(), 4 * a0);
+    EXPECT_EQ(core.GetSynthesisHopSize(), 4 * s0);
+    ASSERT_EQ(dry, 4 * s0 - 2) << "the scaled hop, less the resampler's two frames: no skip";
+    for (int i = 0; i < dry; ++i)
+        ASSERT_EQ(out[i], input[0][i]) << "dry frame " << i;
+
+    int produced = dry;
+    for (int cycle = 0; cycle < 400; ++cycle)
+    {
+        const int need = e->GetFramesNeeded();
+        if (fed + need > total)
+            break;
+        const int steps = e->GetNumOfProcessSteps();
+        float* next[] = {in[0] + fed};
+        e->SetInput(next, need);
+        fed += need;
+        for (int k = 0; k < steps; ++k)
+            e->ProcessStep();
+        const int n = e->GetOutput(o);
+        ASSERT_TRUE(AllFinite(std::vector<float>(out.begin(), out.begin() + n)));
+        produced += n;
+    }
+    EXPECT_EQ(core.GetAnalysisHopSize(), a0) << "hops restored after the pre-roll";
+    EXPECT_EQ(core.GetSynthesisHopSize(), s0);
+    EXPECT_NEAR(static_cast<double>(produced) / fed, 4.0, 0.2) << "the stream runs at its stretch";
+}
+} // namespace

@@ -54,6 +54,7 @@ struct CPhaseVocoderV3Inspector
     static float* RegionFlux(V& v) { return V::Row(v.regionFlux, 0); }
     static float* RegionEnergy(V& v) { return V::Row(v.regionEnergy, 0); }
     static void DetectTransients(V& v) { v.DetectTransients(); }
+    static void PropagatePhases(V& v, int channel, bool markSecondInput) { v.PropagatePhases(channel, markSecondInput); }
     static void FindFrequencyBins(V& v) { v.FindFrequencyBins(); }
     static int CollectCandidates(V& v) { return v.CollectCandidates(); }
     static float& OnsetGainRef(V& v) { return v.onsetGain; }

@@ -1,6 +1,8 @@
 // Timing of the processor's wet signal after pitch moves, measured on the output by
 // cross-correlation with the input: once the pitch is back at 1 (after a held factor, a glide
-// or a freeze), the output is the input delayed by exactly the latency the host was told.
+// or a freeze), the output is the input delayed by exactly the latency the host was told. A
+// click train's onsets reset the vocoder's phases by themselves; noise has none, so its delay
+// after a move is the phases' as the move left them.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,7 @@ struct Move
     float pitch; // factor held (or the glide's far end) for `seconds`
     double seconds;
     Kind kind = Kind::hold;
+    bool noise = false; // noise instead of clicks; its delay is within a frame of the latency
 };
 
 class ProcessorDrift : public ::testing::TestWithParam<Move>
@@ -43,7 +46,7 @@ std::string moveName(const ::testing::TestParamInfo<Move>& info)
 {
     const char* kinds[] = { "hold", "glide", "freeze" };
     const auto& m = info.param;
-    return std::string(kinds[int(m.kind)]) + "_" + std::to_string(int(m.rate)) + "Hz_pitch"
+    return std::string(kinds[int(m.kind)]) + (m.noise ? "_noise_" : "_") + std::to_string(int(m.rate)) + "Hz_pitch"
            + std::to_string(int(std::lround(m.pitch * 100.0f))) + "_" + std::to_string(info.index);
 }
 
@@ -62,7 +65,7 @@ TEST_P(ProcessorDrift, WetReturnsToTheReportedLatency)
     const double moveAt = 1.0, backAt = moveAt + m.seconds;
     const int frames = int((backAt + 4.0) * m.rate);
     const int period = int(m.rate / 5.0);
-    const auto x = vnttest::MakeClickTrain(period, period / 3, frames, 0.8f);
+    const auto x = m.noise ? vnttest::MakeNoise(9, frames, 0.5f) : vnttest::MakeClickTrain(period, period / 3, frames, 0.8f);
     std::vector<float> y(static_cast<size_t>(frames));
     juce::AudioBuffer<float> block(1, blockSize);
     juce::MidiBuffer midi;
@@ -97,7 +100,10 @@ TEST_P(ProcessorDrift, WetReturnsToTheReportedLatency)
     std::printf("%.0f Hz, kind %d, pitch %.2f for %.2f s: latency %d, before %d, after %d\n", m.rate, int(m.kind),
                 m.pitch, m.seconds, latency, before, after);
     EXPECT_EQ(before, latency);
-    EXPECT_EQ(after, latency);
+    if (m.noise)
+        EXPECT_NEAR(after, latency, 1);
+    else
+        EXPECT_EQ(after, latency);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ProcessorDrift,
@@ -106,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Moves, ProcessorDrift,
                                            Move{ 48000.0, 1.5f, 1.3 }, Move{ 96000.0, 0.6f, 1.0 },
                                            Move{ 44100.0, 0.5f, 2.0, Kind::glide }, Move{ 44100.0, 2.0f, 1.7, Kind::glide },
                                            Move{ 44100.0, 1.0f, 1.0, Kind::freeze },
-                                           Move{ 48000.0, 1.0f, 0.33, Kind::freeze }),
+                                           Move{ 48000.0, 1.0f, 0.33, Kind::freeze },
+                                           Move{ 44100.0, 0.75f, 1.0, Kind::hold, true },
+                                           Move{ 44100.0, 1.26f, 1.0, Kind::hold, true },
+                                           Move{ 44100.0, 2.0f, 1.0, Kind::hold, true },
+                                           Move{ 48000.0, 0.75f, 1.0, Kind::hold, true },
+                                           Move{ 48000.0, 1.26f, 1.0, Kind::hold, true },
+                                           Move{ 48000.0, 2.0f, 1.0, Kind::hold, true },
+                                           Move{ 96000.0, 0.75f, 1.0, Kind::hold, true },
+                                           Move{ 96000.0, 1.26f, 1.0, Kind::hold, true },
+                                           Move{ 96000.0, 2.0f, 1.0, Kind::hold, true },
+                                           Move{ 44100.0, 0.5f, 2.0, Kind::glide, true }),
                          moveName);
 } // namespace
