@@ -8,6 +8,7 @@
 
 #include "FactoryInfo.h"
 #include "PluginHost.h"
+#include "support/BundleSettings.h"
 #include "engine/CTessalineProV3DirectIf.h"
 
 namespace
@@ -39,22 +40,9 @@ protected:
         return block;
     }
 
-    // The plug-in's own settings element, from the component chunk inside the host's state
-    // (the values the processor holds, whatever the host has cached).
     static std::unique_ptr<juce::XmlElement> settingsOf(juce::AudioPluginInstance& p)
     {
-        const auto state = stateOf(p);
-        const auto host = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
-        if (host == nullptr || host->getChildByName("IComponent") == nullptr)
-            return nullptr;
-        juce::MemoryBlock component;
-        if (!component.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText()))
-            return nullptr;
-        const auto* bytes = static_cast<const char*>(component.getData());
-        for (size_t i = 0; i + 8 < component.getSize(); ++i)
-            if (std::memcmp(bytes + i, "VC2!", 4) == 0)
-                return juce::AudioProcessor::getXmlFromBinary(bytes + i, int(component.getSize() - i));
-        return nullptr;
+        return vnttest::bundleSettingsOf(p);
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
