@@ -18,6 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Row lengths of the sliding buffers, in input buffer lengths and frames.
 constexpr int kInputSpan = 2;
 constexpr int kAccumulatorSpan = 4;
+// How far above the input frame's peak a corrected frame may reach (see LimitPeak).
+constexpr float kPeakHeadroom = 1.5f;
 
 void Zero(float* p, int n) noexcept
 {
@@ -66,6 +68,23 @@ void WindowAndAccumulate(float* out, float* acc, const float* input, const float
         out[j] = x;
         acc[j] += (x * scale) * window[j];
     }
+}
+
+// The largest |a[j] x w[j]|, or |a[j]| when w is null.
+float LargestMagnitude(const float* a, const float* w, int n) noexcept
+{
+    V4 largest = {0.0f, 0.0f, 0.0f, 0.0f};
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        V4 x = w ? Load4(a + j) * Load4(w + j) : Load4(a + j);
+        x = x < 0.0f ? -x : x;
+        largest = x > largest ? x : largest;
+    }
+    float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    for (; j < n; ++j)
+        result = std::max(result, std::fabs(w ? a[j] * w[j] : a[j]));
+    return result;
 }
 } // namespace
 
@@ -279,6 +298,7 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
         LimitEnergy(before);
         float* frame = envelope; // the envelope buffer doubles as the time frame
         fft->Inverse(frame, spectrum);
+        LimitPeak(input, frame);
         vntfMulAdd(full, frame, window, n);
     }
     AddHighBand(channel);
@@ -349,6 +369,23 @@ void CFFTSplitV3::LimitEnergy(float before) noexcept
     if (!(after > before))
         return;
     const float scale = before > 0.0f && std::isfinite(after) ? std::sqrt(before / after) : 0.0f;
+    vntfMulConst(spectrum, scale, fftSize);
+}
+
+// The energy limit does not bound the peak: the warp can gather a frame's energy into a
+// few samples, and a hard step or onset comes out as a click four to six times the input's
+// height. Windowed for the overlap-add, a corrected frame reaches at most 1.5 times the input
+// frame's peak; reshaping the spectra of voices and noise rarely comes near that, so their
+// frames almost always pass untouched. The spectrum is scaled with the frame, so the high
+// band follows.
+void CFFTSplitV3::LimitPeak(const float* input, float* frame) noexcept
+{
+    const float allowed = kPeakHeadroom * LargestMagnitude(input, nullptr, fftSize);
+    const float framePeak = LargestMagnitude(frame, window, fftSize);
+    if (!(framePeak > allowed))
+        return;
+    const float scale = std::isfinite(framePeak) ? allowed / framePeak : 0.0f;
+    vntfMulConst(frame, scale, fftSize);
     vntfMulConst(spectrum, scale, fftSize);
 }
 

@@ -6,8 +6,9 @@
 // Formant correction divides each spectrum by its spectral envelope (CSpectralEnvelopeV3)
 // and multiplies it by the envelope read at bin k x formantFactor, so a formant at F Hz
 // moves to F / formantFactor while the harmonics stay where they are; a corrected frame
-// never carries more energy than the input frame did. At a factor of
-// exactly 1.0 no envelope is computed and the full band is the input itself. The high band
+// never carries more energy than the input frame did, nor, windowed, more than 1.5 times its
+// peak. At a factor of exactly 1.0 no envelope is computed and the full band is the input
+// itself. The high band
 // keeps the bins from the split frequency up, with a short linear ramp below it.
 //
 // Latency: N / 2 samples (both outputs). Output comes in whole hops of N / 2 frames.
@@ -71,6 +72,7 @@ private:
     void CorrectFormants() noexcept;
     float SpectrumEnergy() const noexcept;
     void LimitEnergy(float before) noexcept;
+    void LimitPeak(const float* input, float* frame) noexcept;
     void AddHighBand(int channel) noexcept;
     void AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept;
     void MakeInputRoom(int frames) noexcept;

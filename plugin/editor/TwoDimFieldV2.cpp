@@ -165,14 +165,17 @@ void TwoDimFieldV2::updateLinkLine()
         p1 = { float(x0 + w), float(int(std::max(float(y0) - float(h) * o, float(y0)))) };
     }
     linkLine = { p0, p1 };
-    linkSlope = p0 == p1 ? 0.0f : (p1.y - p0.y) / (p1.x - p0.x);
+    // At the largest offsets the line shrinks into a corner: to a point, or to a short vertical
+    // stroke (its ends share x). Neither has a slope.
+    linkSlope = p0.x == p1.x ? 0.0f : (p1.y - p0.y) / (p1.x - p0.x);
 }
 
 juce::Point<int> TwoDimFieldV2::linkPointForHeight(int v) const
 {
     // The line's slope is -1 because the field is square, so x follows from y directly.
     const auto p0 = linkLine.getStart(), p1 = linkLine.getEnd();
-    float x = (float(v) - p0.x + 1.0f) * linkSlope + p0.y;
+    // A line shrunk to a point or a vertical stroke has one x at every height.
+    float x = p0.x == p1.x ? p0.x : (float(v) - p0.x + 1.0f) * linkSlope + p0.y;
     float y = float(v);
     if (shownLinkOffset > 0.0f)
     {

@@ -56,6 +56,14 @@ float ParameterFeedbackDelayTime::ringDelayFor(int v) const
 
 int ParameterFeedbackDelayTime::computeMinValue() const
 {
+    // At a rate low enough for the latency to pass the longest delay the range shrinks to
+    // that longest delay: it never starts above it.
+    return std::min(computeLatencyValue(), computeMaxValue());
+}
+
+// The shortest delay the latency leaves, in the current unit.
+int ParameterFeedbackDelayTime::computeLatencyValue() const
+{
     const int latency = host.getSharedValues().latencySamples.load(std::memory_order_relaxed);
     if (isSynced())
     {
@@ -64,9 +72,12 @@ int ParameterFeedbackDelayTime::computeMinValue() const
                 return row;
         return numNoteValues - 1;
     }
-    // Below 14 the integer value would read as a note row.
-    const int latencyMs = int(double(latency) * 1000.0 / host.getCurrentSampleRate());
-    return std::max(firstMillisecondValue, latencyMs);
+    // Below 14 the integer value would read as a note row; beyond the longest delay the
+    // milliseconds are not needed (and at a tiny rate would not fit an int).
+    const double latencyMs = double(latency) * 1000.0 / host.getCurrentSampleRate();
+    if (!(latencyMs < double(maxMilliseconds)))
+        return maxMilliseconds;
+    return std::max(firstMillisecondValue, int(latencyMs));
 }
 
 int ParameterFeedbackDelayTime::computeMaxValue() const

@@ -60,6 +60,7 @@ public:
     void updateRange();
     int computeMinValue() const;
     int computeMaxValue() const;
+    int computeLatencyValue() const;
     IntegerRange getRange();
     // v limited to the current range; before a prepare has given the rate and latency the
     // range is not known, and v is only limited to its unit (a chunk loaded before the prepare

@@ -140,13 +140,12 @@ void TessalinePluginV2::preparePitcher(int rate, int channels)
     shared.pitcher.setFactors(params.pitch->getProcessingValue(), params.timbre->getProcessingValue());
     shared.pitcher.setEnvelopeOrder(int(params.voicing->getProcessingValue()));
 
-    if (result == CTessalineRTPitcher_V2::kReady)
-    {
-        const int latency = pitcher->getLatency();
-        shared.latencySamples.store(latency, std::memory_order_relaxed);
-        if (latency != getLatencySamples())
-            setLatencySamples(latency);
-    }
+    // Every prepare reports its own rate's latency: the engine's, or where no engine runs the
+    // dry path's (what a fresh instance reports), never one left from an earlier rate.
+    const int latency = result == CTessalineRTPitcher_V2::kReady ? pitcher->getLatency() : initialLatencySamples;
+    shared.latencySamples.store(latency, std::memory_order_relaxed);
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
 }
 
 void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlock)

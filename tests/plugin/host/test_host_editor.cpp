@@ -333,6 +333,35 @@ TEST_F(HostField, ValuesFromTheHostMoveTheBalloonAcrossReopening)
         }
 }
 
+// Linked at the largest offsets the link line shrinks into a corner: from the left edge to
+// the top edge it becomes vertical (offset 1, pitch at the top and timbre at the bottom), from
+// the bottom edge to the right edge a point (offset -1). The editor opens on it, the balloon
+// sits in that corner, and a click anywhere keeps it there.
+TEST_F(HostField, LinkedAtTheLargestOffsetsTheBalloonStaysInItsCorner)
+{
+    struct Case
+    {
+        float timbre, pitch;
+    };
+    for (const Case c : { Case{ 0.0f, 1.0f }, Case{ 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE(juce::String(c.pitch - c.timbre));
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDimensionLinked", 0.0f));
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "Timbre", c.timbre));
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", c.pitch));
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "IsDimensionLinked", 1.0f));
+        open();
+        const auto corner = balloonPoint(c.timbre, c.pitch);
+        EXPECT_TRUE(input->waitFor([&] { return outlineDistance(corner, 18) <= 24; }, 10000)) << outlineDistance(corner, 18);
+        click(200, 250);
+        pumpMessages(100);
+        EXPECT_NEAR(param("Pitch").getValue(), c.pitch, 1e-6f);
+        EXPECT_NEAR(param("Timbre").getValue(), c.timbre, 1e-6f);
+        EXPECT_TRUE(input->waitFor([&] { return outlineDistance(corner, 18) <= 24; }, 10000)) << outlineDistance(corner, 18);
+        close();
+    }
+}
+
 } // namespace
 
 namespace

@@ -2,7 +2,9 @@
 // project: the component chunk the bundle writes (the VST2-compatible header, the settings,
 // the framework's private data) mutated for a bounded time (seed printed) after a fixed
 // corpus. The bundle either keeps its settings or takes the chunk, and then what it saves
-// reloads to the same settings; projects stored in the VST2 forms still load.
+// reloads to the same settings; projects stored in the VST2 forms still load. The fixed corpus
+// adds the framing the wrapper reads itself: short states ending in its private section and
+// preset entries outside the data.
 
 #include <cstring>
 
@@ -87,7 +89,10 @@ protected:
 
 TEST_F(BundleStateFuzzTest, FixedCorpus)
 {
-    for (const auto& mutant : vnt::fuzz::fixedCorpus(real))
+    auto corpus = vnt::fuzz::fixedCorpus(real);
+    for (auto& mutant : vnt::fuzz::wrapperFramingCorpus())
+        corpus.push_back(std::move(mutant));
+    for (const auto& mutant : corpus)
     {
         check(mutant);
         if (HasFatalFailure())

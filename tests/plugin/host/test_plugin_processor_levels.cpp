@@ -1,6 +1,6 @@
 // Output level of the processor on the library's engine under hostile input: full-scale DC,
-// squares and a DC step into silence, at the extreme pitch and timbre settings, with and
-// without full feedback, across sample rates.
+// squares, a DC step into silence and one out of silence, at the extreme pitch, timbre and
+// voicing settings, with and without full feedback, across sample rates.
 //
 // Bound: the input is at most 1 and the feedback ring adds at most 1 (it holds the clipped
 // output), so the engine sees at most 2. Pitch shifting and formant correction move energy
@@ -27,7 +27,7 @@ using namespace TessalinePitchV2;
 
 namespace
 {
-enum class Input { dc, square, dcThenSilence, slowSquare };
+enum class Input { dc, square, dcThenSilence, slowSquare, onset };
 
 const char* name(Input kind)
 {
@@ -37,6 +37,7 @@ const char* name(Input kind)
     case Input::square: return "square 220 Hz";
     case Input::dcThenSilence: return "DC then silence";
     case Input::slowSquare: return "square 11 Hz";
+    case Input::onset: return "DC from 0.16 s";
     }
     return "";
 }
@@ -54,6 +55,8 @@ std::vector<float> makeInput(Input kind, double rate, int frames)
             v = (i / (20 * half)) % 2 == 0 ? 1.0f : -1.0f;
         else if (kind == Input::dcThenSilence && i >= frames / 2)
             v = 0.0f;
+        else if (kind == Input::onset && i < int(0.16 * rate))
+            v = 0.0f;
         x[size_t(i)] = v;
     }
     return x;
@@ -65,6 +68,7 @@ struct Settings
     float timbre;
     float feedback;
     float dryWet;
+    float voicing = voicingDefinition.defaultValue;
 };
 
 struct Levels
@@ -84,6 +88,7 @@ Levels run(double rate, Input kind, const Settings& s)
     p.findParameterByIndex(dimensionLinkDefinition.index)->setValue(0.0f);
     p.findParameterByIndex(pitchDefinition.index)->setValue(s.pitch);
     p.findParameterByIndex(timbreDefinition.index)->setValue(s.timbre);
+    p.findParameterByIndex(voicingDefinition.index)->setValue(s.voicing);
     p.findParameterByIndex(feedbackDefinition.index)->setValue(s.feedback);
     p.findParameterByIndex(dryWetDefinition.index)->setValue(s.dryWet);
     constexpr int blockSize = 512;
@@ -117,6 +122,13 @@ Levels run(double rate, Input kind, const Settings& s)
     return levels;
 }
 
+std::string describe(Input kind, double rate, const Settings& s)
+{
+    return std::string(name(kind)) + " at " + std::to_string(int(rate)) + " Hz, pitch " + std::to_string(s.pitch)
+           + " timbre " + std::to_string(s.timbre) + " voicing " + std::to_string(s.voicing) + " feedback "
+           + std::to_string(s.feedback) + " dry/wet " + std::to_string(s.dryWet);
+}
+
 TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -135,9 +147,7 @@ TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
             for (const auto& s : settings)
             {
                 const auto l = run(rate, kind, s);
-                const auto where = std::string(name(kind)) + " at " + std::to_string(int(rate)) + " Hz, pitch "
-                                   + std::to_string(s.pitch) + " timbre " + std::to_string(s.timbre) + " feedback "
-                                   + std::to_string(s.feedback) + " dry/wet " + std::to_string(s.dryWet);
+                const auto where = describe(kind, rate, s);
                 EXPECT_LE(l.rms, rmsBound) << where;
                 EXPECT_LE(l.peak, peakBound) << where;
                 worst.rms = std::max(worst.rms, l.rms);
@@ -148,4 +158,49 @@ TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
     RecordProperty("worst_peak_milli", int(1000.0f * worst.peak));
     std::printf("%d runs: largest 20 ms RMS %.3f, largest peak %.3f\n", runs, worst.rms, worst.peak);
 }
+
+// Per unit of the engine's input, wet only. Formant correction keeps each frame's energy and,
+// windowed, at most 1.5 times its peak, so two overlapping frames stay within 3. Pitch
+// shifting moves energy between frequencies but adds none; only where it stretches a hard
+// step does the step overshoot (an octave down, a full-scale step out of silence comes out
+// about 1.4 over 20 ms), and the band spliced in above the crossover reshapes a square's
+// edges, at most doubling the peak. Hence within 1.75 RMS over 20 ms and a peak within 6 per
+// unit of input.
+//
+// The engine's input is the input (at most 1) plus the feedback amount times the ring, which
+// holds the clipped output (at most 1): the loop adds at most what the engine makes of one
+// full-scale input, so with feedback f the bounds are (1 + f) times those without.
+class ProcessorLevelGrid : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(ProcessorLevelGrid, OutputStaysWithinTheInputAndWhatTheLoopHolds)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    constexpr double rmsPerInput = 1.75;
+    constexpr float peakPerInput = 6.0f;
+    const double rate = GetParam();
+    Levels worst[2];
+    for (Input kind : { Input::dc, Input::square, Input::dcThenSilence, Input::slowSquare, Input::onset })
+        for (float pitch : { 0.0f, 1.0f })
+            for (float timbre : { 0.0f, 0.5f, 1.0f })
+                for (float voicing : { 0.0f, 1.0f })
+                    for (float feedback : { 0.0f, 1.0f })
+                    {
+                        const Settings s{ pitch, timbre, feedback, 1.0f, voicing };
+                        const auto l = run(rate, kind, s);
+                        const float unitsOfInput = 1.0f + feedback;
+                        EXPECT_LE(l.rms, rmsPerInput * unitsOfInput) << describe(kind, rate, s);
+                        EXPECT_LE(l.peak, peakPerInput * unitsOfInput) << describe(kind, rate, s);
+                        auto& w = worst[feedback > 0.0f ? 1 : 0];
+                        w.rms = std::max(w.rms, l.rms);
+                        w.peak = std::max(w.peak, l.peak);
+                    }
+    for (int f = 0; f < 2; ++f)
+        std::printf("%d Hz, feedback %d: largest 20 ms RMS %.3f, largest peak %.3f\n", int(rate), f, worst[f].rms,
+                    worst[f].peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ProcessorLevelGrid, ::testing::Values(11025.0, 44100.0, 96000.0),
+                         [](const auto& info) { return std::to_string(int(info.param)) + "Hz"; });
 } // namespace

@@ -1,8 +1,14 @@
 // TessalinePluginV2's lifecycle: construction, preparation, latency, release, the editor and
 // its look-and-feel, and what it tells the host.
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "processor/ParameterFeedbackDelayTime.h"
 #include "processor/TessalineBusLayouts.h"
 #include "support/ProcessorFixture.h"
 
@@ -41,7 +47,7 @@ TEST_F(ProcessorTest, ConstructedProcessorReportsItsLatencyAndParametersInHostOr
     EXPECT_EQ(p.findParameterByIndex(10), nullptr);
 }
 
-TEST_F(ProcessorTest, PrepareReportsThePitcherLatencyAndLowRatesKeepThePrevious)
+TEST_F(ProcessorTest, PrepareReportsThePitcherLatencyAndLowRatesTheDryPaths)
 {
     TessalinePluginV2 p(engines.make());
     p.prepareToPlay(8000.0, 512);
@@ -56,9 +62,100 @@ TEST_F(ProcessorTest, PrepareReportsThePitcherLatencyAndLowRatesKeepThePrevious)
     EXPECT_EQ(p.getLatencySamplesState(), testLatency);
     EXPECT_EQ(p.getLatencyMilliseconds(), juce::roundToInt(testLatency * 1000.0 / 44100.0));
 
+    // Without an engine the output is the dry path, whose latency a fresh instance reports.
     p.prepareToPlay(8000.0, 512);
     EXPECT_EQ(p.getSampleRateState(), 1);
-    EXPECT_EQ(p.getLatencySamples(), testLatency);
+    EXPECT_EQ(p.getLatencySamples(), 7170);
+    EXPECT_EQ(p.getLatencySamplesState(), 7170);
+}
+
+namespace
+{
+// The latency reported at each rate: the engine's, which follows its transform size (doubling
+// per octave of rate from 32 kHz), and below 11025 Hz (no engine) the dry path's.
+int latencyAt(double rate)
+{
+    if (rate < 11025.0)
+        return 7170;
+    return rate < 32000.0 ? 3586 : rate < 64000.0 ? 7170 : rate < 128000.0 ? 14338 : rate < 256000.0 ? 28674 : 57346;
+}
+
+// Where bursts of noise fed into p come out: the lag of the best normalised correlation
+// between input and output within 300 samples of `around`.
+int measuredDelay(TessalinePluginV2& p, double rate, int around)
+{
+    const int frames = around + int(0.6 * rate) + 512;
+    std::vector<float> x(size_t(frames), 0.0f);
+    juce::Random random(7);
+    const int period = std::max(64, int(0.13 * rate));
+    for (int i = 0; i < frames; ++i)
+        if (i % period < std::max(8, int(0.01 * rate)))
+            x[size_t(i)] = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+    std::vector<float> y(static_cast<size_t>(frames));
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < frames; start += 512)
+    {
+        const int n = std::min(512, frames - start);
+        block.setSize(2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            std::copy_n(x.data() + start, n, block.getWritePointer(c));
+        p.processBlock(block, midi);
+        std::copy_n(block.getReadPointer(0), n, y.data() + start);
+    }
+    int best = -1;
+    double bestScore = 0.0;
+    for (int lag = std::max(0, around - 300); lag <= around + 300; ++lag)
+    {
+        double sum = 0.0, energy = 1e-12;
+        for (int i = lag; i < frames; ++i)
+        {
+            sum += double(x[size_t(i - lag)]) * y[size_t(i)];
+            energy += double(y[size_t(i)]) * y[size_t(i)];
+        }
+        if (sum / std::sqrt(energy) > bestScore)
+        {
+            bestScore = sum / std::sqrt(energy);
+            best = lag;
+        }
+    }
+    return best;
+}
+} // namespace
+
+// Prepared again at another rate, on the library's engine, the processor reports that rate's
+// latency (the dry path's below 11025 Hz), its output is late by just that, and the feedback
+// delay in milliseconds stays inside its range (the latency up to 2000 ms), also at a rate so
+// low that the latency passes 2000 ms.
+TEST_F(ProcessorTest, EveryPrepareReportsItsOwnRatesLatencyAndKeepsTheDelayInItsRange)
+{
+    const std::vector<std::vector<double>> hops{
+        { 384000.0, 8000.0 }, { 8000.0, 44100.0 }, { 44100.0, 96000.0, 8000.0 }, { 44100.0, 1000.0 }
+    };
+    for (const auto& hop : hops)
+    {
+        TessalinePluginV2 p;
+        p.findParameterByIndex(delaySyncDefinition.index)->setValue(0.0f);
+        auto& delay = static_cast<ParameterFeedbackDelayTime&>(*p.findParameterByIndex(feedbackDelayDefinition.index));
+        delay.setIntegerValue(500);
+        std::string path;
+        for (double rate : hop)
+        {
+            path += (path.empty() ? "" : " -> ") + std::to_string(int(rate));
+            SCOPED_TRACE(path);
+            p.prepareToPlay(rate, 512);
+            const int latency = latencyAt(rate);
+            EXPECT_EQ(p.getLatencySamples(), latency);
+            EXPECT_EQ(p.getLatencySamplesState(), latency);
+            EXPECT_EQ(p.getSampleRateState(), rate < 11025.0 ? 1 : 0);
+            const int shortest = std::min(int(latency * 1000.0 / rate), 2000);
+            EXPECT_EQ(delay.getMinValue(), std::max(shortest, 14));
+            EXPECT_EQ(delay.getMaxValue(), 2000);
+            EXPECT_GE(delay.getIntegerValue(), delay.getMinValue());
+            EXPECT_LE(delay.getIntegerValue(), 2000);
+            EXPECT_EQ(measuredDelay(p, rate, latency), latency);
+        }
+    }
 }
 
 TEST_F(ProcessorTest, SecondPrepareBuildsANewPitcherThatTakesTheParameters)

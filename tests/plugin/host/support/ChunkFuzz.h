@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -287,6 +288,80 @@ inline std::vector<Mutant> fixedCorpus(const juce::MemoryBlock& chunk)
             moved.append(bytes + headerLength, chunk.getSize() - headerLength);
             corpus.push_back({ "bank " + std::to_string(shift) + " bytes behind its header", moved });
         }
+    }
+    return corpus;
+}
+
+// States whose framing the framework's VST3 wrapper reads before the plug-in sees anything.
+// The private section it appends ends in an 8-byte size and the identifier "JUCEPrivateData":
+// every length from 0 to 64 bytes ending in (as much as fits of) them, each with every size
+// the data could hold and far beyond, up to the values a short state's bound wraps to. Then
+// VST3 preset files whose component entry lies outside the data, by offsets and sizes whose
+// sum wraps.
+inline std::vector<Mutant> wrapperFramingCorpus()
+{
+    static const char identifier[] = "JUCEPrivateData";
+    constexpr size_t identifierSize = sizeof(identifier) - 1;
+    constexpr size_t framing = identifierSize + 2 * sizeof(juce::uint64);
+    std::vector<juce::uint64> sizes;
+    for (juce::uint64 v = 0; v <= 72; ++v)
+        sizes.push_back(v);
+    for (juce::uint64 v : { juce::uint64(100), juce::uint64(4095), juce::uint64(4096), juce::uint64(4097),
+                            juce::uint64(0xffff), juce::uint64(0x7fffffff), juce::uint64(0x80000000),
+                            juce::uint64(0xffffffff), juce::uint64(0x100000000), juce::uint64(0x7fffffffffffffff),
+                            juce::uint64(0x8000000000000000) })
+        sizes.push_back(v);
+    // What size minus the framing gives for every state shorter than the framing.
+    for (juce::uint64 k = 1; k <= framing; ++k)
+        sizes.push_back(~juce::uint64(0) - k + 1);
+
+    std::vector<Mutant> corpus;
+    for (size_t length = 0; length <= 64; ++length)
+    {
+        // Shorter than the identifier and its size, the announced size is not (all) there.
+        const auto& announced = length < identifierSize + sizeof(juce::uint64) ? std::vector<juce::uint64>{ 0 } : sizes;
+        for (const auto size : announced)
+        {
+            char tail[identifierSize + sizeof(juce::uint64)];
+            const auto little = juce::ByteOrder::swapIfBigEndian(size);
+            std::memcpy(tail, &little, sizeof(little));
+            std::memcpy(tail + sizeof(little), identifier, identifierSize);
+            juce::MemoryBlock state(length, true);
+            const size_t kept = std::min(length, sizeof(tail));
+            if (kept > 0) // an empty block has no data pointer
+                std::memcpy(static_cast<char*>(state.getData()) + length - kept, tail + sizeof(tail) - kept, kept);
+            corpus.push_back({ std::to_string(length) + " bytes ending in a private section of " + std::to_string(size),
+                               state });
+        }
+    }
+
+    // A preset file of 140 bytes: "VST3", version, class id, the list's offset at 40; the list
+    // ("List", entry count) at 48 with one "Comp" entry (offset, size); 64 bytes of data.
+    constexpr juce::uint64 top = ~juce::uint64(0);
+    const std::pair<juce::uint64, juce::uint64> entries[] = {
+        { top - 39, 48 }, { top - 7, 16 }, { top, 1 }, { juce::uint64(1) << 63, 0x7fffffff },
+        { 0x7fffffffffffffff, 16 }, { 140, 0 }, { 141, 0 }, { 100, 40 }, { 100, 41 }, { 76, 0x7fffffff },
+    };
+    for (const auto& [offset, size] : entries)
+    {
+        juce::MemoryBlock preset;
+        juce::MemoryOutputStream out(preset, false);
+        out.write("VST3", 4);
+        out.writeInt(1);
+        for (int i = 0; i < 32; ++i)
+            out.writeByte('0');
+        out.writeInt64(48);
+        out.write("List", 4);
+        out.writeInt(1);
+        out.write("Comp", 4);
+        out.writeInt64(juce::int64(offset));
+        out.writeInt64(juce::int64(size));
+        for (int i = 0; i < 64; ++i)
+            out.writeByte(char(i));
+        out.flush();
+        corpus.push_back({ "preset entry at " + std::to_string(offset) + " of " + std::to_string(size) + " bytes in "
+                               + std::to_string(preset.getSize()),
+                           preset });
     }
     return corpus;
 }
