@@ -36,7 +36,7 @@ public:
         auto module = std::shared_ptr<DirectModule>(new DirectModule);
         const juce::File bundle(bundlePath);
         const auto file = bundle.getChildFile("Contents/x86_64-linux").getChildFile(bundle.getFileNameWithoutExtension() + ".so");
-        module->handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        module->handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_LOCAL | RTLD_LAZY);
         if (module->handle == nullptr)
         {
             error = "cannot load " + file.getFullPathName() + ": " + juce::String(dlerror());
