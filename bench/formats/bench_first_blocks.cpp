@@ -54,12 +54,7 @@ Costs run(bool monoTrack)
     vnthost::DirectComponent plugin(VNT_VST3_BUNDLE);
     if (!plugin.getError().isEmpty())
         return costs;
-    plugin.setupProcessing(rate, block);
-    plugin.activateAudioBuses(true, true);
-    plugin.setArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo);
-    plugin.setActive(true);
-    if (monoTrack)
-        plugin.setProcessing(true);
+    plugin.insert(rate, block, monoTrack);
     const auto pitch = plugin.findParameter("Pitch");
     std::thread processing(
         [&]
@@ -69,15 +64,8 @@ Costs run(bool monoTrack)
             float* in[2] = { left.data(), monoTrack ? silence.data() : right.data() };
             float* out[2] = { left.data(), monoTrack ? scratch.data() : right.data() };
             if (monoTrack)
-                costs.reactivation = secondsOf(
-                    [&]
-                    {
-                        plugin.setProcessing(false);
-                        plugin.setActive(false);
-                        plugin.activateAudioBuses(true, true);
-                        plugin.setArrangements(SpeakerArr::kMono, SpeakerArr::kMono);
-                        plugin.setActive(true);
-                    });
+                costs.reactivation =
+                    secondsOf([&] { plugin.reactivate(SpeakerArr::kMono, SpeakerArr::kMono); });
             if (pitch.has_value())
                 plugin.queueParameter(*pitch, (std::log2(0.75) + 1.0) / 2.0);
             costs.setProcessing = secondsOf([&] { plugin.setProcessing(true); });

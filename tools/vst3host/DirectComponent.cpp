@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstmessage.h>
 
 namespace vnthost
 {
@@ -163,10 +162,7 @@ DirectComponent::DirectComponent(const juce::String& bundlePath) : changes(std::
     }
     controller->initialize(nullptr);
     // Connected both ways, as hosts do: the controller finds the processor's parameters.
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-    controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+    const auto [componentPoint, controllerPoint] = connectionPoints();
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
         componentPoint->connect(controllerPoint);
@@ -179,18 +175,24 @@ DirectComponent::DirectComponent(const juce::String& bundlePath) : changes(std::
     component->activateBus(Vst::kEvent, Vst::kInput, 0, true);
 }
 
-DirectComponent::~DirectComponent()
+std::pair<Vst::IConnectionPoint*, Vst::IConnectionPoint*> DirectComponent::connectionPoints()
 {
-    if (processor != nullptr)
-        processor->setProcessing(false);
-    if (component != nullptr)
-        component->setActive(false);
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     if (component != nullptr)
         component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
     if (controller != nullptr)
         controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+    return { componentPoint, controllerPoint };
+}
+
+DirectComponent::~DirectComponent()
+{
+    if (processor != nullptr)
+        processor->setProcessing(false);
+    if (component != nullptr)
+        component->setActive(false);
+    const auto [componentPoint, controllerPoint] = connectionPoints();
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
         componentPoint->disconnect(controllerPoint);
@@ -212,6 +214,23 @@ DirectComponent::~DirectComponent()
         component->terminate();
         component->release();
     }
+}
+
+bool DirectComponent::insert(double sampleRate, int maxBlock, bool processing)
+{
+    return setupProcessing(sampleRate, maxBlock) && activateAudioBuses(true, true)
+           && setArrangements(Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo) && setActive(true)
+           && (!processing || setProcessing(true));
+}
+
+bool DirectComponent::reactivate(Vst::SpeakerArrangement input, Vst::SpeakerArrangement output)
+{
+    setProcessing(false);
+    setActive(false);
+    activateAudioBuses(true, true);
+    const bool taken = setArrangements(input, output);
+    setActive(true);
+    return taken;
 }
 
 bool DirectComponent::setupProcessing(double sampleRate, int maxBlock, bool offline)

@@ -13,11 +13,13 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vnthost
@@ -36,6 +38,15 @@ public:
 
     // Empty when the component and its controller were made, initialised and connected.
     const juce::String& getError() const noexcept { return error; }
+
+    // --- what Ardour 7 does
+    // Inserts it as the host's set-up thread does: set-up, both audio buses active, the
+    // stereo arrangement, active (and processing when `processing`). True when all succeed.
+    bool insert(double sampleRate, int maxBlock, bool processing);
+    // What the first cycle of a track that connects fewer pins does on the processing thread:
+    // not processing, inactive, the buses active, the track's arrangement, active again.
+    // Returns whether the plug-in took the arrangement.
+    bool reactivate(Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
 
     // --- set-up calls (kResultTrue / kResultOk give true)
     bool setupProcessing(double sampleRate, int maxBlock, bool offline = false);
@@ -56,6 +67,9 @@ public:
 
 private:
     class Changes;
+
+    // The component's and the controller's connection points (each released by the caller).
+    std::pair<Steinberg::Vst::IConnectionPoint*, Steinberg::Vst::IConnectionPoint*> connectionPoints();
 
     std::shared_ptr<DirectModule> module;
     juce::String error;

@@ -60,11 +60,7 @@ Output runTrack(const Track& track, double seconds)
     EXPECT_TRUE(plugin.getError().isEmpty()) << plugin.getError();
     if (!plugin.getError().isEmpty())
         return output;
-    EXPECT_TRUE(plugin.setupProcessing(rate, block));
-    EXPECT_TRUE(plugin.activateAudioBuses(true, true));
-    EXPECT_TRUE(plugin.setArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo));
-    EXPECT_TRUE(plugin.setActive(true));
-    EXPECT_TRUE(plugin.setProcessing(true));
+    EXPECT_TRUE(plugin.insert(rate, block, true));
     const auto pitch = plugin.findParameter("Pitch");
     EXPECT_TRUE(pitch.has_value());
 
@@ -73,11 +69,7 @@ Output runTrack(const Track& track, double seconds)
         {
             if (track.reconfigures)
             {
-                plugin.setProcessing(false);
-                plugin.setActive(false);
-                plugin.activateAudioBuses(true, true);
-                EXPECT_EQ(plugin.setArrangements(track.in, track.out), track.accepted);
-                plugin.setActive(true);
+                EXPECT_EQ(plugin.reactivate(track.in, track.out), track.accepted);
                 plugin.setProcessing(true);
             }
             if (pitch.has_value())

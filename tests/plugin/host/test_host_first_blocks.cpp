@@ -111,12 +111,7 @@ Cost firstCalls(const Track& track, int block)
     if (!plugin.getError().isEmpty())
         return cost;
     // Insertion, on the set-up thread.
-    EXPECT_TRUE(plugin.setupProcessing(rate, block));
-    EXPECT_TRUE(plugin.activateAudioBuses(true, true));
-    EXPECT_TRUE(plugin.setArrangements(SpeakerArr::kStereo, SpeakerArr::kStereo));
-    EXPECT_TRUE(plugin.setActive(true));
-    if (track.reactivates)
-        plugin.setProcessing(true);
+    EXPECT_TRUE(plugin.insert(rate, block, track.reactivates));
     const auto pitch = plugin.findParameter("Pitch");
     EXPECT_TRUE(pitch.has_value());
 
@@ -132,11 +127,7 @@ Cost firstCalls(const Track& track, int block)
             if (track.reactivates)
             {
                 const long before = threadFaults();
-                plugin.setProcessing(false);
-                plugin.setActive(false);
-                plugin.activateAudioBuses(true, true);
-                plugin.setArrangements(track.in, track.out);
-                plugin.setActive(true);
+                plugin.reactivate(track.in, track.out);
                 cost.reactivationFaults = threadFaults() - before;
             }
             // The host's automation arrives with the first block.
