@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -222,9 +224,14 @@ std::set<int> childProcesses()
     const int self = int(getpid());
     for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
     {
-        const auto stat = entry.getChildFile("stat").loadFileAsString();
+        if (!entry.getFileName().containsOnly("0123456789"))
+            continue;
+        // Read as a stream: the file reports no size.
+        std::ifstream file(entry.getChildFile("stat").getFullPathName().toStdString());
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         // pid (name) state ppid ...: the name may hold spaces, so fields count from its ')'.
-        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), true);
+        const auto fields =
+            juce::StringArray::fromTokens(juce::String(stat).fromLastOccurrenceOf(")", false, false).trim(), true);
         if (fields.size() > 2 && fields[1].getIntValue() == self)
             children.insert(entry.getFileName().getIntValue());
     }
