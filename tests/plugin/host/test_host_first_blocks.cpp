@@ -1,7 +1,7 @@
 // A fresh instance of the built bundle, driven through its VST3 interfaces in Ardour 7's call
 // order, starts on the processing thread without touching memory for the first time: that
-// thread (its stack touched beforehand, as real-time hosts do with theirs) takes no page
-// fault and makes no allocation in setProcessing and the first 50 blocks, while it also
+// thread (its stack touched beforehand, as real-time hosts do with theirs) takes no minor
+// page fault and makes no allocation in setProcessing and the first 50 blocks, while it also
 // writes the host's own memory of every cycle, as it did before the insertion. The set-up
 // work, and every page the blocks touch, belongs to setupProcessing, the arrangement and
 // setActive.
@@ -29,7 +29,7 @@ using namespace Steinberg::Vst;
 const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr double rate = 44100.0;
 constexpr int firstBlocks = 50;
-// Page faults of a re-activation that keeps the preparation: the framework's own allocations
+// Minor page faults of a re-activation that keeps the preparation: the framework's own allocations
 // for the new arrangement. Preparing anew takes well over a thousand.
 constexpr long reactivationFaults = 100;
 
@@ -51,15 +51,26 @@ struct Cost
 {
     long reactivationFaults = 0;
     long faults = 0;
+    // Faults that read a page back from disk: the machine's memory pressure evicting the
+    // libraries' pages, not memory the plug-in touches for the first time.
+    long majorFaults = 0;
     int allocations = 0;
     int frees = 0;
 };
 
+// The calling thread's minor page faults (memory touched for the first time, or copied).
 long threadFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
+    return usage.ru_minflt;
+}
+
+long threadMajorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_majflt;
 }
 
 // Adds what the calling thread spends in f: its page faults, and the allocations and frees
@@ -68,9 +79,11 @@ template <typename F>
 void addCost(Cost& cost, F&& f)
 {
     const long faultsBefore = threadFaults();
+    const long majorBefore = threadMajorFaults();
     vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules, vnt::test::CallKinds::memory);
     f();
     const auto calls = vnt::test::stopCountingCalls();
+    cost.majorFaults += threadMajorFaults() - majorBefore;
     cost.faults += threadFaults() - faultsBefore;
     cost.allocations += calls.allocations;
     cost.frees += calls.frees;
@@ -164,7 +177,7 @@ TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
         {
             SCOPED_TRACE(juce::String(track.name) + ", blocks of " + juce::String(block));
             const auto cost = firstCalls(track, block);
-            EXPECT_EQ(cost.faults, 0);
+            EXPECT_EQ(cost.faults, 0) << "and " << cost.majorFaults << " major faults";
             EXPECT_EQ(cost.allocations, 0);
             EXPECT_EQ(cost.frees, 0);
             EXPECT_LE(cost.reactivationFaults, reactivationFaults);
