@@ -83,6 +83,7 @@ TessalinePluginV2::~TessalinePluginV2()
     stopTimer();
     suspendProcessing(true);
     pitcher.reset();
+    releasedPitcher.reset();
     releaseRings();
     {
         const juce::ScopedLock lock(editorStateLock);
@@ -101,6 +102,7 @@ const juce::String TessalinePluginV2::getName() const
 
 void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const juce::ScopedLock resources(resourceLock);
     // No block may run while the pitcher and the rings are rebuilt.
     suspendProcessing(true);
     const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
@@ -114,24 +116,51 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
     shared.sampleRate.store(ringRate, std::memory_order_relaxed);
     shared.sampleRateSet.store(true, std::memory_order_relaxed);
 
-    releaseRings();
-    preparePitcher(rate, channels);
+    const bool keep = fitsPrepared(rate, ringRate, channels, maxBlock);
+    if (!keep)
+        releaseRings();
+    preparePitcher(rate, channels, keep);
     sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
     // An open editor shows or hides its notice at the next change message.
     postChangeMessage();
-    prepareRings(ringRate, channels, maxBlock);
+    if (keep)
+        resetRings(channels);
+    else
+        prepareRings(ringRate, channels, maxBlock);
+    if (ringsReady && !keep)
+        prepared = { rate, ringRate, channels, maxBlock };
+    releasePending.store(false, std::memory_order_relaxed);
     params.feedbackDelay->updateTempo();
     resetGains();
     suspendProcessing(false);
 }
 
-void TessalinePluginV2::preparePitcher(int rate, int channels)
+bool TessalinePluginV2::fitsPrepared(int rate, double ringRate, int channels, int maxBlock) const noexcept
 {
-    pitcher.reset();
-    pitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
-    int result = CTessalineRTPitcher_V2::kSampleRateTooLow;
-    if (rate >= CTessalineRTPitcher_V2::minimumSampleRate && channels > 0)
-        result = pitcher->init(rate, channels);
+    const auto* kept = pitcher != nullptr ? pitcher.get() : releasedPitcher.get();
+    return kept != nullptr && kept->hasEngine() && prepared.channels > 0 && rate == prepared.rate
+           && ringRate == prepared.ringRate && channels > 0 && channels <= prepared.channels
+           && maxBlock <= prepared.maxBlock;
+}
+
+void TessalinePluginV2::preparePitcher(int rate, int channels, bool keep)
+{
+    int result = CTessalineRTPitcher_V2::kReady;
+    if (keep)
+    {
+        if (pitcher == nullptr)
+            pitcher = std::move(releasedPitcher);
+        pitcher->reset();
+    }
+    else
+    {
+        pitcher.reset();
+        releasedPitcher.reset();
+        pitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
+        result = CTessalineRTPitcher_V2::kSampleRateTooLow;
+        if (rate >= CTessalineRTPitcher_V2::minimumSampleRate && channels > 0)
+            result = pitcher->init(rate, channels);
+    }
 
     params.pitch->setValue(params.pitch->getValue());
     params.timbre->setValue(params.timbre->getValue());
@@ -157,6 +186,7 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
         feedbackRings.prepare(channels, std::max(int(2.0 * sampleRate), 1), latency,
                               params.feedbackDelay->getProcessingValue());
         chunkPointers.assign(size_t(channels), nullptr);
+        spareInputs.assign(size_t(std::max(channels - 1, 0)) * size_t(maxBlock), 0.0f);
         dryScratch.assign(size_t(maxBlock), 0.0f);
         silence.assign(size_t(maxBlock), 0.0f);
         preparedChannels = channels;
@@ -170,10 +200,53 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
     }
 }
 
+void TessalinePluginV2::resetRings(int channels) noexcept
+{
+    dryDelayRings.reset();
+    feedbackRings.reset();
+    // The pitcher's channels beyond those in use take silence from the spare rows.
+    for (int c = channels; c < prepared.channels; ++c)
+        chunkPointers[size_t(c)] = spareInputs.data() + size_t(c - 1) * size_t(prepared.maxBlock);
+    preparedChannels = channels;
+    preparedMaxBlock = prepared.maxBlock;
+    ringsReady = true;
+}
+
 void TessalinePluginV2::releaseResources()
 {
+    const juce::ScopedLock resources(resourceLock);
     const juce::ScopedLock lock(getCallbackLock());
-    pitcher.reset();
+    if (pitcher != nullptr)
+        releasedPitcher = std::move(pitcher);
+    ringsReady = false;
+    preparedChannels = 0;
+    // Without the timer (no message thread) nothing would free it later.
+    if (isTimerRunning())
+    {
+        releasedAt.store(juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+        releasePending.store(true, std::memory_order_relaxed);
+    }
+    else
+    {
+        releasedPitcher.reset();
+        releaseRings();
+    }
+}
+
+void TessalinePluginV2::freeReleased()
+{
+    // Not at the first tick: a host that activates again right away may be held up for a
+    // moment between the two calls, and would then have to build everything anew.
+    constexpr juce::uint32 keptMilliseconds = 1000;
+    if (!releasePending.load(std::memory_order_relaxed)
+        || juce::Time::getMillisecondCounter() - releasedAt.load(std::memory_order_relaxed) < keptMilliseconds)
+        return;
+    // A prepare or a release under way: the next tick.
+    const juce::ScopedTryLock resources(resourceLock);
+    if (!resources.isLocked() || !releasePending.exchange(false, std::memory_order_relaxed))
+        return;
+    const juce::ScopedLock lock(getCallbackLock());
+    releasedPitcher.reset();
     releaseRings();
 }
 
@@ -204,6 +277,7 @@ void TessalinePluginV2::releaseRings() noexcept
     ringsReady = false;
     preparedChannels = 0;
     preparedMaxBlock = 0;
+    prepared = {};
     dryDelayRings.release();
     feedbackRings.release();
 }
@@ -238,6 +312,7 @@ void TessalinePluginV2::postChangeMessage()
 void TessalinePluginV2::timerCallback()
 {
     onMessageThread = true;
+    freeReleased();
     params.feedbackDelay->dispatchPendingChangeMessage();
     for (auto* p : getParameters())
         if (auto* t = dynamic_cast<TessalineParameters*>(p))
@@ -371,7 +446,11 @@ void TessalinePluginV2::processChunk(int channels, int n, float& peak) noexcept
     feedInput(channels, n);
     const bool processed = pitcher != nullptr && pitcher->hasEngine();
     if (processed)
+    {
+        for (int c = channels; c < pitcher->getNumChannels(); ++c)
+            std::fill_n(chunkPointers[size_t(c)], n, 0.0f);
         pitcher->process(chunkPointers.data(), n, chunkPointers.data());
+    }
     if (bypassActive || !processed)
         outputDry(channels, n);
     else

@@ -54,7 +54,11 @@ public:
 
     // --- lifecycle
     const juce::String getName() const override;
+    // Host thread. Keeps the pitcher and the rings (reset, without allocating) when they were
+    // built for this rate and at least these channels and this block length.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    // Host thread: no pitcher and silent blocks from now on; the memory goes back on the
+    // message thread a second later, unless a prepare that fits it comes first.
     void releaseResources() override;
     // Host thread (stop, locate): forgets all audio, as a fresh instance would start, without
     // allocating; the latency stays.
@@ -136,9 +140,12 @@ private:
     void resetGains() noexcept;
 
     // Preparation stages (host thread).
-    void preparePitcher(int rate, int channels);
+    bool fitsPrepared(int rate, double ringRate, int channels, int maxBlock) const noexcept;
+    void preparePitcher(int rate, int channels, bool keep);
     void prepareRings(double sampleRate, int channels, int maxBlock);
+    void resetRings(int channels) noexcept;
     void releaseRings() noexcept;
+    void freeReleased();
 
     // State stages.
     std::unique_ptr<juce::XmlElement> writeStateXml();
@@ -164,12 +171,35 @@ private:
     bool ringsReady = false;
     DryDelayRings dryDelayRings;
     FeedbackDelayRings feedbackRings;
-    // Per prepared channel: the block's channel pointers at a sub-block's offset.
+    // Per channel the pitcher and the rings were built for: the block's channel pointers at a
+    // sub-block's offset; beyond the channels in use, rows of spareInputs (silence each block).
     std::vector<float*> chunkPointers;
+    std::vector<float> spareInputs;
     std::vector<float> dryScratch;
     std::vector<float> silence;
+    // The channels in use, and the longest sub-block.
     int preparedChannels = 0;
     int preparedMaxBlock = 0;
+
+    // What the pitcher and the rings were built for. A prepare that needs no more (the same
+    // rate, no more channels, no longer blocks) resets them instead of building new ones:
+    // hosts re-activate on their processing thread (Ardour, to give a track its arrangement),
+    // where building would take tens of milliseconds and touch megabytes for the first time.
+    struct PreparedShape
+    {
+        int rate = 0;
+        double ringRate = 0.0;
+        int channels = 0;
+        int maxBlock = 0;
+    };
+    PreparedShape prepared;
+    // Set aside by releaseResources until a prepare that fits takes it back, or the timer
+    // frees it on the message thread a second after the release. Guarded by resourceLock
+    // (host and message threads).
+    std::unique_ptr<CTessalineRTPitcher_V2> releasedPitcher;
+    std::atomic<bool> releasePending{ false };
+    std::atomic<juce::uint32> releasedAt{ 0 };
+    juce::CriticalSection resourceLock;
     // The gains the previous block ended with (audio thread).
     float lastFeedbackAmount = 0.0f;
     float lastWetGain = 1.0f;

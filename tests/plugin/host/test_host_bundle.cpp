@@ -10,9 +10,11 @@
 #include "PluginHost.h"
 #include "engine/CTessalineProV3DirectIf.h"
 #include "support/BundleState.h"
+#include "support/ToneChecks.h"
 
 namespace
 {
+using vnt::test::crossingFrequency;
 const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr int latency = 7170;
 
@@ -59,21 +61,6 @@ juce::AudioBuffer<float> sine(double frequency, double rate, int length, int cha
     return b;
 }
 
-// Frequency from the zero crossings of a stretch of a tone.
-double crossingFrequency(const float* x, int n, double rate)
-{
-    int first = -1, last = -1, count = 0;
-    for (int i = 1; i < n; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double at = i - 1 + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0)
-                first = int(at);
-            last = int(at);
-            ++count;
-        }
-    return count > 1 ? (count - 1) * rate / double(last - first) : 0.0;
-}
 } // namespace
 
 TEST_F(HostTest, FactoryOffersTheProcessorAndItsController)
@@ -180,6 +167,41 @@ TEST_F(HostTest, PitchMovesAToneByItsFactor)
         const int from = latency + int(rate * 0.5);
         const double measured = crossingFrequency(result.output.getReadPointer(0) + from, int(rate * 1.0), rate);
         EXPECT_NEAR(measured / 330.0, std::exp2(2.0 * pitch - 1.0), 0.01);
+    }
+}
+
+// What a mono track gives the plug-in: mono buses, or stereo buses fed on one channel. The
+// shifted tone comes out of the fed channel at the tone's level, the other stays silent.
+TEST_F(HostTest, MonoTrackLayoutsShiftTheTone)
+{
+    const double rate = 44100.0;
+    const float pitch075 = float((std::log2(0.75) + 1.0) / 2.0);
+    struct Case
+    {
+        const char* name;
+        int channels;
+    };
+    for (const auto& c : { Case{ "mono buses", 1 }, Case{ "stereo buses fed on one channel", 2 } })
+    {
+        SCOPED_TRACE(c.name);
+        auto plugin = load(rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(vnthost::SetParameter(*plugin, "Pitch", pitch075));
+        auto input = sine(220.0, rate, int(rate * 2.0), c.channels);
+        if (c.channels == 2)
+            input.clear(1, 0, input.getNumSamples());
+        const auto result = vnthost::Render(*plugin, input, rate, 512);
+        EXPECT_EQ(plugin->getTotalNumInputChannels(), c.channels);
+        EXPECT_EQ(plugin->getTotalNumOutputChannels(), c.channels);
+        const int from = latency + int(rate * 0.5);
+        const float* shifted = result.output.getReadPointer(0) + from;
+        EXPECT_NEAR(crossingFrequency(shifted, int(rate * 1.0), rate), 165.0, 1.0);
+        const double level = vnt::test::rmsOf(shifted, int(rate * 1.0)) / (0.3 / std::sqrt(2.0));
+        EXPECT_NEAR(vnt::test::decibels(level), 0.0, 1.5);
+        if (c.channels == 2)
+        {
+            EXPECT_LE(vnt::test::largestMagnitude(result.output.getReadPointer(1), result.output.getNumSamples()), 1e-4);
+        }
     }
 }
 

@@ -3,11 +3,19 @@
 // events (XTest) click its view buttons and drag its corner resizer. The host's window
 // follows every size the editor takes; pixels are read back from the screen.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +222,77 @@ TEST_F(HostEditor, ReopensTenTimesInTheSameViewAndSize)
     EXPECT_TRUE(sizeBecomes(393, 127));
     click(normalX, buttonY);
     EXPECT_TRUE(sizeBecomes(469, 531));
+}
+
+// The host process's children (running or zombie), by process id.
+std::set<int> childProcesses()
+{
+    std::set<int> children;
+    const int self = int(getpid());
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (!entry.getFileName().containsOnly("0123456789"))
+            continue;
+        // Read as a stream: the file reports no size.
+        std::ifstream file(entry.getChildFile("stat").getFullPathName().toStdString());
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // pid (name) state ppid ...: the name may hold spaces, so fields count from its ')'.
+        const auto fields =
+            juce::StringArray::fromTokens(juce::String(stat).fromLastOccurrenceOf(")", false, false).trim(), true);
+        if (fields.size() > 2 && fields[1].getIntValue() == self)
+            children.insert(entry.getFileName().getIntValue());
+    }
+    return children;
+}
+
+// The desktop's settings service that takes longer than the framework waits for it (a busy
+// machine, a desktop without the service): the settings helper blocks on its schema file.
+class HostEditorSlowSettings : public HostEditor
+{
+protected:
+    void SetUp() override
+    {
+        const auto* previous = std::getenv("GSETTINGS_SCHEMA_DIR");
+        previousSchemaDir = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+        ASSERT_TRUE(schemaDir.createDirectory());
+        ASSERT_EQ(mkfifo(schemaFile().toRawUTF8(), 0600), 0);
+        setenv("GSETTINGS_SCHEMA_DIR", schemaDir.getFullPathName().toRawUTF8(), 1);
+        before = childProcesses();
+        HostEditor::SetUp();
+    }
+    void TearDown() override
+    {
+        HostEditor::TearDown();
+        // A helper still waiting for the schema file is let go.
+        const int fd = ::open(schemaFile().toRawUTF8(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        schemaDir.deleteRecursively();
+        if (previousSchemaDir.has_value())
+            setenv("GSETTINGS_SCHEMA_DIR", previousSchemaDir->c_str(), 1);
+        else
+            unsetenv("GSETTINGS_SCHEMA_DIR");
+    }
+    juce::String schemaFile() const { return schemaDir.getChildFile("gschemas.compiled").getFullPathName(); }
+
+    juce::File schemaDir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("schemas", "");
+    std::optional<std::string> previousSchemaDir;
+    std::set<int> before;
+};
+
+TEST_F(HostEditorSlowSettings, TenOpeningsLeaveNoChildProcess)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE(i);
+        open();
+        close();
+    }
+    std::vector<int> left;
+    for (int pid : childProcesses())
+        if (before.count(pid) == 0)
+            left.push_back(pid);
+    EXPECT_TRUE(left.empty()) << left.size() << " child processes left, the first " << left.front();
 }
 
 // The field's inner area in the window at the smallest size: 385 pixels square from (18, 49);

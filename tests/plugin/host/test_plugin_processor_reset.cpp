@@ -1,8 +1,10 @@
 // A host's reset (stop, locate) forgets all audio: afterwards the processor's output for the
 // same input equals a fresh instance's, sample for sample, with the shipped engine and the
-// feedback loop running; the reset itself allocates nothing and the latency stays.
+// feedback loop running; the reset itself allocates nothing and the latency stays. A
+// re-activation that the last preparation fits is a reset too.
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,23 @@ std::vector<float> play(TessalinePluginV2& p, const std::vector<float>& x, int b
         std::copy_n(buffer.getReadPointer(0), n, y.data() + start);
         if (right != nullptr)
             std::copy_n(buffer.getReadPointer(1), n, right->data() + start);
+    }
+    return y;
+}
+
+// Plays x on a mono layout in blocks of `block`.
+std::vector<float> playMono(TessalinePluginV2& p, const std::vector<float>& x, int block)
+{
+    std::vector<float> y(x.size());
+    juce::AudioBuffer<float> buffer(1, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < x.size(); start += size_t(block))
+    {
+        const int n = int(std::min(size_t(block), x.size() - start));
+        buffer.setSize(1, n, false, false, true);
+        std::copy_n(x.data() + start, n, buffer.getWritePointer(0));
+        p.processBlock(buffer, midi);
+        std::copy_n(buffer.getReadPointer(0), n, y.data() + start);
     }
     return y;
 }
@@ -92,4 +111,56 @@ TEST(PluginProcessorReset, OutputAfterResetEqualsAFreshInstance)
     for (float v : b)
         peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.1f);
+}
+
+// A host that re-activates the plug-in with an arrangement that needs no more than the last
+// preparation (Ardour does, on its processing thread, to give a mono track its mono buses):
+// the new preparation allocates nothing and the output is a fresh mono instance's, within
+// 60 dB.
+TEST(PluginProcessorReset, ReactivationInANarrowerLayoutAllocatesNothingAndSoundsAsAFreshInstance)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = 512;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+
+    TessalinePluginV2 used;
+    configure(used);
+    used.prepareToPlay(44100.0, block);
+    ASSERT_TRUE(used.getPitcher()->hasEngine());
+    play(used, tone(330.0, 44100), block);
+
+    used.releaseResources();
+    ASSERT_TRUE(used.setBusesLayout(mono));
+    vnt::test::ThreadCalls calls;
+    // On a thread of its own, as the host's processing thread.
+    std::thread([&] {
+        if (vnt::test::callCountingAvailable())
+            vnt::test::startCountingCalls();
+        used.prepareToPlay(44100.0, block);
+        calls = vnt::test::stopCountingCalls();
+    }).join();
+    EXPECT_EQ(calls.allocations, 0);
+    EXPECT_EQ(calls.frees, 0);
+
+    TessalinePluginV2 fresh;
+    configure(fresh);
+    ASSERT_TRUE(fresh.setBusesLayout(mono));
+    fresh.prepareToPlay(44100.0, block);
+
+    auto input = tone(220.0, 44100);
+    input.resize(size_t(44100 * 3), 0.0f);
+    const auto a = playMono(used, input, block);
+    const auto b = playMono(fresh, input, block);
+    // The kept engine also runs the channel the mono layout leaves out, on silence; its
+    // rounding differs a little from a mono engine's, far below hearing.
+    float peak = 0.0f, difference = 0.0f;
+    for (size_t i = 0; i < b.size(); ++i)
+    {
+        peak = std::max(peak, std::abs(b[i]));
+        difference = std::max(difference, std::abs(a[i] - b[i]));
+    }
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LT(difference, 1e-3f * peak);
 }

@@ -1,5 +1,9 @@
 -- Loads the plug-in through Ardour's own VST3 scan into a headless session on the dummy
--- backend, checks its latency, sets a parameter, saves, reloads and reads it back.
+-- backend, checks its latency, sets a parameter, saves, reloads and reads it back. The same
+-- session gets a mono and a stereo track with strict I/O, as Ardour's Add Track dialog makes
+-- them, each playing a 220 Hz tone through the plug-in at pitch factor 0.75, for the runner to
+-- export: the mono track panned hard left, the stereo track's left output unconnected, so
+-- that the master's left channel carries the mono track and its right the stereo track.
 -- The runner substitutes @SESSION_DIR@ before handing the script to ardour7-lua.
 --
 -- Every reference to a session object (track, processor, plug-in) lives inside a function and
@@ -12,6 +16,8 @@ local session_dir = "@SESSION_DIR@"
 local expected_latency = 7170
 local param_name = "DryWet"
 local param_value = 0.375
+-- Pitch factor 0.75 as the parameter's normalised value: factor = 2^(2v - 1).
+local pitch_value = (math.log(0.75, 2) + 1) / 2
 
 local function check(condition, message)
   if not condition then error(message, 0) end
@@ -28,6 +34,36 @@ local function find_plugin()
   error("Ardour does not list TessalinePitchV2", 0)
 end
 
+local function parameter_index(proc, name)
+  local plugin = proc:to_insert():plugin(0)
+  for i = 0, plugin:parameter_count() - 1 do
+    if plugin:parameter_label(i) == name then return i end
+  end
+  error("no parameter " .. name, 0)
+end
+
+-- A track of `channels` inputs with strict I/O, a 220 Hz tone generator (Ardour's SinGen
+-- script, at -10 dB) and the plug-in at pitch factor 0.75.
+local function add_shifted_tone_track(name, channels, unique_id)
+  local tracks = Session:new_audio_track(channels, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  check(tracks:size() == 1, "no track " .. name)
+  local track = tracks:front()
+  track:set_strict_io(true)
+  local tone = ARDOUR.LuaAPI.new_luaproc(Session, "SinGen")
+  check(not tone:isnil(), "no tone generator")
+  check(track:add_processor_by_index(tone, 0, nil, true) == 0, "the tone generator could not be added")
+  ARDOUR.LuaAPI.set_processor_param(tone, 0, 220)
+  ARDOUR.LuaAPI.set_processor_param(tone, 1, -10)
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, unique_id, ARDOUR.PluginType.VST3, "")
+  check(not proc:isnil(), "the plug-in could not be instantiated")
+  check(track:add_processor_by_index(proc, 1, nil, true) == 0, "the plug-in could not be added to " .. name)
+  ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(proc, "Pitch"), pitch_value)
+  local insert = proc:to_insert()
+  print("track", name, "strict-io", track:strict_io(), "plug-in in", insert:input_streams():n_audio(),
+        "out", insert:output_streams():n_audio())
+  return track
+end
+
 -- Adds the plug-in on a new track, checks its latency, sets the parameter and saves.
 -- Returns the parameter's control index.
 local function build_session(unique_id)
@@ -38,12 +74,7 @@ local function build_session(unique_id)
   check(not proc:isnil(), "the plug-in could not be instantiated")
   check(track:add_processor_by_index(proc, 0, nil, true) == 0, "the plug-in could not be added to the track")
 
-  local plugin = proc:to_insert():plugin(0)
-  local index = -1
-  for i = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_label(i) == param_name then index = i end
-  end
-  check(index >= 0, "no parameter " .. param_name)
+  local index = parameter_index(proc, param_name)
 
   -- Ardour numbers controls by input port; the plug-in's parameters are all inputs.
   local latency = proc:signal_latency()
@@ -52,6 +83,11 @@ local function build_session(unique_id)
 
   ARDOUR.LuaAPI.set_processor_param(proc, index, param_value)
   print("set", param_name, ARDOUR.LuaAPI.get_processor_param(proc, index))
+
+  local mono = add_shifted_tone_track("M", 1, unique_id)
+  mono:pan_azimuth_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+  local stereo = add_shifted_tone_track("S", 2, unique_id)
+  stereo:output():audio(0):disconnect_all()
   Session:save_state("", false, false, false, false, false)
   return index
 end

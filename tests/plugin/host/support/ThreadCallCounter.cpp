@@ -28,6 +28,7 @@ namespace
 // Initial-exec: the executable's own thread-local storage is static, reading it never allocates.
 __attribute__((tls_model("initial-exec"))) thread_local bool counting = false;
 __attribute__((tls_model("initial-exec"))) thread_local bool loadedModulesOnly = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool memoryOnly = false;
 __attribute__((tls_model("initial-exec"))) thread_local vnt::test::ThreadCalls counts;
 } // namespace
 
@@ -39,10 +40,11 @@ bool callCountingAvailable() noexcept
     return VNT_COUNT_CALLS != 0;
 }
 
-void startCountingCalls(CallOrigin origin) noexcept
+void startCountingCalls(CallOrigin origin, CallKinds kinds) noexcept
 {
     counts = {};
     loadedModulesOnly = origin == CallOrigin::loadedModules;
+    memoryOnly = kinds == CallKinds::memory;
     counting = true;
 }
 
@@ -151,6 +153,10 @@ inline void note(int vnt::test::ThreadCalls::*field, const char* what, const voi
 } // namespace
 
 #define VNT_NOTE(field, what) note(&vnt::test::ThreadCalls::field, what, __builtin_return_address(0))
+// Locks and writes, which a count of memory calls leaves alone.
+#define VNT_NOTE_OTHER(field, what)                                                            \
+    if (!memoryOnly)                                                                           \
+    note(&vnt::test::ThreadCalls::field, what, __builtin_return_address(0))
 
 extern "C"
 {
@@ -209,7 +215,7 @@ __attribute__((visibility("default"))) void free(void* p)
 
 __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    VNT_NOTE(locks, "--- lock\n");
+    VNT_NOTE_OTHER(locks, "--- lock\n");
     if (realLock == nullptr)
         resolveRealFunctions();
     return realLock(mutex);
@@ -217,7 +223,7 @@ __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m
 
 __attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* mutex)
 {
-    VNT_NOTE(tryLocks, "--- try-lock\n");
+    VNT_NOTE_OTHER(tryLocks, "--- try-lock\n");
     if (realTryLock == nullptr)
         resolveRealFunctions();
     return realTryLock(mutex);
@@ -225,7 +231,7 @@ __attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t
 
 __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
 {
-    VNT_NOTE(locks, "--- lock\n");
+    VNT_NOTE_OTHER(locks, "--- lock\n");
     if (realReadLock == nullptr)
         resolveRealFunctions();
     return realReadLock(lock);
@@ -233,7 +239,7 @@ __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_
 
 __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
 {
-    VNT_NOTE(locks, "--- lock\n");
+    VNT_NOTE_OTHER(locks, "--- lock\n");
     if (realWriteLock == nullptr)
         resolveRealFunctions();
     return realWriteLock(lock);
@@ -241,7 +247,7 @@ __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* data, std::size_t size)
 {
-    VNT_NOTE(writes, "--- write\n");
+    VNT_NOTE_OTHER(writes, "--- write\n");
     if (realWrite == nullptr)
         resolveRealFunctions();
     return realWrite(fd, data, size);

@@ -33,8 +33,16 @@ enum class CallOrigin
     loadedModules
 };
 
+enum class CallKinds
+{
+    all,
+    // Allocations and frees only: locks and writes are not even looked at, so that a test of
+    // what the thread touches does not count the counter's own look at where they came from.
+    memory
+};
+
 // Starts counting on this thread from zero.
-void startCountingCalls(CallOrigin origin = CallOrigin::anywhere) noexcept;
+void startCountingCalls(CallOrigin origin = CallOrigin::anywhere, CallKinds kinds = CallKinds::all) noexcept;
 // Stops counting on this thread and returns the counts since start.
 ThreadCalls stopCountingCalls() noexcept;
 

@@ -1,0 +1,185 @@
+// A fresh instance of the built bundle, driven through its VST3 interfaces in Ardour 7's call
+// order, starts on the processing thread without touching memory for the first time: that
+// thread (its stack touched beforehand, as real-time hosts do with theirs) takes no minor
+// page fault and makes no allocation in setProcessing and the first 50 blocks, while it also
+// writes the host's own memory of every cycle, as it did before the insertion. The set-up
+// work, and every page the blocks touch, belongs to setupProcessing, the arrangement and
+// setActive.
+//
+// Ardour inserts the plug-in from its set-up thread with its stereo buses; on a track that
+// connects fewer pins, the first cycle on the processing thread deactivates it, asks for the
+// track's arrangement and activates it again before its first block. That re-activation
+// keeps what the insertion prepared: it touches no more than the framework's bookkeeping of
+// the arrangement (a few pages), where preparing anew touches megabytes.
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DirectComponent.h"
+#include "support/ThreadCallCounter.h"
+
+namespace
+{
+using namespace Steinberg::Vst;
+const juce::String bundle{ VNT_VST3_BUNDLE };
+constexpr double rate = 44100.0;
+constexpr int firstBlocks = 50;
+// Minor page faults of a re-activation that keeps the preparation: the framework's own allocations
+// for the new arrangement. Preparing anew takes well over a thousand.
+constexpr long reactivationFaults = 100;
+
+struct Track
+{
+    const char* name;
+    // The arrangement of the first cycle's re-activation; none for a stereo track.
+    bool reactivates;
+    SpeakerArrangement in, out;
+};
+
+const Track tracks[] = {
+    { "stereo track", false, SpeakerArr::kStereo, SpeakerArr::kStereo },
+    { "mono track, strict I/O", true, SpeakerArr::kMono, SpeakerArr::kMono },
+    { "mono track, strict I/O off", true, SpeakerArr::kMono, SpeakerArr::kStereo },
+};
+
+struct Cost
+{
+    long reactivationFaults = 0;
+    long faults = 0;
+    // Faults that read a page back from disk: the machine's memory pressure evicting the
+    // libraries' pages, not memory the plug-in touches for the first time.
+    long majorFaults = 0;
+    int allocations = 0;
+    int frees = 0;
+};
+
+// The calling thread's minor page faults (memory touched for the first time, or copied).
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+long threadMajorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_majflt;
+}
+
+// Adds what the calling thread spends in f: its page faults, and the allocations and frees
+// of the bundle's code.
+template <typename F>
+void addCost(Cost& cost, F&& f)
+{
+    const long faultsBefore = threadFaults();
+    const long majorBefore = threadMajorFaults();
+    vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules, vnt::test::CallKinds::memory);
+    f();
+    const auto calls = vnt::test::stopCountingCalls();
+    cost.majorFaults += threadMajorFaults() - majorBefore;
+    cost.faults += threadFaults() - faultsBefore;
+    cost.allocations += calls.allocations;
+    cost.frees += calls.frees;
+}
+
+// A real-time host touches its processing threads' stacks before they run audio.
+__attribute__((noinline)) void touchStack()
+{
+    volatile char stack[512 * 1024];
+    for (size_t i = 0; i < sizeof(stack); i += 1024)
+        stack[i] = 0;
+}
+
+// The host's own memory that its processing thread writes every cycle (its buses, mixing
+// buffers, meters), written before the plug-in is inserted, as a running session's is.
+struct HostBuffers
+{
+    explicit HostBuffers(int block)
+        : left(size_t(block)), right(size_t(block)), silence(size_t(block)), scratch(size_t(block)),
+          session(size_t(1) << 18)
+    {
+        writeSession();
+    }
+    void writeSession()
+    {
+        for (size_t i = 0; i < session.size(); i += 256)
+            session[i] = float(i);
+    }
+    std::vector<float> left, right, silence, scratch, session;
+};
+
+Cost firstCalls(const Track& track, int block)
+{
+    Cost cost;
+    HostBuffers host(block);
+    vnthost::DirectComponent plugin(bundle);
+    EXPECT_TRUE(plugin.getError().isEmpty()) << plugin.getError();
+    if (!plugin.getError().isEmpty())
+        return cost;
+    // Insertion, on the set-up thread.
+    EXPECT_TRUE(plugin.insert(rate, block, track.reactivates));
+    const auto pitch = plugin.findParameter("Pitch");
+    EXPECT_TRUE(pitch.has_value());
+
+    std::thread processing(
+        [&]
+        {
+            touchStack();
+            const auto frames = static_cast<size_t>(block);
+            auto& left = host.left;
+            auto& right = host.right;
+            float* in[2] = { left.data(), track.reactivates ? host.silence.data() : right.data() };
+            float* out[2] = { left.data(), track.reactivates ? host.scratch.data() : right.data() };
+            if (track.reactivates)
+            {
+                const long before = threadFaults();
+                plugin.reactivate(track.in, track.out);
+                cost.reactivationFaults = threadFaults() - before;
+            }
+            // The host's automation arrives with the first block.
+            if (pitch.has_value())
+                plugin.queueParameter(*pitch, (std::log2(0.75) + 1.0) / 2.0);
+            addCost(cost, [&] { EXPECT_TRUE(plugin.setProcessing(true)); });
+            double phase = 0.0;
+            for (int b = 0; b < firstBlocks; ++b)
+            {
+                for (size_t i = 0; i < frames; ++i)
+                {
+                    left[i] = right[i] = 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * phase));
+                    phase += 220.0 / rate;
+                }
+                addCost(cost,
+                        [&]
+                        {
+                            host.writeSession();
+                            plugin.process(in, 2, out, 2, block);
+                        });
+            }
+        });
+    processing.join();
+    return cost;
+}
+} // namespace
+
+TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
+{
+    if (!vnt::test::callCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator and touches its own shadow memory";
+    for (int block : { 128, 1024 })
+        for (const auto& track : tracks)
+        {
+            SCOPED_TRACE(juce::String(track.name) + ", blocks of " + juce::String(block));
+            const auto cost = firstCalls(track, block);
+            EXPECT_EQ(cost.faults, 0) << "and " << cost.majorFaults << " major faults";
+            EXPECT_EQ(cost.allocations, 0);
+            EXPECT_EQ(cost.frees, 0);
+            EXPECT_LE(cost.reactivationFaults, reactivationFaults);
+        }
+}

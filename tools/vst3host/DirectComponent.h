@@ -1,0 +1,82 @@
+#pragma once
+// A bundle's audio component driven through its raw VST3 interfaces, as a workstation such as
+// Ardour 7 drives it: no hosting layer between the caller and the component. The caller
+// activates buses, sets arrangements, sets up, activates and processes on the threads it
+// chooses, and hands each block's channel pointers itself (pins it leaves unconnected
+// included). Parameter values go in with the next block, as a host's automation does.
+//
+// Threads: construction and destruction on the caller's set-up thread; the other calls on
+// whichever thread the caller means to test. process() allocates nothing of its own.
+
+#include <juce_core/juce_core.h>
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vnthost
+{
+// The loaded module of a bundle (ModuleEntry called); it stays loaded while any
+// DirectComponent made from it lives.
+class DirectModule;
+
+class DirectComponent
+{
+public:
+    explicit DirectComponent(const juce::String& bundlePath);
+    ~DirectComponent();
+    DirectComponent(const DirectComponent&) = delete;
+    DirectComponent& operator=(const DirectComponent&) = delete;
+
+    // Empty when the component and its controller were made, initialised and connected.
+    const juce::String& getError() const noexcept { return error; }
+
+    // --- what Ardour 7 does
+    // Inserts it as the host's set-up thread does: set-up, both audio buses active, the
+    // stereo arrangement, active (and processing when `processing`). True when all succeed.
+    bool insert(double sampleRate, int maxBlock, bool processing);
+    // What the first cycle of a track that connects fewer pins does on the processing thread:
+    // not processing, inactive, the buses active, the track's arrangement, active again.
+    // Returns whether the plug-in took the arrangement.
+    bool reactivate(Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
+
+    // --- set-up calls (kResultTrue / kResultOk give true)
+    bool setupProcessing(double sampleRate, int maxBlock, bool offline = false);
+    bool activateAudioBuses(bool input, bool output);
+    bool setArrangements(Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
+    bool setActive(bool state);
+    bool setProcessing(bool state);
+    int getLatency();
+
+    // The id of the parameter whose title is `title`.
+    std::optional<Steinberg::Vst::ParamID> findParameter(const juce::String& title);
+    // Sent with the next block at its first frame (up to 16 per block).
+    void queueParameter(Steinberg::Vst::ParamID id, double normalised);
+
+    // One block: one input and one output bus of the given channel pointers (in and out may
+    // share pointers, as in-place hosts do). Returns the component's result.
+    Steinberg::tresult process(float* const* in, int numIn, float* const* out, int numOut, int numSamples);
+
+private:
+    class Changes;
+
+    // The component's and the controller's connection points (each released by the caller).
+    std::pair<Steinberg::Vst::IConnectionPoint*, Steinberg::Vst::IConnectionPoint*> connectionPoints();
+
+    std::shared_ptr<DirectModule> module;
+    juce::String error;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    std::unique_ptr<Changes> changes;
+    Steinberg::Vst::ProcessContext context{};
+};
+} // namespace vnthost
