@@ -10,7 +10,8 @@ phase() { echo "== phase: $1"; }
 phase install
 tools/install-deps.sh
 phase build
-tools/build.sh release
+# The benchmarks too, also where tools/test.sh configured the tree without them.
+tools/build.sh release -DVNT_BUILD_BENCH=ON
 phase "plug-in install and demo"
 
 bundle=build/release/formats/TessalinePitchV2_artefacts/Release/VST3/TessalinePitchV2.vst3

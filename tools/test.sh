@@ -10,7 +10,8 @@ phase install
 tools/install-deps.sh
 jobs=$(nproc)
 phase "release build"
-tools/build.sh release
+# No benchmarks: nothing here runs them (the main job builds and runs them).
+tools/build.sh release -DVNT_BUILD_BENCH=OFF
 phase "release tests"
 tools/check-levels.sh build/release
 (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
