@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree. Usage: tools/build.sh [release|sanitize]
+# Configures and builds one build tree. Usage: tools/build.sh [release|sanitize] [-DOPTION=value...]
+# (the options go to cmake's configure step)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift $(( $# > 0 ? 1 : 0 ))
 jobs=$(nproc)
 case "$kind" in
   release)  dir=build/release;  flags=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -14,5 +16,5 @@ if command -v ccache >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" "$@" >/dev/null
 cmake --build "$dir" -j "$jobs"
