@@ -119,9 +119,10 @@ TEST (DirectoryValue, NotifiesNewestFirstOnlyOnChangeAndCancelReturnsToSource)
 {
     TempTree tree;
     FixedSource source (tree.dir ("a"));
-    SaveAndCancelableValue<juce::File> value (source);
     std::vector<int> log;
+    // The listeners outlive the value: it tells those still listening that it goes.
     Recorder first (log, 1), second (log, 2), third (log, 3);
+    SaveAndCancelableValue<juce::File> value (source);
     value.addListener (&first);
     value.addListener (&second);
     value.addListener (&third);
