@@ -68,9 +68,9 @@ endfunction()
 # instrumentation, which makes them several times dearer to build. The project's code, the
 # library and the tests stay instrumented: calls into the framework are checked where they are
 # made, and the runtime still sees every allocation (leaks, double frees, mismatched deletes).
-# KEEP_PATCHED keeps the modules whose sources formats/juce-patches/ changes instrumented, so
-# that our own changes to the framework stay under the sanitizers (a changed header compiles
-# into the sources that include it; the VST3 wrapper compiles in the bundle's own target).
+# KEEP_PATCHED keeps instrumented every module a file of which formats/juce-patches/ changes
+# (a source or a header), so that our own changes to the framework stay under the sanitizers
+# (the VST3 wrapper compiles in the bundle's own target).
 function(vnt_juce_uninstrumented target)
   cmake_parse_arguments(ARG "KEEP_PATCHED" "" "" ${ARGN})
   if(NOT VNT_SANITIZE)
@@ -79,7 +79,9 @@ function(vnt_juce_uninstrumented target)
   set(patched)
   if(ARG_KEEP_PATCHED)
     foreach(patch IN LISTS VNT_JUCE_PATCHES)
-      file(STRINGS ${patch} lines REGEX "^\\+\\+\\+ b/[^/]+/.*\\.(c|cpp)([ \t].*)?$")
+      # Any file a patch changes, a header too: a changed header compiles into its module's
+      # sources, so the whole module stays instrumented.
+      file(STRINGS ${patch} lines REGEX "^\\+\\+\\+ b/[^/]+/")
       foreach(line IN LISTS lines)
         string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${line}")
         list(APPEND patched ${module})

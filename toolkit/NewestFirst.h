@@ -1,7 +1,8 @@
 #pragma once
-// Tells every listener of a list, the newest (last added) first. A listener may remove itself
-// or others while it is told: the index is clamped to the list as it now is, and the loop ends
-// when it falls below 0. Message thread, like the lists it walks.
+// Tells every listener of a list, the newest (last added) first, each at most once. A listener
+// may add or remove listeners, itself included, while it is told: the walk follows the list as
+// it was when the notification began, and skips those that have left it since. Listeners added
+// during the walk hear the next notification. Message thread, like the lists it walks.
 
 #include <algorithm>
 #include <vector>
@@ -11,12 +12,9 @@ namespace vantor
 template <typename Listener, typename Call>
 void callNewestFirst (std::vector<Listener*>& listeners, Call&& call)
 {
-    for (int i = (int) listeners.size() - 1; i >= 0; --i)
-    {
-        i = std::min (i, (int) listeners.size() - 1);
-        if (i < 0)
-            break;
-        call (*listeners[(size_t) i]);
-    }
+    const auto toTell = listeners;
+    for (auto it = toTell.rbegin(); it != toTell.rend(); ++it)
+        if (std::find (listeners.begin(), listeners.end(), *it) != listeners.end())
+            call (**it);
 }
 } // namespace vantor

@@ -9,7 +9,8 @@
 #   --cores   the CPUs to pin the run to (taskset list; default 0,1: a two-core machine)
 #   --commit  what to clone (default HEAD of this repository; commit it first)
 #   --job     ci (default): .ci/run; main: tools/main.sh; both: one after the other
-#   --clones  where the fresh clones go (default: beside this repository, ci-clone-*)
+#   --clones  where the fresh clones go (default: build/ci-clones of this repository, which git
+#             ignores; nothing is written outside the repository but the logs)
 #   --logs    where the timestamped output and the build trees' ninja logs are kept
 #   --keep    keep the clones (they are removed by default: each takes a few GB)
 # The main job installs the plug-in into $HOME/.vst3: here HOME is a folder of the clone, so
@@ -19,7 +20,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cores=0,1
 commit=HEAD
 job=ci
-clones=$(dirname "$repo")
+clones="$repo/build/ci-clones"
 logs=""
 keep=0
 while [ $# -gt 0 ]; do
@@ -56,6 +57,7 @@ measure() {
   case "$name" in ci) script=.ci/run ;; main) script=tools/main.sh ;; esac
   clone="$clones/ci-clone-$name-$$"
   rm -rf "$clone"
+  mkdir -p "$clones"
   git clone -q "$repo" "$clone"
   git -C "$clone" checkout -q "$rev"
   mkdir -p "$clone/.home"

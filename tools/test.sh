@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs every test: the release build, then the library's,
-# the processor's and the bundle's tests again under AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer (the sanitizer build's bundle is the one its host tests load).
+# the processor's, the bundle's and the toolkit's non-drawing tests (layout, widgets, pointer
+# input, values) again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (the
+# sanitizer build's bundle is the one its host tests load).
 # Each phase starts with a line "== phase: <name>" (tools/ci-timing.sh times them).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -14,6 +14,8 @@ CTessalineProV3Direct::CTessalineProV3Direct(std::unique_ptr<CTessalineCoreBase>
 int CTessalineProV3Direct::CreateAroundCore(CTessalineProV3DirectIf** out, std::unique_ptr<CTessalineCoreBase> core,
                                             int channels, float minFactor) noexcept
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     // A minimum factor below one frame per analysis hop could make a hop of zero frames.
     if (!(static_cast<double>(core->GetAnalysisHopSize()) * minFactor >= 1.0))

@@ -35,6 +35,8 @@ CEQ::CEQ(int sampleRate, int channels, int type) noexcept
 
 int CEQ::CreateInstance(CEQ** out, int sampleRate, int channels, int type)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (sampleRate < 1 || channels < 1 || channels > (1 << 16) || type < kLowShelf ||
         type > kOnePoleLowPass)

@@ -12,6 +12,8 @@ CSimpleFIRFilter::CSimpleFIRFilter(float c) : coefficient(c), gain(1.0f - std::f
 
 int CSimpleFIRFilter::CreateInstance(CSimpleFIRFilter** out, float c)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = new (std::nothrow) CSimpleFIRFilter(c);
     return *out ? kVntOk : kVntOutOfMemory;
 }

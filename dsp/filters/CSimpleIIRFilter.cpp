@@ -11,6 +11,8 @@ CSimpleIIRFilter::CSimpleIIRFilter(float c) : feedback(-c), gain(1.0f + c) {}
 
 int CSimpleIIRFilter::CreateInstance(CSimpleIIRFilter** out, float c)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = new (std::nothrow) CSimpleIIRFilter(c);
     return *out ? kVntOk : kVntOutOfMemory;
 }

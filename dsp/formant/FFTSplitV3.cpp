@@ -92,6 +92,8 @@ int CFFTSplitV3::CreateInstance(CFFTSplitV3** out, int sampleRate, int channels,
                                 int fftSize, int bufferLength)
 {
     vntfInitVectorOps(-1);
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (sampleRate < 8000)
         return kVntSampleRateOutOfRange;

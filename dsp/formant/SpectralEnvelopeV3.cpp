@@ -21,6 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 int CSpectralEnvelopeV3::CreateInstance(CSpectralEnvelopeV3** out, int size)
 {
     vntfInitVectorOps(-1);
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (size < 8 || (size & (size - 1)) != 0)
         return kVntInvalidArgument;

@@ -28,6 +28,8 @@ CPSOLAAnalysisRT::CPSOLAAnalysisRT(CPitchMarksIf* marks, float sampleRate, int c
 int CPSOLAAnalysisRT::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate,
                                      int channels)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (!marks || channels < 1)
         return kVntInvalidArgument;

@@ -65,6 +65,8 @@ int CPSOLAAnalysisTracked::Init()
 int CPSOLAAnalysisTracked::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks,
                                           float sampleRate, int mode, int channels, int capacity)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (!marks || !(sampleRate > 0.0f) || sampleRate >= 512000.0f || channels < 1 || mode < 1 ||
         capacity < 0)

@@ -46,6 +46,8 @@ CPTAnalysisNew::CPTAnalysisNew(int sampleRate, int fftSize, int windowLength) no
 
 int CPTAnalysisNew::CreateInstance(CPTAnalysisNew** out, int sampleRate, int fftSize, int windowLength)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (sampleRate < 1000 || fftSize < 512 || fftSize > (1 << 20) || (fftSize & (fftSize - 1)) != 0 ||
         windowLength < 1 || windowLength > fftSize)

@@ -35,6 +35,8 @@ float CPTPreProcess::InputRate() const noexcept
 
 int CPTPreProcess::CreateInstance(CPTPreProcess** out, int sampleRate, int decimation)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (sampleRate < 1 || decimation < 1)
         return kVntInvalidArgument;

@@ -21,6 +21,8 @@ CPitchTrack::CPitchTrack(int fftSize, int hopSize) noexcept : fftSize(fftSize), 
 
 int CPitchTrack::CreateInstance(CPitchTrack** out, int sampleRate, int decimation, int mode)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (sampleRate < kMinSampleRate)
         return kVntSampleRateOutOfRange;

@@ -12,6 +12,8 @@ namespace vntSPAdapter
 {
 int CKKF::CreateInstance(CKKF** out, int size)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     vntfInitVectorOps(-1);
     return vntCreate(out, new (std::nothrow) CKKF(),

@@ -70,6 +70,8 @@ void CPSOLAAnalysis::Init()
 int CPSOLAAnalysis::CreateInstance(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate,
                                    int mode, int channels, bool tracking, int type, int capacity)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (!marks || !(sampleRate > 0.0f) || sampleRate >= 512000.0f || channels < 1)
         return kVntInvalidArgument;

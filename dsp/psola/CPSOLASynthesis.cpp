@@ -35,6 +35,8 @@ CPSOLASynthesis::CPSOLASynthesis(CPitchMarksIf* marks, int outputBlock, int chan
 int CPSOLASynthesis::CreateInstance(CPSOLASynthesisIf** out, CPitchMarksIf* marks, int outputBlock,
                                     int channels, int capacity)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr;
     if (!marks || channels < 1 || outputBlock < 0 || capacity < 0 || capacity > (1 << 28))
         return kVntInvalidArgument;

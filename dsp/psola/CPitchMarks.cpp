@@ -15,6 +15,8 @@ constexpr int kMinGrowth = 16;
 
 int CPitchMarks::CreateInstance(CPitchMarks** out)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = new (std::nothrow) CPitchMarks();
     return *out ? kVntOk : kVntOutOfMemory;
 }

@@ -6,6 +6,8 @@
 
 int CFFT::Create(CFFT** out, int size)
 {
+    if (out == nullptr)
+        return kVntInvalidArgument;
     *out = nullptr; // made at the level installed now (the vocoder's constructor installs one)
     Transform transform;
     const int result = vntCreateFFTInto(transform, size, 1, CvntfFFT_If::kWindowRectangular);

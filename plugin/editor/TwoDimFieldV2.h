@@ -73,11 +73,11 @@ public:
     float getPitchValue() const noexcept { return pitchValue; }
     bool isFineDragActive() const noexcept { return fineDragActive; }
     BalloonV2& getBalloon() noexcept { return balloon; }
+    // The point of the link line at height v, as (x, v') with v' limited to the line.
+    juce::Point<int> linkPointForHeight(int v) const;
 
 private:
     void updateLinkLine();
-    // The point of the link line at height v, as (x, v') with v' limited to the line.
-    juce::Point<int> linkPointForHeight(int v) const;
     juce::Point<int> clampToInner(juce::Point<int> p) const;
     void placeBalloon();
     void applyPointer(const juce::MouseEvent& e);

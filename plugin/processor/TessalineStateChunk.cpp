@@ -56,6 +56,22 @@ bool hasTooManyOrRepeatedAttributes(const juce::XmlElement& element)
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
+// The same for an element and everything inside it (the editor's state is taken whole).
+bool anyTooManyOrRepeatedAttributes(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending{&root};
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        if (hasTooManyOrRepeatedAttributes(*element))
+            return true;
+        for (const auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+    return false;
+}
+
 // A tempo or latency as the plug-in can use it: a positive finite number; anything else is
 // taken as absent.
 std::optional<double> positiveNumber(const juce::XmlElement& element, const juce::String& name)
@@ -210,7 +226,11 @@ std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::Xml
     if (readNumber(element, "PluginVersion", v) == Number::invalid)
         return std::nullopt;
     if (const auto* editor = element.getChildByName(editorStateTag))
+    {
+        if (anyTooManyOrRepeatedAttributes(*editor))
+            return std::nullopt;
         values.editorState = std::make_unique<juce::XmlElement>(*editor);
+    }
     return values;
 }
 

@@ -50,7 +50,7 @@ public:
     // Elements in the whole document: the root, the editor's element and its children. Bounds
     // the nesting the recursive XML reader can meet.
     static constexpr int maxElements = 256;
-    // Attributes of the root: the plug-in writes 13, a later version may add some.
+    // Attributes of one element (the root: the plug-in writes 13, a later version may add some).
     static constexpr int maxAttributes = 256;
 
     // The chunk's document element, or null when the chunk is structurally damaged (its
@@ -60,9 +60,9 @@ public:
     // The chunk's values, or nothing when the chunk is malformed (parse, then readXml).
     static std::optional<ProcessorStateValues> read(const void* data, int sizeInBytes);
 
-    // The element's values, or nothing when it is not a settings element, holds more than
-    // maxAttributes or a repeated attribute, or a parameter or version value that is not a
-    // finite number.
+    // The element's values, or nothing when it is not a settings element, when it or an element
+    // of its editor state holds more than maxAttributes or a repeated attribute, or when a
+    // parameter or version value is not a finite number.
     static std::optional<ProcessorStateValues> readXml(const juce::XmlElement& element);
 
     // Wraps the element in the binary form.

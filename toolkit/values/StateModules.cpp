@@ -119,6 +119,10 @@ InternalStateMasterModul::InternalStateMasterModul (juce::Identifier id, juce::P
 InternalStateMasterModul::~InternalStateMasterModul()
 {
     data.removeListener (this);
+    // A change made in the last moments before the master goes (an editor or the host closing)
+    // is written now rather than lost with the timer.
+    if (isTimerRunning())
+        save();
     stopTimer();
 }
 

@@ -3,6 +3,7 @@
 // in real time), and snapshots of the centre panels.
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "EditorTestSupport.h"
@@ -236,6 +237,41 @@ TEST_F(CentrePanel, LinkLineEndsFollowTheOffset)
         setState(true, c.pitch, c.timbre);
         EXPECT_EQ(field().getLinkLine().getStart(), c.p0);
         EXPECT_EQ(field().getLinkLine().getEnd(), c.p1);
+    }
+}
+
+// At the largest offsets the link line shrinks into a corner: a vertical stroke at the top left
+// (offset 1) or a point at the bottom right (offset -1). Every height then gives that corner,
+// never a point computed from an infinite slope.
+TEST_F(CentrePanel, LinkPointAtTheLargestOffsetsIsTheCorner)
+{
+    struct Case
+    {
+        float pitch, timbre;
+        juce::Point<int> corner; // in the inner area (8, 8, 385, 385)
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0f, { 8, 8 } },     // offset 1
+        { 0.0f, 1.0f, { 392, 392 } }, // offset -1
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pitch - c.timbre);
+        setState(true, c.pitch, c.timbre);
+        const auto inner = field().getInnerArea();
+        ASSERT_EQ(inner, juce::Rectangle<int>(8, 8, 385, 385));
+        for (int v = inner.getY(); v < inner.getBottom(); ++v)
+        {
+            const auto p = field().linkPointForHeight(v);
+            // The line's own ends lie on the area's edge, one pixel outside its last row or column.
+            ASSERT_LE(std::abs(std::int64_t(p.x) - c.corner.x), 1) << "height " << v << ": " << p.toString();
+            ASSERT_LE(std::abs(std::int64_t(p.y) - c.corner.y), 1) << "height " << v << ": " << p.toString();
+        }
+        EXPECT_EQ(balloonCentre(), c.corner);
+        clickAt(field(), { 200, 250 });
+        EXPECT_EQ(balloonCentre(), c.corner);
+        EXPECT_FLOAT_EQ(pitch().getValue(), c.pitch);
+        EXPECT_FLOAT_EQ(timbre().getValue(), c.timbre);
     }
 }
 

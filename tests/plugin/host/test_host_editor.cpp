@@ -432,8 +432,14 @@ TEST_F(HostField, LinkedAtTheLargestOffsetsTheBalloonStaysInItsCorner)
         open();
         const auto corner = balloonPoint(c.timbre, c.pitch);
         EXPECT_TRUE(input->waitFor([&] { return outlineDistance(corner, 18) <= 24; }, 10000)) << outlineDistance(corner, 18);
+        // The click has arrived when the field has ended its gesture (mouse-up).
+        GestureRecorder pitchEvents;
+        param("Pitch").addListener(&pitchEvents);
         click(200, 250);
-        pumpMessages(100);
+        const bool arrived = input->waitFor([&] { return pitchEvents.order().find('e') != std::string::npos; }, 10000);
+        param("Pitch").removeListener(&pitchEvents);
+        ASSERT_TRUE(arrived) << pitchEvents.events;
+        EXPECT_EQ(pitchEvents.order().front(), 'b');
         EXPECT_NEAR(param("Pitch").getValue(), c.pitch, 1e-6f);
         EXPECT_NEAR(param("Timbre").getValue(), c.timbre, 1e-6f);
         EXPECT_TRUE(input->waitFor([&] { return outlineDistance(corner, 18) <= 24; }, 10000)) << outlineDistance(corner, 18);

@@ -311,6 +311,21 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     cases.emplace_back("attributes above the bound", binaryXml(withAttributes(TessalineStateChunk::maxAttributes + 1)));
     cases.emplace_back("repeated attribute",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Pitch=\"0.1\" IsDimensionLinked=\"0\"/>"));
+    // Every element the reader takes refuses a repeat, the editor's element and those inside it too.
+    cases.emplace_back("repeated attribute in the editor's element",
+                       binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\">"
+                                 "<Editor LastHeight=\"400\" LastHeight=\"500\"/></TessalinePitchProcessorSettings>"));
+    cases.emplace_back("repeated attribute inside the editor's element",
+                       binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor>"
+                                 "<HeadPanel><ViewSelektor view=\"1\" view=\"2\"/></HeadPanel>"
+                                 "</Editor></TessalinePitchProcessorSettings>"));
+    {
+        std::string crowded = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor";
+        for (int i = 0; i <= TessalineStateChunk::maxAttributes; ++i)
+            crowded += " a" + std::to_string(i) + "=\"1\"";
+        cases.emplace_back("attributes above the bound in the editor's element",
+                           binaryXml(crowded + "/></TessalinePitchProcessorSettings>"));
+    }
     cases.emplace_back("decimal comma", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0,9\"/>"));
     cases.emplace_back("text version", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" PluginVersion=\"two\"/>"));
 

@@ -409,6 +409,31 @@ TEST (StateModules, TheMasterSavesByItselfAfterAChangeInItsTree)
     }
 }
 
+TEST (StateModules, AChangeJustBeforeTheMasterGoesIsSaved)
+{
+    juce::TemporaryFile folder;
+    {
+        InternalStateMasterModul master ("Studio", settingsFileAt (folder.getFile()), juce::ValueTree ("Studio"));
+        InternalStateModul mixer ("Mixer", juce::ValueTree ("Mixer"));
+        master.addChild (&mixer);
+        master.save();
+        mixer.getData().setProperty ("width", 300, nullptr); // no notifyChanged: the timer's save
+        master.getData().setProperty ("zoom", 3, nullptr);
+        ASSERT_TRUE (master.isTimerRunning());
+    } // gone well within the save delay
+    const auto tree = savedTree (folder.getFile(), "Studio");
+    EXPECT_EQ (tree["zoom"], juce::var (3));
+    EXPECT_EQ (tree.getChildWithName ("Mixer")["width"], juce::var (300));
+
+    // Nothing pending: going away writes nothing.
+    folder.getFile().deleteRecursively();
+    {
+        InternalStateMasterModul master ("Studio", settingsFileAt (folder.getFile()), juce::ValueTree ("Studio"));
+        EXPECT_FALSE (master.isTimerRunning());
+    }
+    EXPECT_FALSE (folder.getFile().exists());
+}
+
 TEST (KeyMappingAutoSaver, StoresTheMappingsUnderKeyMapping)
 {
     juce::TemporaryFile folder;

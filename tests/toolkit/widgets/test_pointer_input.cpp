@@ -1,7 +1,9 @@
 // The click aggregator on constructed events with fired timers, trace steps, swipe scores,
 // gesture classification (swipe, tap, pinch), the hold timer, sub-trackers and worker stops.
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "toolkit/input/ConsecutiveClickAggregator.h"
@@ -173,6 +175,57 @@ TEST_F (AggregatorFixture, ListenersNewestFirstAndMayLeaveDuringTheCall)
     aggregator.addListener (&leaver);
     click ({ 50, 50 }, 1000);
     EXPECT_EQ (log.lines, (Lines { "leaver", "raw 1" }));
+}
+
+// The newest listener removes an older one while it is told: every listener is told once, the
+// removed one not at all, at the tracker's and the aggregator's first notification alike.
+TEST (NewestFirst, TrackerAndAggregatorTellEachListenerOnce)
+{
+    MillimetrePixels scale;
+    juce::Component target;
+    target.setBounds (0, 0, 200, 200);
+    GestureTracker tracker ({ 2.0, 10.0, 60.0, 5.0 });
+    tracker.sourceTypeOf = typeFromPressure;
+    ConsecutiveClickAggregator aggregator { 400, 3, 4.0 };
+    aggregator.sourceTypeOf = typeFromPressure;
+
+    std::vector<int> told;
+    struct Probe : GestureTracker::Listener, ConsecutiveClickAggregator::Listener
+    {
+        Probe (std::vector<int>& t, int i) : told (t), id (i) {}
+        void gestureStarted (GestureTracker& g) override
+        {
+            told.push_back (id);
+            if (onTold)
+                onTold (&g, nullptr);
+        }
+        void rawMouseDown (const juce::MouseEvent&) override
+        {
+            told.push_back (id);
+            if (onTold)
+                onTold (nullptr, this);
+        }
+        std::vector<int>& told;
+        int id;
+        std::function<void (GestureTracker*, Probe*)> onTold;
+    };
+    Probe p0 (told, 0), p1 (told, 1), p2 (told, 2);
+    p2.onTold = [&] (GestureTracker* g, Probe*) {
+        if (g != nullptr)
+            tracker.removeListener (&p0);
+        else
+            aggregator.removeListener (&p0);
+    };
+    for (auto* p : { &p0, &p1, &p2 })
+    {
+        tracker.addListener (p);
+        aggregator.addListener (p);
+    }
+    tracker.mouseDown (event (target, { 10, 10 }, 0, { 10, 10 }, 0));
+    EXPECT_EQ (told, (std::vector<int> { 2, 1 }));
+    told.clear();
+    aggregator.mouseDown (event (target, { 50, 50 }, 1000, { 50, 50 }, 1000));
+    EXPECT_EQ (told, (std::vector<int> { 2, 1 }));
 }
 
 TEST (GestureTrace, StepTable)

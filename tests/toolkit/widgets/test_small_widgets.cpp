@@ -1,7 +1,12 @@
-// Millimetre conversion, the multi-state button, the animated strip, the sample-rate notice,
+// Millimetre conversion, listeners told newest first, the multi-state button, the animated strip, the sample-rate notice,
 // tab pages, command entries, the popup-free label, the debug log and the optimiser's shell.
 
+#include <algorithm>
+#include <array>
+#include <functional>
+
 #include "GuiTestSupport.h"
+#include "toolkit/NewestFirst.h"
 #include "toolkit/layout/Section.h"
 #include "toolkit/widgets/Millimetres.h"
 #include "toolkit/widgets/MultiStateButton.h"
@@ -114,6 +119,121 @@ TEST (Millimetres, ConversionOnTheDisplayUnderThePoint)
     // The real display of the test: the two directions agree.
     EXPECT_NEAR (pixelsToMillimetres (millimetresToPixels (7.0, { 5, 5 }), { 5, 5 }), 7.0, 1e-9);
     EXPECT_GT (millimetresToPixels (25.4, { 5, 5 }), 0.0);
+}
+
+namespace
+{
+// Listeners told newest first, each at most once, whatever one of them adds or removes while it
+// is told. Listeners 0..3, 3 the newest; one of them acts the first time it is told.
+struct NewestFirstCase
+{
+    const char* what;
+    int actor;
+    std::vector<int> removes;
+    bool addsAnother;                   // adds listener 4
+    std::vector<int> first, second;     // who is told, in order, at the first and the next call
+};
+
+const NewestFirstCase newestFirstCases[] = {
+    { "newest removes an older one", 3, { 1 }, false, { 3, 2, 0 }, { 3, 2, 0 } },
+    { "older removes the newest", 1, { 3 }, false, { 3, 2, 1, 0 }, { 2, 1, 0 } },
+    { "removes itself and the oldest", 2, { 2, 0 }, false, { 3, 2, 1 }, { 3, 1 } },
+    { "oldest removes two told before it", 0, { 3, 1 }, false, { 3, 2, 1, 0 }, { 2, 0 } },
+    { "removes every other one", 2, { 3, 1, 0 }, false, { 3, 2 }, { 2 } },
+    { "adds a listener", 2, {}, true, { 3, 2, 1, 0 }, { 4, 3, 2, 1, 0 } },
+};
+
+// Runs one case through a notifier: add (i) and remove (i) change its list, notify() tells it,
+// and each told listener calls told (i).
+template <typename Notifier>
+void runNewestFirstCase (const NewestFirstCase& c, Notifier& notifier)
+{
+    SCOPED_TRACE (c.what);
+    std::vector<int> told;
+    bool acted = false;
+    notifier.onTold = [&] (int i) {
+        told.push_back (i);
+        if (i != c.actor || acted)
+            return;
+        acted = true;
+        for (int r : c.removes)
+            notifier.remove (r);
+        if (c.addsAnother)
+            notifier.add (4);
+    };
+    for (int i = 0; i < 4; ++i)
+        notifier.add (i);
+    notifier.notify();
+    EXPECT_EQ (told, c.first);
+    told.clear();
+    notifier.notify();
+    EXPECT_EQ (told, c.second);
+}
+
+struct ListOfFive
+{
+    struct Listener
+    {
+        ListOfFive* owner = nullptr;
+        int id = 0;
+    };
+    ListOfFive()
+    {
+        for (int i = 0; i < 5; ++i)
+            all[(size_t) i] = { this, i };
+    }
+    void add (int i) { list.push_back (&all[(size_t) i]); }
+    void remove (int i) { list.erase (std::remove (list.begin(), list.end(), &all[(size_t) i]), list.end()); }
+    void notify() { callNewestFirst (list, [this] (Listener& l) { onTold (l.id); }); }
+    std::array<Listener, 5> all;
+    std::vector<Listener*> list;
+    std::function<void (int)> onTold;
+};
+
+} // namespace
+
+TEST (NewestFirst, EachListenerOnceWhateverTheCallsAddOrRemove)
+{
+    for (const auto& c : newestFirstCases)
+    {
+        ListOfFive list;
+        runNewestFirstCase (c, list);
+    }
+}
+
+TEST (NewestFirst, MultiStateButtonTellsEachListenerOnce)
+{
+    struct Notifier
+    {
+        struct Probe : MultiStateButton::Listener
+        {
+            void stateChanged (MultiStateButton&) override { owner->onTold (id); }
+            Notifier* owner = nullptr;
+            int id = 0;
+        };
+        Notifier()
+        {
+            for (int i = 0; i < 2; ++i)
+                button.addState (std::make_unique<FakeState> (stateLog, i, 0, juce::Colours::red));
+            for (int i = 0; i < 5; ++i)
+            {
+                probes[(size_t) i].owner = this;
+                probes[(size_t) i].id = i;
+            }
+        }
+        void add (int i) { button.addListener (&probes[(size_t) i]); }
+        void remove (int i) { button.removeListener (&probes[(size_t) i]); }
+        void notify() { button.setState (1 - button.getStateIndex(), false); }
+        std::vector<juce::String> stateLog;
+        MultiStateButton button;
+        std::array<Probe, 5> probes;
+        std::function<void (int)> onTold;
+    };
+    for (const auto& c : newestFirstCases)
+    {
+        Notifier notifier;
+        runNewestFirstCase (c, notifier);
+    }
 }
 
 TEST_F (ButtonFixture, ClickOnTheLastStateWrapsAndTellsStateBeforeClick)
