@@ -288,11 +288,23 @@ void CTessalineProCore::AnchorLatency() noexcept
 // The base leaves errors below a frame alone, so a pitch move could leave the output up to a
 // frame off its latency for good, and the dry signal mixed with it combs. Errors from half
 // a frame up are worked off at the rate of a one-frame error; what stays rounds to the
-// right frame.
+// right frame. Back at a pitch of exactly 1 the rest goes too: a fraction of a frame left in
+// the resampler's read position interpolates every sample from then on (noise at half a
+// frame comes out at 0.8 of its level and correlates with the input at 0.7), where a stream
+// that never moved reads whole frames. It is worked off in proportion, at the base's slowest
+// rate, down to what a float factor can still resolve (about 1e-4 frames).
 float CTessalineProCore::GetPositionCorrectionFactor(double e) noexcept
 {
     if (std::fabs(e) >= 0.5 && std::fabs(e) < 1.0)
+    {
         e = std::copysign(1.0, e);
+    }
+    else if (pitchFactor == 1.0f && e != 0.0 && std::fabs(e) < 0.5)
+    {
+        maxPositionError = 0.0f;
+        const double d = 3.0 * synthesisHopSize;
+        return static_cast<float>((d + e) / d);
+    }
     return CTessalineCoreBase::GetPositionCorrectionFactor(e);
 }
 

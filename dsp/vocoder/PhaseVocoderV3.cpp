@@ -207,9 +207,13 @@ void CPhaseVocoderV3::Reset() noexcept
 
 void CPhaseVocoderV3::SetFreezeMode(bool freeze) noexcept
 {
-    freezeMode = freeze;
     if (freeze)
         passThrough = unityReturnPending = false;
+    else if (freezeMode)
+        // A freeze that ends at a factor of exactly 1 leaves its phases on the signal for good,
+        // as another factor would, and changes no hop that would arm the return: arm it here.
+        unityReturnPending = requestedFactor == 1.0f && !passThrough && hopCount > 0;
+    freezeMode = freeze;
 }
 
 void CPhaseVocoderV3::SetNumBins(int bins) noexcept

@@ -229,8 +229,8 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int secondWindowLow = 0, secondWindowHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
-    // The factor came back to exactly 1 from another: once it is in effect, the phases are
-    // put back on the analysis phases and pass-through resumes.
+    // The factor came back to exactly 1 from another, or a freeze ended at 1: once the factor
+    // is in effect, the phases are put back on the analysis phases and pass-through resumes.
     bool unityReturnPending = false;
     int secondInputBins = 0;
 };

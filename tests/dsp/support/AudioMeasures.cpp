@@ -137,6 +137,20 @@ int BestLag(const float* x, const float* y, int n, int minLag, int maxLag)
     return best;
 }
 
+double CorrelationAt(const float* x, const float* y, int n, int lag)
+{
+    double xy = 0.0, xx = 1e-30, yy = 1e-30;
+    for (int i = std::max(0, -lag); i < n; ++i)
+    {
+        const double a = x[i];
+        const double b = y[i + lag];
+        xy += a * b;
+        xx += a * a;
+        yy += b * b;
+    }
+    return xy / std::sqrt(xx * yy);
+}
+
 double Db(double a, double b)
 {
     return 20.0 * std::log10(std::max(a, 1e-30) / std::max(b, 1e-30));

@@ -23,6 +23,9 @@ std::vector<double> BlockEnvelope(const float* x, int n, int block);
 // Lag in [minLag, maxLag] at which y best matches x (y[i + lag] ~ x[i]), by normalised
 // cross-correlation over n samples of x.
 int BestLag(const float* x, const float* y, int n, int minLag, int maxLag);
+// Normalised cross-correlation of x[0 .. n-1] with y at one lag (y[i + lag] against x[i]):
+// 1 for y an exact delayed copy of x at any gain, below 1 for anything else in y.
+double CorrelationAt(const float* x, const float* y, int n, int lag);
 // 20 log10(a / b), with both floored at 1e-30.
 double Db(double a, double b);
 // Difference in cents of a against b.

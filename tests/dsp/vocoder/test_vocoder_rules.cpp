@@ -398,4 +398,66 @@ TEST(VocoderSecondInputRules, OwnOutputAsSecondInputComesOutUnchanged)
         EXPECT_LT(Db(std::sqrt(err), std::sqrt(ref)), -50.0);
     }
 }
+// A freeze that ends at a factor of exactly 1 hands the signal through again, as a return from
+// another factor does, though no hop changes: the frozen hops (input only, then phases and
+// synthesis from the last analysis, as the core runs them) leave their phases behind.
+TEST(VocoderUnity, FreezeEndingAtOneResumesPassThrough)
+{
+    const int N = 4096, ha = 512, channels = 2;
+    auto v = MakeVocoder(N, ha, ha, channels);
+    const int freezeAt = 20, thawAt = 60, hops = 110;
+    const Channels x{MakeNoise(5, hops * ha, 0.5f), MakeNoise(6, hops * ha, 0.5f)};
+    Channels out(channels);
+    std::vector<float> hopOut[channels];
+    float* in[channels];
+    float* outPtr[channels];
+    bool passThroughFrozen = true;
+    for (int hop = 0; hop < hops; ++hop)
+    {
+        if (hop == freezeAt)
+            v->SetFreezeMode(true);
+        if (hop == thawAt)
+        {
+            passThroughFrozen = Inspect::PassThrough(*v);
+            v->SetFreezeMode(false);
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            in[c] = const_cast<float*>(x[c].data()) + hop * ha;
+            hopOut[c].assign(ha, 0.0f);
+            outPtr[c] = hopOut[c].data();
+        }
+        // The hop that starts a freeze still analyses; the core skips analysis after it.
+        if (hop > freezeAt && hop < thawAt)
+        {
+            for (int c = 0; c < channels; ++c)
+                v->ProcessStep(in, nullptr, nullptr, -1 - c);
+            for (int c = 0; c < channels; ++c)
+                for (int kind : {3, 4})
+                    v->ProcessStep(in, nullptr, outPtr, 5 * c + kind);
+        }
+        else
+        {
+            RunHop(*v, in, nullptr, outPtr, channels);
+        }
+        for (int c = 0; c < channels; ++c)
+            out[c].insert(out[c].end(), hopOut[c].begin(), hopOut[c].end());
+    }
+    EXPECT_FALSE(passThroughFrozen);
+    EXPECT_TRUE(Inspect::PassThrough(*v));
+
+    const int delay = N - ha;
+    const int from = (thawAt + N / ha + 1) * ha; // the frames synthesised while frozen are out
+    for (int c = 0; c < channels; ++c)
+    {
+        double err = 0.0, ref = 0.0;
+        for (int i = from; i < static_cast<int>(out[c].size()); ++i)
+        {
+            const double d = out[c][i] - x[c][i - delay];
+            err += d * d;
+            ref += static_cast<double>(x[c][i - delay]) * x[c][i - delay];
+        }
+        EXPECT_LT(Db(std::sqrt(err), std::sqrt(ref)), -80.0) << "channel " << c << ": the input, delayed by " << delay;
+    }
+}
 } // namespace
