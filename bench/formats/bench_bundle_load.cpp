@@ -1,7 +1,7 @@
 // The wall time from loading the built bundle to its first instance, in a fresh process each
 // time (a host's scan, a session load, a validator run): vnt_bundle_load_probe run again and
-// again, without a display (a render server, CI) and with one (a desktop without its settings
-// service: a private X server). With VNT_BENCH_BASE_BUNDLE naming another build's bundle, the
+// again, without a display (a render server, CI: a display no server owns), with one (a private
+// X server), and without one where the desktop's settings helper never answers. With VNT_BENCH_BASE_BUNDLE naming another build's bundle, the
 // two alternate run by run, the order flipping each round, so that load on a shared machine
 // hits both alike; the counters give each one's median and least in milliseconds and the
 // ratio of the medians this / base.
@@ -9,10 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,7 +26,7 @@ extern char** environ;
 
 namespace
 {
-constexpr int rounds = 15;
+constexpr int rounds = 21;
 
 // One probe run: the load-to-instance time in milliseconds, or nothing when it failed.
 std::optional<double> probe(const std::string& bundle)
@@ -61,9 +63,34 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A settings helper that never answers (a desktop without its settings service): it waits on a
+// schema file that is a pipe nobody writes.
+struct StalledSettingsHelper
+{
+    StalledSettingsHelper()
+    {
+        char pattern[] = "/tmp/vnt-schemas-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder = pattern;
+        if (mkfifo((folder + "/gschemas.compiled").c_str(), 0600) == 0)
+            setenv("GSETTINGS_SCHEMA_DIR", folder.c_str(), 1);
+    }
+    ~StalledSettingsHelper()
+    {
+        unsetenv("GSETTINGS_SCHEMA_DIR");
+        unlink((folder + "/gschemas.compiled").c_str());
+        rmdir(folder.c_str());
+    }
+    std::string folder;
+};
+
 void LoadAndFirstInstance(benchmark::State& state)
 {
-    const bool display = state.range(0) != 0;
+    const bool display = state.range(0) == 1;
+    std::optional<StalledSettingsHelper> stalled;
+    if (state.range(0) == 2)
+        stalled.emplace();
     std::optional<vnttest::PrivateXServer> server;
     if (display)
     {
@@ -76,7 +103,17 @@ void LoadAndFirstInstance(benchmark::State& state)
     }
     else
     {
-        unsetenv("DISPLAY");
+        // A display no server owns (without DISPLAY the framework tries ":0", which another
+        // program may own).
+        char socket[64], name[16];
+        for (int number = 59999;; --number)
+        {
+            std::snprintf(socket, sizeof(socket), "/tmp/.X11-unix/X%d", number);
+            std::snprintf(name, sizeof(name), ":%d", number);
+            if (access(socket, F_OK) != 0)
+                break;
+        }
+        setenv("DISPLAY", name, 1);
     }
     std::vector<std::string> bundles{ VNT_VST3_BUNDLE };
     if (const char* base = std::getenv("VNT_BENCH_BASE_BUNDLE"))
@@ -106,4 +143,5 @@ void LoadAndFirstInstance(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(LoadAndFirstInstance)->ArgName("display")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// desktop: 0 none, 1 a display, 2 none and a settings helper that never answers.
+BENCHMARK(LoadAndFirstInstance)->ArgName("desktop")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
