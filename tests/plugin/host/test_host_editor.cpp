@@ -646,6 +646,14 @@ const juce::File installedManual =
     juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
         .getChildFile("vantor/TessalinePitchV2/TessalinePitchV2 User Manual.pdf");
 
+// AddressSanitizer touches shadow memory of its own for whatever the thread touches: faults are
+// counted without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool faultsCounted = false;
+#else
+constexpr bool faultsCounted = true;
+#endif
+
 // A real-time host touches its processing threads' stacks before they run audio.
 __attribute__((noinline)) void touchStack()
 {
@@ -800,13 +808,13 @@ protected:
     {
         return input->waitFor([this] { return childrenLeft().empty(); }, 10000);
     }
-    // The processing thread's faults once it has run more blocks after now: a page that a
+    // The processing thread's faults since `since` once it has run more blocks: a page that a
     // fork write-protected faults at the thread's next write to it.
-    long faultsAfterMoreBlocks()
+    long faultsAfterMoreBlocks(long since)
     {
         const long until = processing->blocks() + 100;
         EXPECT_TRUE(input->waitFor([&] { return processing->blocks() >= until; }, 30000));
-        return processing->faults();
+        return faultsCounted ? processing->faults() - since : 0;
     }
 
     juce::TemporaryFile folderName;
@@ -854,7 +862,7 @@ TEST_F(HostAboutLinks, EachLinkStartsTheOpenerOnceAndLeavesNoChildNorAFault)
         // The opener started, the box closes.
         EXPECT_TRUE(boxClosed());
         EXPECT_TRUE(noChildLeft()) << childrenLeft().size() << " child processes left, the first " << childrenLeft().front();
-        EXPECT_EQ(faultsAfterMoreBlocks() - faultsBefore, 0) << "page faults on the processing thread";
+        EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
     }
 }
 
@@ -886,7 +894,7 @@ TEST_F(HostAboutLinks, WithoutAnOpenerTheBoxSaysSo)
 
     EXPECT_FALSE(record.exists());
     EXPECT_TRUE(childrenLeft().empty());
-    EXPECT_EQ(faultsAfterMoreBlocks() - faultsBefore, 0) << "page faults on the processing thread";
+    EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
 }
 } // namespace
 
