@@ -18,9 +18,22 @@ namespace
 constexpr int buttonHeight = 21;
 constexpr int buttonsTop = 110;
 
-bool openUrl (const juce::String& address)
+// The system has no program that opens documents and pages: the user is told so in a dialog
+// over the box, which stays open.
+void tellNoOpener (const juce::String& title, const juce::String& what, juce::Component* box)
 {
-    return ExternalOpener::current().openUrl (juce::URL (address));
+    Dialog::showMessage (title, "No program to open " + what + " was found.", Dialog::error, box);
+}
+
+// True when the browser was started.
+bool openUrl (const juce::String& address, const juce::String& title, juce::Component* box)
+{
+    const auto result = ExternalOpener::current().openUrl (juce::URL (address));
+
+    if (result == ExternalOpener::Result::noOpener)
+        tellNoOpener (title, "web pages", box);
+
+    return result == ExternalOpener::Result::opened;
 }
 } // namespace
 
@@ -81,7 +94,7 @@ void InformationsPanel::buttonClicked (juce::Button* button)
 
     if (button == &websiteButton)
     {
-        if (openUrl (info.productPageUrl.isNotEmpty() ? info.productPageUrl : makerProductSiteUrl))
+        if (openUrl (info.productPageUrl.isNotEmpty() ? info.productPageUrl : makerProductSiteUrl, "Open website", this))
             close();
     }
     else if (button == &userGuideButton)
@@ -102,11 +115,22 @@ void InformationsPanel::openUserGuide (const ProductInfo& info)
 {
     const auto& path = info.userManualFile;
 
-    if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-        && ExternalOpener::current().openFile (juce::File (path)))
+    if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
     {
-        close();
-        return;
+        const auto result = ExternalOpener::current().openFile (juce::File (path));
+
+        if (result == ExternalOpener::Result::opened)
+        {
+            close();
+            return;
+        }
+
+        // Nothing would open the download either.
+        if (result == ExternalOpener::Result::noOpener)
+        {
+            tellNoOpener ("Open user manual", "the user manual", this);
+            return;
+        }
     }
 
     auto* dialog = new Dialog ("Open user manual",
@@ -126,7 +150,7 @@ void InformationsPanel::openUserGuide (const ProductInfo& info)
                           if (self == nullptr || result != 1)
                               return;
 
-                          if (openUrl (manualUrl))
+                          if (openUrl (manualUrl, "Open website", self.getComponent()))
                               self->close();
                       });
 }

@@ -26,35 +26,53 @@ float finiteOrZero(float x) noexcept
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// The look-and-feels of the live instances, oldest first. The framework resolves typefaces
-// only through the process default, so when the instance that holds it goes, the default
-// passes to another live instance's look-and-feel rather than to none.
-juce::CriticalSection& lookAndFeelRegistryLock()
+// The look-and-feels of the live instances, oldest first, and the one of them that is the
+// process default. The framework resolves typefaces only through the default, so an instance's
+// becomes it when its first editor opens, and when the instance that holds it goes, the default
+// passes to another live instance's rather than to none. The default lives in the framework's
+// desktop, whose making starts the desktop's settings helpers (a process, waited for): an
+// instance without an editor never touches it.
+struct LookAndFeelRegistry
 {
-    static juce::CriticalSection lock;
-    return lock;
+    juce::CriticalSection lock;
+    juce::Array<TessalineLookAndFeel*> live;
+    TessalineLookAndFeel* installed = nullptr;
+};
+
+LookAndFeelRegistry& lookAndFeels()
+{
+    static LookAndFeelRegistry registry;
+    return registry;
 }
 
-juce::Array<TessalineLookAndFeel*>& liveLookAndFeels()
+void registerLookAndFeel(TessalineLookAndFeel& lookAndFeel)
 {
-    static juce::Array<TessalineLookAndFeel*> list;
-    return list;
+    auto& registry = lookAndFeels();
+    const juce::ScopedLock lock(registry.lock);
+    registry.live.addIfNotAlreadyThere(&lookAndFeel);
 }
 
 void installAsDefault(TessalineLookAndFeel& lookAndFeel)
 {
-    const juce::ScopedLock lock(lookAndFeelRegistryLock());
-    liveLookAndFeels().addIfNotAlreadyThere(&lookAndFeel);
+    auto& registry = lookAndFeels();
+    const juce::ScopedLock lock(registry.lock);
+    registry.installed = &lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
 }
 
 void withdrawFromDefault(TessalineLookAndFeel& lookAndFeel)
 {
-    const juce::ScopedLock lock(lookAndFeelRegistryLock());
-    auto& live = liveLookAndFeels();
-    live.removeFirstMatchingValue(&lookAndFeel);
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel(live.isEmpty() ? nullptr : live.getLast());
+    auto& registry = lookAndFeels();
+    const juce::ScopedLock lock(registry.lock);
+    registry.live.removeFirstMatchingValue(&lookAndFeel);
+    if (registry.installed != &lookAndFeel)
+        return;
+    // Unless something else has been made the default since.
+    registry.installed = nullptr;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel)
+        return;
+    registry.installed = registry.live.isEmpty() ? nullptr : registry.live.getLast();
+    juce::LookAndFeel::setDefaultLookAndFeel(registry.installed);
 }
 } // namespace
 
@@ -68,7 +86,7 @@ TessalinePluginV2::TessalinePluginV2(EngineFactory factory)
     vntfInitVectorOps(-1);
     lookAndFeel.productInfo = vantor::ProductInfo(pluginName, pluginVersion, productPageLink,
                                                   localManualFile.getFullPathName(), manualDownloadLink);
-    installAsDefault(lookAndFeel);
+    registerLookAndFeel(lookAndFeel);
     // Hosts ask for the latency before they prepare: report it from the start.
     setLatencySamples(initialLatencySamples);
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -284,6 +302,8 @@ void TessalinePluginV2::releaseRings() noexcept
 
 juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 {
+    // Before the editor's components resolve their fonts.
+    installAsDefault(lookAndFeel);
     auto* editor = new TessalinePluginEditorV2(*this);
     // Each editor draws with this instance's look-and-feel, whatever the process default is.
     editor->setLookAndFeel(&lookAndFeel);

@@ -23,21 +23,21 @@ constexpr const char* manualDownload = "https://www.vantor.example/downloads/Tes
 /** Records what the box asks the system to open and answers as told. */
 struct RecordingOpener : ExternalOpener
 {
-    bool openFile (const juce::File& file) override
+    Result openFile (const juce::File& file) override
     {
         files.add (file.getFullPathName());
-        return filesOpen;
+        return fileResult;
     }
 
-    bool openUrl (const juce::URL& url) override
+    Result openUrl (const juce::URL& url) override
     {
         urls.add (url.toString (true));
-        return browserStarts;
+        return urlResult;
     }
 
     juce::StringArray files, urls;
-    bool filesOpen = true;
-    bool browserStarts = true;
+    Result fileResult = Result::opened;
+    Result urlResult = Result::opened;
 };
 
 std::vector<Dialog*> dialogsIn (juce::Component& parent)
@@ -209,34 +209,55 @@ TEST_F (AboutBoxFixture, CopyForAPeerPutsTheReportOnTheClipboard)
 
 TEST_F (AboutBoxFixture, WebsiteOpensTheProductPageOrTheMakersSite)
 {
+    using Result = ExternalOpener::Result;
     struct Case
     {
         const char* page;
-        bool browserStarts;
+        Result result;
         juce::String expectedUrl;
     };
     const Case cases[] = {
-        { productPage, true, productPage },
-        { "", true, InformationsPanel::makerProductSiteUrl },
-        { productPage, false, productPage },
+        { productPage, Result::opened, productPage },
+        { "", Result::opened, InformationsPanel::makerProductSiteUrl },
+        { productPage, Result::failed, productPage },
+        { productPage, Result::noOpener, productPage },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.page);
+        SCOPED_TRACE (juce::String (c.page) + " " + juce::String ((int) c.result));
         opener.urls.clear();
-        opener.browserStarts = c.browserStarts;
+        opener.urlResult = c.result;
         auto& about = showBox (info ({}, c.page));
         click (about.websiteButton);
 
         EXPECT_EQ (opener.urls, juce::StringArray (c.expectedUrl));
         EXPECT_TRUE (opener.files.isEmpty());
 
-        // The box closes once the browser started; otherwise it stays.
-        if (c.browserStarts)
+        // The box closes once the browser started; otherwise it stays, and tells the user when
+        // the system has nothing to open pages with.
+        if (c.result == Result::opened)
+        {
             EXPECT_TRUE (boxClosed());
+        }
         else
-            EXPECT_NE (box, nullptr);
+        {
+            ASSERT_NE (box, nullptr);
+            const auto dialogs = dialogsIn (*box);
+            if (c.result == Result::noOpener)
+            {
+                ASSERT_EQ (dialogs.size(), 1u);
+                EXPECT_EQ (dialogs.front()->getKind(), Dialog::error);
+                EXPECT_EQ (dialogs.front()->getTitle().getText(), "Open website");
+                EXPECT_TRUE (showsMessage (*dialogs.front(), "No program to open web pages was found."));
+                ASSERT_EQ (dialogs.front()->getNumButtons(), 1);
+                EXPECT_EQ (dialogs.front()->getButton (0)->getButtonText(), "OK");
+            }
+            else
+            {
+                EXPECT_TRUE (dialogs.empty());
+            }
+        }
 
         delete box.getComponent();
         pumpMessages();
@@ -258,31 +279,73 @@ TEST_F (AboutBoxFixture, ExistingManualOpensAndClosesTheBoxWithoutADialog)
     EXPECT_TRUE (boxClosed());
 }
 
+// An installed manual that does not open: without a program to open it, nothing would open the
+// download either, and the user is told so; an opener that fails offers the download.
+TEST_F (AboutBoxFixture, ExistingManualThatDoesNotOpen)
+{
+    using Result = ExternalOpener::Result;
+    ASSERT_TRUE (manual.getFile().replaceWithText ("%PDF-1.4"));
+
+    for (const auto result : { Result::noOpener, Result::failed })
+    {
+        SCOPED_TRACE ((int) result);
+        opener.files.clear();
+        opener.fileResult = result;
+        auto& about = showBox (info (manual.getFile().getFullPathName()));
+        click (about.userGuideButton);
+
+        EXPECT_EQ (opener.files, juce::StringArray (manual.getFile().getFullPathName()));
+        EXPECT_TRUE (opener.urls.isEmpty());
+        ASSERT_NE (box, nullptr);
+        const auto dialogs = dialogsIn (about);
+        ASSERT_EQ (dialogs.size(), 1u);
+        EXPECT_EQ (dialogs.front()->getKind(), Dialog::error);
+        EXPECT_EQ (dialogs.front()->getTitle().getText(), "Open user manual");
+        if (result == Result::noOpener)
+        {
+            EXPECT_TRUE (showsMessage (*dialogs.front(), "No program to open the user manual was found."));
+            EXPECT_EQ (dialogs.front()->getNumButtons(), 1);
+        }
+        else
+        {
+            EXPECT_EQ (dialogs.front()->getNumButtons(), 2);
+        }
+
+        juce::Component::SafePointer<Dialog> shown (dialogs.front());
+        click (*dialogs.front()->getButton (dialogs.front()->getNumButtons() - 1));
+        EXPECT_TRUE (pumpUntil ([&] { return shown == nullptr; }));
+        EXPECT_NE (box, nullptr);
+        delete box.getComponent();
+        pumpMessages();
+    }
+}
+
 TEST_F (AboutBoxFixture, MissingManualOffersTheDownload)
 {
+    using Result = ExternalOpener::Result;
     struct Case
     {
         juce::String manualPath;
-        bool filesOpen;
         const char* answer;
-        bool browserStarts;
+        Result urlResult;
         bool boxCloses;
     };
     const auto missing = manual.getFile().getFullPathName(); // not created
     const Case cases[] = {
-        { missing, true, "Open website", true, true },
-        { missing, true, "Cancel", true, false },
-        { missing, true, "Open website", false, false },
-        { "", true, "Open website", true, true },
-        { "relative/manual.pdf", true, "Cancel", true, false },
+        { missing, "Open website", Result::opened, true },
+        { missing, "Cancel", Result::opened, false },
+        { missing, "Open website", Result::failed, false },
+        { missing, "Open website", Result::noOpener, false },
+        { "", "Open website", Result::opened, true },
+        { "relative/manual.pdf", "Cancel", Result::opened, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.manualPath + " " + c.answer);
+        SCOPED_TRACE (c.manualPath + " " + c.answer + " " + juce::String ((int) c.urlResult));
         opener.urls.clear();
         opener.files.clear();
-        opener.browserStarts = c.browserStarts;
+        opener.urlResult = c.urlResult;
         auto& about = showBox (info (c.manualPath));
         click (about.userGuideButton);
 
@@ -305,9 +368,25 @@ TEST_F (AboutBoxFixture, MissingManualOffersTheDownload)
         EXPECT_TRUE (pumpUntil ([&] { return shown == nullptr; }));
         EXPECT_EQ (opener.urls, openWebsite ? juce::StringArray (manualDownload) : juce::StringArray());
         if (c.boxCloses)
+        {
             EXPECT_TRUE (boxClosed());
+        }
         else
-            EXPECT_NE (box, nullptr);
+        {
+            ASSERT_NE (box, nullptr);
+            // Only a missing opener is reported, in a dialog of its own.
+            const auto after = dialogsIn (*box);
+            if (openWebsite && c.urlResult == Result::noOpener)
+            {
+                ASSERT_EQ (after.size(), 1u);
+                EXPECT_EQ (after.front()->getTitle().getText(), "Open website");
+                EXPECT_TRUE (showsMessage (*after.front(), "No program to open web pages was found."));
+            }
+            else
+            {
+                EXPECT_TRUE (after.empty());
+            }
+        }
 
         delete box.getComponent();
         pumpMessages();

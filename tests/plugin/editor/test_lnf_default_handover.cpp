@@ -1,6 +1,8 @@
 // The process default look-and-feel passes between live plug-in instances: the framework
 // resolves typefaces only through the default, so an instance's editors and the shared
-// tooltip window keep Roboto and the display face while any instance lives.
+// tooltip window keep Roboto and the display face while any instance lives. An instance's
+// becomes the default when its first editor opens: one that never shows an editor leaves the
+// framework's desktop alone.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,11 +41,42 @@ protected:
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel(&vantor::test::defaultLookAndFeel()); }
 };
 
+void openAndCloseEditor(TessalinePluginV2& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor>(instance.createEditor()).reset();
+}
+
+TEST_F(DefaultHandoverTest, AnInstanceBecomesTheDefaultWhenItsFirstEditorOpens)
+{
+    auto* before = &juce::LookAndFeel::getDefaultLookAndFeel();
+    auto first = std::make_unique<TessalinePluginV2>();
+    auto second = std::make_unique<TessalinePluginV2>();
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), before);
+
+    // An instance without an editor goes without touching the default.
+    second.reset();
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), before);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(first->createEditor());
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &first->getLookAndFeel());
+    EXPECT_EQ(&editor->getLookAndFeel(), &first->getLookAndFeel());
+    editor.reset();
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &first->getLookAndFeel());
+
+    // A default made by someone else since is left alone.
+    juce::LookAndFeel_V4 other;
+    juce::LookAndFeel::setDefaultLookAndFeel(&other);
+    first.reset();
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &other);
+    juce::LookAndFeel::setDefaultLookAndFeel(before);
+}
+
 TEST_F(DefaultHandoverTest, DeletingTheDefaultsOwnerHandsItToAnotherLiveInstance)
 {
     auto first = std::make_unique<TessalinePluginV2>();
     auto second = std::make_unique<TessalinePluginV2>();
     auto third = std::make_unique<TessalinePluginV2>();
+    openAndCloseEditor(*third);
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &third->getLookAndFeel());
 
     third.reset();

@@ -4,10 +4,12 @@
 // follows every size the editor takes; pixels are read back from the screen.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -629,3 +632,275 @@ TEST_F(HostSideColumn, InfoButtonOpensTheAboutBoxWhichClosesWithTheEditor)
     }
 }
 } // namespace
+
+namespace
+{
+// The about box over the editor at its opening size (502 x 483): 300 pixels square, centred;
+// its buttons in rows from 110 down, 21 high, 30 in from either side.
+const juce::Rectangle<int> aboutBox{ 101, 91, 300, 300 };
+const juce::Point<int> userGuideButton{ aboutBox.getX() + 150, aboutBox.getY() + 110 + 10 };
+const juce::Point<int> websiteButton{ aboutBox.getX() + 150, aboutBox.getY() + 132 + 10 };
+// The title band at the top of the box, above any dialog it shows.
+const juce::Rectangle<int> aboutTitle{ aboutBox.getX() + 20, aboutBox.getY() + 15, 260, 30 };
+// "Open website" in the user-guide dialog that the box shows while no manual is installed.
+const juce::Point<int> downloadButton{ 210, 333 };
+
+constexpr const char* productPage = "https://www.vantor.example/products/tessalinepitch/";
+constexpr const char* manualDownload =
+    "https://www.vantor.example/wp-content/downloads/TessalinePitch/TessalinePitchV2_manual.pdf";
+const juce::File installedManual =
+    juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
+        .getChildFile("vantor/TessalinePitchV2/TessalinePitchV2 User Manual.pdf");
+
+// AddressSanitizer touches shadow memory of its own for whatever the thread touches: faults are
+// counted without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool faultsCounted = false;
+#else
+constexpr bool faultsCounted = true;
+#endif
+
+// A real-time host touches its processing threads' stacks before they run audio.
+__attribute__((noinline)) void touchStack()
+{
+    volatile char stack[512 * 1024];
+    for (size_t i = 0; i < sizeof(stack); i += 1024)
+        stack[i] = 0;
+}
+
+// The host's processing thread: blocks back to back while it lives, a tone in, nothing else
+// changing; after each block it reads its own minor page faults (memory touched for the first
+// time, or written after a fork of the process write-protected it).
+class ProcessingThread
+{
+public:
+    static constexpr int block = 512;
+    static constexpr double rate = 44100.0;
+
+    explicit ProcessingThread(juce::AudioPluginInstance& p) : plugin(p)
+    {
+        plugin.setPlayConfigDetails(2, 2, rate, block);
+        plugin.prepareToPlay(rate, block);
+        thread = std::thread([this] { run(); });
+    }
+    ~ProcessingThread()
+    {
+        running = false;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    long blocks() const { return blockCount.load(); }
+    long faults() const { return faultCount.load(); }
+
+private:
+    void run()
+    {
+        touchStack();
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        while (running)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * phase));
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+                phase += 220.0 / rate;
+            }
+            plugin.processBlock(buffer, midi);
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            faultCount = usage.ru_minflt;
+            ++blockCount;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running{ true };
+    std::atomic<long> blockCount{ 0 }, faultCount{ 0 };
+    std::thread thread;
+};
+
+// The about box's links clicked in the host while it processes, with a stand-in for the
+// desktop's opener first on PATH that records each call: a line with the number of arguments,
+// then a line per argument.
+class HostAboutLinks : public HostSideColumn
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(installedManual.exists()) << "a manual is installed: the box would open it";
+        ASSERT_TRUE(bin.createDirectory());
+        const auto opener = bin.getChildFile("xdg-open");
+        ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '"
+                                           + record.getFullPathName() + "'\n",
+                                           false, false, "\n"));
+        ASSERT_TRUE(opener.setExecutePermission(true));
+        const char* path = std::getenv("PATH");
+        previousPath = path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+        usePath(bin.getFullPathName() + ":" + juce::String(previousPath.value_or("/usr/bin:/bin")));
+        before = childProcesses();
+        HostSideColumn::SetUp();
+    }
+    void TearDown() override
+    {
+        processing.reset();
+        HostSideColumn::TearDown();
+        if (previousPath.has_value())
+            setenv("PATH", previousPath->c_str(), 1);
+        else
+            unsetenv("PATH");
+        folder.deleteRecursively();
+    }
+    static void usePath(const juce::String& path) { setenv("PATH", path.toRawUTF8(), 1); }
+
+    // The editor open and the host processing, its first blocks done.
+    void openAndProcess()
+    {
+        open();
+        processing = std::make_unique<ProcessingThread>(*plugin);
+        ASSERT_TRUE(input->waitFor([this] { return processing->blocks() >= 400; }, 60000));
+        pointerAway();
+        plain = settled(aboutBox);
+    }
+    // Off the window, so that nothing under the box shows a hover state.
+    void pointerAway() { input->move(windowX - 50, windowY - 50); }
+    void openAboutBox()
+    {
+        click(infoButton.x, infoButton.y);
+        ASSERT_TRUE(input->waitFor([&] { return !alike(grab(aboutBox), plain); }, 10000));
+        pointerAway();
+        boxShown = settled(aboutBox);
+    }
+    bool boxClosed()
+    {
+        pointerAway();
+        return input->waitFor([&] { return alike(grab(aboutBox), plain); }, 10000);
+    }
+    // The same picture: a part repainted once the box or a dialog goes may round antialiased
+    // edges (the logo's) apart from the first painting, a handful of pixels; a box or a dialog
+    // changes thousands.
+    static bool alike(const vnttest::ScreenImage& a, const vnttest::ScreenImage& b)
+    {
+        if (a.width != b.width || a.height != b.height)
+            return false;
+        size_t differing = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            for (int shift : { 0, 8, 16 })
+                if (std::abs(int((a.pixels[i] >> shift) & 0xff) - int((b.pixels[i] >> shift) & 0xff)) > 2)
+                {
+                    ++differing;
+                    break;
+                }
+        return differing <= a.pixels.size() / 1000;
+    }
+    juce::StringArray calls() const { return juce::StringArray::fromLines(record.loadFileAsString().trimEnd()); }
+    bool recorded(const juce::StringArray& expected)
+    {
+        return input->waitFor([&] { return calls() == expected; }, 10000);
+    }
+    std::vector<int> childrenLeft()
+    {
+        std::vector<int> left;
+        for (int pid : childProcesses())
+            if (before.count(pid) == 0)
+                left.push_back(pid);
+        return left;
+    }
+    bool noChildLeft()
+    {
+        return input->waitFor([this] { return childrenLeft().empty(); }, 10000);
+    }
+    // The processing thread's faults since `since` once it has run more blocks: a page that a
+    // fork write-protected faults at the thread's next write to it.
+    long faultsAfterMoreBlocks(long since)
+    {
+        const long until = processing->blocks() + 100;
+        EXPECT_TRUE(input->waitFor([&] { return processing->blocks() >= until; }, 30000));
+        return faultsCounted ? processing->faults() - since : 0;
+    }
+
+    juce::TemporaryFile folderName;
+    juce::File folder = folderName.getFile();
+    juce::File bin = folder.getChildFile("bin");
+    juce::File record = folder.getChildFile("calls");
+    std::optional<std::string> previousPath;
+    std::set<int> before;
+    std::unique_ptr<ProcessingThread> processing;
+    vnttest::ScreenImage plain, boxShown;
+};
+
+TEST_F(HostAboutLinks, EachLinkStartsTheOpenerOnceAndLeavesNoChildNorAFault)
+{
+    openAndProcess();
+    struct Link
+    {
+        const char* name;
+        std::vector<juce::Point<int>> clicks; // in the box shown
+        const char* url;
+    };
+    const Link links[] = {
+        { "Visit vantor online", { websiteButton }, productPage },
+        { "Open user guide, then Open website", { userGuideButton, downloadButton }, manualDownload },
+    };
+    juce::StringArray expected;
+    for (const auto& link : links)
+    {
+        SCOPED_TRACE(link.name);
+        const long faultsBefore = processing->faults();
+        openAboutBox();
+        for (size_t i = 0; i < link.clicks.size(); ++i)
+        {
+            if (i > 0)
+            {
+                // The previous click brought up a dialog over the box.
+                ASSERT_TRUE(input->waitFor([&] { return !alike(grab(aboutBox), boxShown); }, 10000));
+                pumpMessages(200);
+            }
+            click(link.clicks[i].x, link.clicks[i].y);
+        }
+        expected.add("1");
+        expected.add("[" + juce::String(link.url) + "]");
+        EXPECT_TRUE(recorded(expected)) << calls().joinIntoString("\n");
+        // The opener started, the box closes.
+        EXPECT_TRUE(boxClosed());
+        EXPECT_TRUE(noChildLeft()) << childrenLeft().size() << " child processes left, the first " << childrenLeft().front();
+        EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
+    }
+}
+
+TEST_F(HostAboutLinks, WithoutAnOpenerTheBoxSaysSo)
+{
+    // A PATH without the desktop's opener.
+    const auto empty = folder.getChildFile("empty");
+    ASSERT_TRUE(empty.createDirectory());
+    usePath(empty.getFullPathName());
+    openAndProcess();
+    const long faultsBefore = processing->faults();
+    openAboutBox();
+    const auto title = grab(aboutTitle);
+
+    click(websiteButton.x, websiteButton.y);
+    // A dialog over the box, which stays open under it.
+    ASSERT_TRUE(input->waitFor([&] { return !alike(grab(aboutBox), boxShown); }, 10000));
+    pumpMessages(300);
+    EXPECT_TRUE(alike(grab(aboutTitle), title));
+    EXPECT_FALSE(alike(grab(aboutBox), plain));
+    // Escape ends the dialog: the box again, as it was; again, and the box closes.
+    input->keyDown("Escape");
+    input->keyUp("Escape");
+    pointerAway();
+    EXPECT_TRUE(input->waitFor([&] { return alike(grab(aboutBox), boxShown); }, 10000));
+    input->keyDown("Escape");
+    input->keyUp("Escape");
+    EXPECT_TRUE(boxClosed());
+
+    EXPECT_FALSE(record.exists());
+    EXPECT_TRUE(childrenLeft().empty());
+    EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
+}
+} // namespace
+

@@ -205,8 +205,11 @@ TEST_F(ProcessorTest, DestroyedInstanceLeavesNoDefaultLookAndFeelBehind)
     std::unique_ptr<juce::AudioProcessorEditor> editorA(a->createEditor());
     auto* lookOfA = &editorA->getLookAndFeel();
 
+    // B's look-and-feel is the default once B's editor has opened.
     auto b = std::make_unique<TessalinePluginV2>(engines.make());
+    std::unique_ptr<juce::AudioProcessorEditor>(b->createEditor()).reset();
     const auto* defaultOfB = &juce::LookAndFeel::getDefaultLookAndFeel();
+    ASSERT_EQ(defaultOfB, &b->getLookAndFeel());
     b.reset();
     EXPECT_NE(&juce::LookAndFeel::getDefaultLookAndFeel(), defaultOfB);
     // A's editor keeps drawing with A's own look-and-feel.

@@ -1,0 +1,229 @@
+// Loading the built bundle starts no process: a host that scans it, loads a session or
+// validates it loads the library and makes instances that never show an editor (a render
+// server or CI machine has no desktop to ask, and its settings helper is waited for). Every
+// process this program starts (posix_spawn, posix_spawnp, fork, vfork) is recorded with the
+// module whose code asked for it (the recording functions are exported by this program, so the
+// loaded bundle's calls reach them). What the plug-in's look-and-feel needs of the desktop is
+// looked up when an editor first opens: then, and only then, the bundle asks the desktop's
+// settings helper.
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DirectComponent.h"
+#include "MessagePump.h"
+#include "PluginHost.h"
+#include "XTestDriver.h"
+
+namespace
+{
+const juce::String bundle{ VNT_VST3_BUNDLE };
+
+struct Started
+{
+    std::string what;   // the program and its arguments
+    std::string module; // the module whose code asked
+};
+
+std::mutex& recordLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Started>& records()
+{
+    static std::vector<Started> list;
+    return list;
+}
+
+bool isSystemLibrary(const char* path)
+{
+    return path != nullptr && (std::strncmp(path, "/lib/", 5) == 0 || std::strncmp(path, "/usr/lib/", 9) == 0);
+}
+
+// Records what was asked for, with the module of the first caller outside the system's
+// libraries.
+void note(std::string what, const void* caller)
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    int i = 0;
+    while (i < count && frames[i] != caller)
+        ++i;
+    std::string module = "?";
+    for (; i < count; ++i)
+    {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) != 0 && !isSystemLibrary(info.dli_fname))
+        {
+            module = info.dli_fname != nullptr ? info.dli_fname : "?";
+            break;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(recordLock());
+    records().push_back({ std::move(what), std::move(module) });
+}
+
+std::string commandLine(const char* path, char* const argv[])
+{
+    std::string line = path != nullptr ? path : "?";
+    for (int i = 1; argv != nullptr && argv[i] != nullptr; ++i)
+        line += std::string(" ") + argv[i];
+    return line;
+}
+
+// What the bundle's code asked for (the host's own framework is left out).
+std::vector<Started> fromTheBundle()
+{
+    const std::lock_guard<std::mutex> lock(recordLock());
+    std::vector<Started> found;
+    for (const auto& r : records())
+        if (r.module.find(".vst3") != std::string::npos)
+            found.push_back(r);
+    return found;
+}
+
+std::string describe(const std::vector<Started>& list)
+{
+    std::string text;
+    for (const auto& r : list)
+        text += "\n  " + r.what + "  (from " + r.module + ")";
+    return text;
+}
+
+template <typename F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C"
+{
+__attribute__((visibility("default"))) int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                                                       const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+{
+    note(commandLine(path, argv), __builtin_return_address(0));
+    static const auto next = real<decltype(&posix_spawn)>("posix_spawn");
+    return next(pid, path, actions, attributes, argv, envp);
+}
+
+__attribute__((visibility("default"))) int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                                                        const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+{
+    note(commandLine(file, argv), __builtin_return_address(0));
+    static const auto next = real<decltype(&posix_spawnp)>("posix_spawnp");
+    return next(pid, file, actions, attributes, argv, envp);
+}
+
+__attribute__((visibility("default"))) pid_t fork() noexcept
+{
+    note("fork", __builtin_return_address(0));
+    static const auto next = real<decltype(&fork)>("fork");
+    return next();
+}
+
+__attribute__((visibility("default"))) pid_t vfork() noexcept
+{
+    note("vfork", __builtin_return_address(0));
+    // A vfork child may not return from the function that made it: a plain fork does for both.
+    static const auto next = real<decltype(&fork)>("fork");
+    return next();
+}
+}
+
+namespace
+{
+using vnttest::pumpMessages;
+
+void processSome(juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails(2, 2, 44100.0, 512);
+    plugin.prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(0, i, 0.3f * float(std::sin(0.03 * (b * 512 + i))));
+        buffer.copyFrom(1, 0, buffer, 0, 0, 512);
+        plugin.processBlock(buffer, midi);
+    }
+    plugin.releaseResources();
+}
+} // namespace
+
+// As a scan, a session load and a validator use it: the library loaded, instances made,
+// described, prepared, run and destroyed, through the framework's VST3 hosting and through
+// the raw interfaces as Ardour drives them.
+TEST(HostProcesses, InstancesWithoutAnEditorStartNoProcess)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        juce::String error;
+        auto first = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
+        ASSERT_NE(first, nullptr) << error;
+        auto second = vnthost::LoadPlugin(bundle, 48000.0, 256, error);
+        ASSERT_NE(second, nullptr) << error;
+        processSome(*first);
+        juce::MemoryBlock state;
+        first->getStateInformation(state);
+        second->setStateInformation(state.getData(), int(state.getSize()));
+        first.reset();
+        second.reset();
+        pumpMessages(50);
+
+        vnthost::DirectComponent direct(bundle);
+        ASSERT_TRUE(direct.getError().isEmpty()) << direct.getError();
+        EXPECT_TRUE(direct.insert(44100.0, 128, true));
+    }
+    pumpMessages(100);
+    const auto started = fromTheBundle();
+    EXPECT_TRUE(started.empty()) << describe(started);
+}
+
+// The recording sees the bundle's own calls: the first editor looks the desktop up, and asks
+// its settings helper where the machine has one.
+TEST(HostProcesses, TheFirstEditorLooksTheDesktopUp)
+{
+    if (!juce::File("/usr/bin/gsettings").existsAsFile())
+        GTEST_SKIP() << "the machine has no settings helper";
+    // A display of its own that keeps the window manager's atoms the framework expects.
+    const vnttest::PrivateXServer server;
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::String error;
+    auto plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
+    ASSERT_NE(plugin, nullptr) << error;
+    ASSERT_TRUE(fromTheBundle().empty()) << describe(fromTheBundle());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->setBounds(0, 0, editor->getWidth(), editor->getHeight());
+    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible(true);
+    pumpMessages(200);
+
+    const auto started = fromTheBundle();
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(),
+                            [](const Started& r) { return r.what.find("/usr/bin/gsettings") == 0; }))
+        << describe(started);
+    editor.reset();
+    plugin.reset();
+    pumpMessages(50);
+}
