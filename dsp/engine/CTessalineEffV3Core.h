@@ -27,6 +27,8 @@ public:
     // Bins of the last hop's output taken from the second input (a read-only view for owners
     // and tests).
     int GetSecondInputBins() const noexcept { return vocoder.GetSecondInputBins(); }
+    // Input samples by which the vocoder's stationary output lags its frame centres.
+    double GetStationaryLag() const noexcept { return vocoder.GetStationaryLag(); }
 
 private:
     void AnchorPositions(bool smooth) noexcept override;

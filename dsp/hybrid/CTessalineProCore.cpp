@@ -162,6 +162,7 @@ void CTessalineProCore::RefreshBlockSizes() noexcept
     synthesisHopSize = hs;
     inputBlockSize = std::max(ha, bandSplitter->GetHopSize());
     outputBlockSize = hs * std::max(1, inputBlockSize / std::max(ha, 1));
+    vocoderLag = nestedCore->GetStationaryLag(); // the windows follow the hops
     RefreshNestedSteps();
 }
 

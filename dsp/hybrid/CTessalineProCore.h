@@ -90,6 +90,8 @@ public:
     int GetMarkCount() const noexcept;
     // Cycles whose high band was silenced because no pitch mark could be found.
     int GetMissingMarkCycles() const noexcept { return missingMarkCycles; }
+    // The pitch-synchronous synthesis, for its read-only views.
+    const PSOLASynthForTessalineProV3::CPSOLASynthesisIf* GetSynthesis() const noexcept { return psolaSynthesis.get(); }
     CTessalineEffV3Core* GetNestedCore() noexcept { return nestedCore; }
 
 private:
@@ -151,6 +153,8 @@ private:
     // Output frames the resampler's read position is ahead of the last block's end.
     double resamplerLead = 0.0;
     int anchoredLatency = 0;
+    // Input samples by which the nested vocoder's stationary output lags its frame centres.
+    double vocoderLag = 0.0;
     bool inputMissing = false;
     CTBuffer<float> workBuffer;
     CTBuffer<float> fullBandBuffer;

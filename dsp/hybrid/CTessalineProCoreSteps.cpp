@@ -88,12 +88,24 @@ void CTessalineProCore::PlaceMarks() noexcept
     }
 }
 
-// Step 2: the high band stretched to one output block, anchored on the nested engine's
-// input position one analysis hop ahead (where the nested output of this cycle starts).
+// Step 2: the high band stretched to one output block. Its input time is the centre of the
+// nested frame whose output this cycle's second input meets (the nested engine's input
+// position one analysis hop ahead), moved by the two stretchers' own lags: neither puts a
+// stationary envelope out at the time its frames or grains stand for (the vocoder by its
+// product window's lean, the grains by their crossfade's), and the bands would meet up to 80
+// frames apart under strong compression and about 8 apart at pitch 1.5 to 2.
+//
+// What stays belongs to the grains: each output period takes the whole grain of the mark
+// nearest its input time, so a steady note's high band keeps an offset set by where its
+// periods fall against the output (up to half a mark spacing at pitch 0.5, a sixth of one at
+// 0.75 and 1.5), which averages out only over notes; and nothing ties the grains' fine
+// structure to the vocoder's phases, so a partial within a few bins of the crossover, taken
+// partly from each path, sums with whatever phase difference the two gave it.
 void CTessalineProCore::StretchHighBand() noexcept
 {
-    const int64_t position = innerEngine->GetUncorrectedInputPosition() + nestedCore->GetAnalysisHopSize();
-    psolaSynthesis->SetInputPosition(static_cast<double>(position));
+    const int64_t centre = innerEngine->GetUncorrectedInputPosition() + nestedCore->GetAnalysisHopSize();
+    const double position = static_cast<double>(centre) + psolaSynthesis->GetStretchLag() - vocoderLag;
+    psolaSynthesis->SetInputPosition(position);
     psolaSynthesis->SetOutputBlockOnly(outputBlockSize);
     const int result = psolaSynthesis->Process(workBuffer.data, splitterFrames, workBuffer.data);
     if (result < 0)

@@ -134,6 +134,8 @@ int64_t CPSOLASynthesis::Start(int64_t position) noexcept
 void CPSOLASynthesis::Reset() noexcept
 {
     state = State{};
+    markOffsetSum = 0.0;
+    grainCount = 0;
     inputFill = 0;
     inputTotal = 0;
     ClearBuffers();
@@ -219,6 +221,21 @@ void CPSOLASynthesis::SetInputPosition(double position) noexcept
     if (state.inputTime > position)
         state.previousMarkIndex = 0;
     state.inputTime = position + state.outputEnd * static_cast<double>(inverseStretch);
+}
+
+// The rising half W = sin^3 has the mean 4 / (3 pi), not 1/2: a junction leans on the
+// outgoing grain. Where the next grain is the outgoing one's successor that costs nothing (the
+// two halves hold the same input), but across a repeat (stretch > 1) the output stands for
+// later input, across a skip (stretch < 1) for earlier input, than the input time, by
+// (1/2 - 4 / (3 pi)) of the period. A stream skips (1 / stretch - 1) periods per grain (a
+// negative count repeats), so its envelope lags the input time by that share of the period
+// times (1 / stretch - 1): about -0.04 periods at stretch 2, +0.08 at 0.5.
+double CPSOLASynthesis::GetStretchLag() const noexcept
+{
+    constexpr double kFadeLean = 0.5 - 4.0 / (3.0 * 3.14159265358979323846);
+    if (frozen)
+        return 0.0;
+    return kFadeLean * state.outputPeriod * (static_cast<double>(inverseStretch) - 1.0);
 }
 
 float CPSOLASynthesis::GetCurrentPeriod() const noexcept
@@ -447,6 +464,8 @@ int CPSOLASynthesis::PlaceGrains() noexcept
         Grain g;
         if (guard > 4 * (outputBlock + kHeadroom) || !SelectGrain(state, g))
             return -1;
+        markOffsetSum += static_cast<double>(g.position) - state.inputTime;
+        ++grainCount;
         if (g.kind == GrainKind::Transient)
             for (int c = 0; c < channels; ++c)
                 WriteTransient(c, g);

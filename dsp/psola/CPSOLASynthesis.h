@@ -66,6 +66,9 @@ public:
     void SetInputPosition(double position) noexcept override;
     void SetOutputBlockOnly(int n) noexcept override;
     int GetPreviousMarkIndex() const noexcept override { return state.previousMarkIndex; }
+    double GetStretchLag() const noexcept override;
+    double GetMarkOffsetSum() const noexcept override { return markOffsetSum; }
+    int64_t GetGrainCount() const noexcept override { return grainCount; }
 
     // Inspection for owners and tests.
     int GetRepeatCount() const noexcept { return state.repeatCount; }
@@ -182,6 +185,8 @@ private:
     int inputFill = 0;
     int64_t inputTotal = 0;
     int accumulatorEnd = 0; // one past the highest accumulator index written
+    double markOffsetSum = 0.0;
+    int64_t grainCount = 0;
 
     float stretchFactor = 1.0f, inverseStretch = 1.0f, stretchReach = 1.0f;
     float pitchFactor = 1.0f, inversePitch = 1.0f, pitchReach = 1.0f, pitchGain = 0.99f;

@@ -36,5 +36,13 @@ public:
     virtual void SetInputPosition(double position) noexcept = 0;
     virtual void SetOutputBlockOnly(int n) noexcept = 0;
     virtual int GetPreviousMarkIndex() const noexcept = 0;
+    // Input samples by which the stretched output's envelope lags the input time (plain
+    // grains, no pitch resampling), at the current output period.
+    virtual double GetStretchLag() const noexcept = 0;
+    // Sum over the grains placed since the last Reset of (mark position - input time), and
+    // their count: how far taking whole grains at the nearest marks moved the output (a
+    // read-only view for owners and tests).
+    virtual double GetMarkOffsetSum() const noexcept = 0;
+    virtual int64_t GetGrainCount() const noexcept = 0;
 };
 } // namespace PSOLASynthForTessalineProV3

@@ -68,6 +68,9 @@ public:
     int GetSecondInputBins() const noexcept { return secondInputBins; }
     int GetAnalysisHopSize() const noexcept { return analysisHopSize; }
     int GetSynthesisHopSize() const noexcept { return synthesisHopSize; }
+    // Input samples by which the envelope of a stationary partial comes out after the time its
+    // frame centres stand for, at the current hops (see PhaseVocoderV3Windows.cpp).
+    double GetStationaryLag() const noexcept;
 
 protected: // the light-weight vocoder derives from this one and shares its stages
     friend struct CPhaseVocoderV3Inspector;

@@ -194,3 +194,27 @@ int CPhaseVocoderV3::ComputeSyncOffset(int position, int analysisHop) const noex
     const int64_t offset = ((static_cast<int64_t>(position) + halfHop) % analysisHop) - halfHop;
     return static_cast<int>(std::max(offset, -halfHop));
 }
+
+// A synthesis frame keeps the input's time scale inside it: u samples after its centre it
+// holds the input u samples after the analysis centre, where a stretch by the factor would
+// want u / factor. Weighted by the product window, the overlap-add puts out a stationary
+// partial's envelope from the input (1 / factor - 1) x the window's centroid earlier than its
+// frame centres say. Symmetric windows lean half a sample; the steep-rise, slow-fall synthesis
+// window of strong compression leans about 81 samples at N = 4096, a delay of 81 samples at
+// factor 0.5 that the onset reset does not share.
+double CPhaseVocoderV3::GetStationaryLag() const noexcept
+{
+    if (!fft || !(requestedFactor > 0.0f))
+        return 0.0;
+    const float* product = Row(productWindow, 0);
+    const int h = frameSize / 2;
+    double sum = 0.0, moment = 0.0;
+    for (int i = 0; i < frameSize; ++i)
+    {
+        sum += product[i];
+        moment += static_cast<double>(i - h) * product[i];
+    }
+    if (!(sum > 0.0))
+        return 0.0;
+    return moment / sum * (1.0 / static_cast<double>(requestedFactor) - 1.0);
+}

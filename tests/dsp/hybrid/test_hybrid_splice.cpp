@@ -2,7 +2,9 @@
 // comes through the nested vocoder's second input (the pitch-synchronous path), on time with
 // the band below it, and the level runs on across the crossover without a step. Signals with
 // content on both sides: a harmonic tone whose partials straddle the crossover, and a slow
-// sine sweep across it; factors 0.75 and 1.5, formants moved with the pitch and kept.
+// sine sweep across it; factors 0.75 and 1.5, formants moved with the pitch and kept. The
+// bands' timing to a few frames from pitch 0.5 to 2 (a broadband tremolo tone, several start
+// phases), and white noise's response across the crossover.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "engine/CTessalineEffV3Core.h"
@@ -19,6 +22,7 @@
 #include "support/AudioMeasures.h"
 #include "support/EngineStreaming.h"
 #include "support/ModeEngine.h"
+#include "support/ScopedFft.h"
 #include "vntResult.h"
 
 namespace
@@ -48,24 +52,38 @@ struct SpliceRun
 {
     std::vector<float> output;
     int latency = 0;
+    float pitch = 1.0f;            // as the hops realise it
     double secondInputShare = 0.0; // of the bins from the start bin up, per cycle, averaged
+    // Mean of (mark position - input time) over the grains placed in the counted cycles: how
+    // far taking whole grains at the nearest marks moved the high band (input frames).
+    double markOffset = 0.0;
+    double vocoderLag = 0.0; // the nested vocoder's stationary lag (input frames)
 };
 
 // Streams a mono signal through a hybrid engine set up for the case, as a host plays it;
-// counts the bins the vocoder took from its second input in the cycles whose input started
-// at or after `countFrom` (in input frames) and before `countTo`.
-SpliceRun RunSplice(const SpliceCase& c, const std::vector<float>& x, int countFrom, int countTo)
+// counts the bins the vocoder took from its second input, and the grains' offsets from their
+// places, in the cycles whose input started at or after `countFrom` (in input frames) and
+// before `countTo`. With `exact`, the factor must be one the hops realise exactly.
+SpliceRun RunSplice(const SpliceCase& c, const std::vector<float>& x, int countFrom, int countTo, bool exact = true)
 {
     SpliceRun run;
     HybridEngine e(1, static_cast<float>(kRate));
     EXPECT_EQ(e.result, kVntOk);
     float pitch = c.pitch;
     EXPECT_EQ(e->SetStretchPitchFactor(1.0f, pitch, false), kVntOk);
-    EXPECT_EQ(pitch, c.pitch) << "a factor the hops realise exactly";
+    if (exact)
+    {
+        EXPECT_EQ(pitch, c.pitch) << "a factor the hops realise exactly";
+    }
     e->SetFormantFactor(c.keepFormants ? pitch : 1.0f);
+    run.pitch = pitch;
     run.latency = e->GetLatency();
+    run.vocoderLag = e.Core().GetNestedCore()->GetStationaryLag();
+    const auto* synthesis = e.Core().GetSynthesis();
     long bins = 0;
     int cycles = 0;
+    double offsetFrom = 0.0, offsetTo = 0.0;
+    int64_t grainsFrom = -1, grainsTo = 0;
     EngineStreamOptions o = HostPlayback();
     o.beforeCycle = [&](int) {
         const int64_t at = e->GetInputPosition();
@@ -73,10 +91,19 @@ SpliceRun RunSplice(const SpliceCase& c, const std::vector<float>& x, int countF
         {
             bins += e.Core().GetNestedCore()->GetSecondInputBins();
             ++cycles;
+            if (grainsFrom < 0)
+            {
+                offsetFrom = synthesis->GetMarkOffsetSum();
+                grainsFrom = synthesis->GetGrainCount();
+            }
+            offsetTo = synthesis->GetMarkOffsetSum();
+            grainsTo = synthesis->GetGrainCount();
         }
     };
     run.output = EngineStream(*e.engine, EngineChannels(x, 1), o).output[0];
-    run.secondInputShare = cycles > 0 ? static_cast<double>(bins) / cycles / (BinLimit(c.pitch) - kStartBin) : 0.0;
+    run.secondInputShare = cycles > 0 ? static_cast<double>(bins) / cycles / (BinLimit(pitch) - kStartBin) : 0.0;
+    if (grainsTo > grainsFrom && grainsFrom >= 0)
+        run.markOffset = (offsetTo - offsetFrom) / static_cast<double>(grainsTo - grainsFrom);
     return run;
 }
 
@@ -214,16 +241,18 @@ TEST_P(HybridSpliceTone, UpperPartialsComeThroughTheSecondInputOnTimeAndLevel)
     // the frame. Above it the grains': each output period takes the grain of the mark
     // nearest to its place in the input, whole periods apart; at these factors the places
     // step by 2/3 or 4/3 of a period, so the roundings repeat in threes spaced a third of a
-    // period apart and average within a sixth of a period either side.
+    // period apart and average within a sixth of a period either side. Less the marks' mean
+    // offset from their places, the upper band meets the lower one to a few frames.
     double low = 0.0, high = 0.0;
     for (int h = 1; h <= kPartials; ++h)
         (h <= lastBelow ? low : high) += partials[h - 1].delay - run.latency;
     low /= lastBelow;
     high /= kPartials - lastBelow;
-    std::printf("pitch %.2f: tremolo delay against the latency %d: below %.2f, above %.2f\n", c.pitch, run.latency,
-                low, high);
+    std::printf("pitch %.2f: tremolo delay against the latency %d: below %.2f, above %.2f, marks' offset %.2f\n",
+                c.pitch, run.latency, low, high, run.markOffset);
     EXPECT_NEAR(low, 0.0, 1.5) << "below the crossover";
     EXPECT_NEAR(high, 0.0, kPeriod / 6.0 + 1.5) << "above the crossover";
+    EXPECT_NEAR(high + run.markOffset, low, 4.0) << "above the crossover, less the grains' rounding";
 }
 
 std::vector<SpliceCase> Cases()
@@ -232,6 +261,121 @@ std::vector<SpliceCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceTone, ::testing::ValuesIn(Cases()));
+
+// ---- The bands' timing from pitch 0.5 to 2 ----
+//
+// The tremolo tone of period 192 with partials up to 9 kHz, so that the formant correction
+// reads a flat envelope wherever it moves one of the measured partials (up to 4 kHz, 17 of
+// them, 6 below the crossover), started at several phases of its period: where the periods
+// fall against the hops decides which marks the grains are taken from.
+constexpr int kBroadPartials = 39;  // to 8.96 kHz
+constexpr int kTimedPartials = 17;  // to 3.9 kHz
+constexpr double kBroadLevel = 0.015;
+
+std::vector<float> BroadTremoloTone(int frames, double startPhase)
+{
+    std::vector<float> x(static_cast<size_t>(frames), 0.0f);
+    const double w0 = 2.0 * M_PI / kPeriod;
+    const double wm = 2.0 * M_PI * kTremoloHz / kRate;
+    for (int h = 1; h <= kBroadPartials; ++h)
+        for (int i = 0; i < frames; ++i)
+            x[i] += static_cast<float>(kBroadLevel * (1.0 + kTremoloDepth * std::sin(wm * i)) *
+                                       std::sin(h * w0 * (i + startPhase) + 0.7 * h * h));
+    return x;
+}
+
+struct BandTiming
+{
+    double below; // mean tremolo delay of the partials below the crossover, against the latency
+    double above; // the same above it
+};
+
+// The latency of an engine set up for a pitch (before any cycle).
+int HybridLatency(float pitch)
+{
+    HybridEngine e(1, static_cast<float>(kRate));
+    e->SetStretchPitchFactor(1.0f, pitch, false);
+    return e->GetLatency();
+}
+
+BandTiming MeasureBands(const SpliceRun& run, int from, int n)
+{
+    const int lastBelow = static_cast<int>(CTessalineProCore::kCrossoverHz * kPeriod / kRate); // 6
+    BandTiming t{0.0, 0.0};
+    for (int h = 1; h <= kTimedPartials; ++h)
+        (h <= lastBelow ? t.below : t.above) += MeasurePartial(run.output, h, run.pitch, from, n).delay - run.latency;
+    t.below /= lastBelow;
+    t.above /= kTimedPartials - lastBelow;
+    return t;
+}
+
+class HybridSpliceTiming : public ::testing::TestWithParam<SpliceCase>
+{
+};
+
+// Below the crossover the vocoder's timing: the latency, plus, for a stationary partial, its
+// own lag (tens of frames under strong compression, where its synthesis window rises steeply
+// and falls slowly). Above it the grains', anchored so that the two meet: less the grains'
+// rounding to whole marks, which depends on the start phase (up to half a mark spacing), the
+// upper band's tremolo lies within a few frames of the lower band's. With the formants
+// kept, the correction moves each partial's tremolo by itself, by up to tens of frames; over
+// the start phases the bands still meet.
+TEST_P(HybridSpliceTiming, UpperBandMeetsTheLowerBand)
+{
+    const SpliceCase c = GetParam();
+    const int frames = static_cast<int>(3.0 * kRate);
+    const int from = static_cast<int>(1.0 * kRate), n = static_cast<int>(1.6 * kRate);
+    const int phases = c.keepFormants ? 4 : 2;
+    double sum = 0.0;
+    for (int k = 0; k < phases; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "start phase " << k << "/" << phases);
+        const std::vector<float> x = BroadTremoloTone(frames, k * kPeriod / phases);
+        // The grains counted are those whose input the measured envelope covers.
+        const int reach = static_cast<int>(std::lround(3.0 * kPeriod / c.pitch)) - 1;
+        const int latency = HybridLatency(c.pitch);
+        const SpliceRun run = RunSplice(c, x, from - reach - latency, from + n - reach - latency, false);
+        ASSERT_GT(static_cast<int>(run.output.size()), from + n);
+        const BandTiming t = MeasureBands(run, from, n);
+        std::printf("pitch %.3f%s, start phase %d/%d: below %.2f (vocoder lag %.2f), above %.2f, marks' offset %.2f, "
+                    "above less rounding against below %.2f\n",
+                    run.pitch, c.keepFormants ? " (formants kept)" : "", k, phases, t.below, run.vocoderLag, t.above,
+                    run.markOffset, t.above + run.markOffset - t.below);
+        if (run.pitch == 1.0f)
+        {
+            // Pass-through: the second input is left out and both bands are the input itself.
+            EXPECT_NEAR(t.below, 0.0, 0.1);
+            EXPECT_NEAR(t.above, 0.0, 0.1);
+            continue;
+        }
+        EXPECT_GT(run.secondInputShare, 0.5);
+        const double meet = t.above + run.markOffset - t.below;
+        sum += meet;
+        if (!c.keepFormants)
+        {
+            // The vocoder's own delay of a stationary partial is its stationary lag; the
+            // resampler's two frames add their share of the pitch (2 / pitch - 2).
+            EXPECT_NEAR(t.below, run.vocoderLag, 2.5) << "below the crossover";
+            EXPECT_NEAR(meet, 0.0, 4.0) << "above the crossover, less the grains' rounding";
+        }
+    }
+    if (c.keepFormants)
+    {
+        EXPECT_NEAR(sum / phases, 0.0, 12.0) << "above the crossover, less the grains' rounding, over the start phases";
+    }
+}
+
+std::vector<SpliceCase> TimingCases()
+{
+    std::vector<SpliceCase> cases;
+    for (const float pitch : {0.5f, 0.6f, 0.75f, 0.9f, 1.0f, 1.2f, 1.5f, 1.75f, 2.0f})
+        cases.push_back({pitch, false});
+    for (const float pitch : {0.5f, 0.6f, 0.75f, 1.5f, 2.0f})
+        cases.push_back({pitch, true});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceTiming, ::testing::ValuesIn(TimingCases()));
 
 // ---- A slow sweep across the crossover ----
 //
@@ -295,7 +439,91 @@ TEST_P(HybridSpliceSweep, UpperHalfComesThroughTheSecondInputAtItsLevel)
     EXPECT_LT(highest, 0.25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceSweep, ::testing::ValuesIn(Cases()));
+std::vector<SpliceCase> SweepCases()
+{
+    std::vector<SpliceCase> cases = Cases();
+    cases.push_back({0.5f, false});
+    cases.push_back({2.0f, false});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceSweep, ::testing::ValuesIn(SweepCases()));
+
+// ---- White noise across the crossover ----
+//
+// Noise leaves the vocoder under a quarter of the bins from the start bin up, so the second
+// input takes the whole upper band. The response (output power density at f x pitch over the
+// input's at f, in 50 Hz bands) runs on across the crossover without a dip or bump of more
+// than 1 dB against the bands on either side; the two sides differ by what each path's
+// overlap-add loses of a noise's level (the vocoder's more under compression: about 1.5 dB at
+// pitch 0.5, 0.5 dB at 1.5).
+std::vector<double> PowerDensity(const std::vector<float>& x, int from, int to)
+{
+    constexpr int n = kFft;
+    vnttest::ScopedFft fft(n, 1, 0);
+    std::vector<double> psd(n / 2, 0.0);
+    std::vector<float> frame(n), spectrum(n);
+    int frames = 0;
+    for (int at = from; at + n <= to; at += n / 2, ++frames)
+    {
+        for (int i = 0; i < n; ++i)
+            frame[i] = x[at + i] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+        fft->Forward(spectrum.data(), frame.data());
+        for (int k = 1; k < n / 2; ++k)
+            psd[k] += static_cast<double>(spectrum[2 * k]) * spectrum[2 * k] +
+                      static_cast<double>(spectrum[2 * k + 1]) * spectrum[2 * k + 1];
+    }
+    for (double& v : psd)
+        v /= std::max(frames, 1);
+    return psd;
+}
+
+class HybridSpliceNoise : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(HybridSpliceNoise, ResponseRunsOnAcrossTheCrossover)
+{
+    const SpliceCase c{GetParam(), false};
+    const int frames = static_cast<int>(8.0 * kRate);
+    std::mt19937 rng(42);
+    std::normal_distribution<float> normal(0.0f, 0.1f);
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (float& v : x)
+        v = normal(rng);
+    const SpliceRun run = RunSplice(c, x, static_cast<int>(kRate), frames);
+    EXPECT_GT(run.secondInputShare, 0.9) << "the whole upper band from the second input";
+    const std::vector<double> in = PowerDensity(x, 0, frames);
+    const int start = run.latency + static_cast<int>(0.5 * kRate);
+    const std::vector<double> out = PowerDensity(run.output, start, static_cast<int>(run.output.size()) - kFft);
+    // dB of the output against the input in the band [f, f + 50) of input frequency.
+    auto band = [&](double f) {
+        double sum = 0.0;
+        int count = 0;
+        for (int k = static_cast<int>(std::ceil(f * run.pitch / kRate * kFft));
+             k < static_cast<int>(std::ceil((f + 50.0) * run.pitch / kRate * kFft)); ++k, ++count)
+            sum += out[k] / in[static_cast<int>(std::lround(k / run.pitch))];
+        return 10.0 * std::log10(sum / std::max(count, 1));
+    };
+    double below = 0.0, above = 0.0;
+    for (double f = 1100.0; f < 1350.0; f += 50.0)
+        below += band(f) / 5.0;
+    for (double f = 1650.0; f < 1900.0; f += 50.0)
+        above += band(f) / 5.0;
+    double lowest = 1e9, highest = -1e9;
+    for (double f = 1350.0; f < 1650.0; f += 50.0)
+    {
+        lowest = std::min(lowest, band(f));
+        highest = std::max(highest, band(f));
+    }
+    std::printf("pitch %.2f: noise below the crossover %.2f dB, above %.2f dB, across it %.2f .. %.2f dB\n", run.pitch,
+                below, above, lowest, highest);
+    EXPECT_GT(lowest, std::min(below, above) - 2.0) << "no dip across the crossover";
+    EXPECT_LT(highest, std::max(below, above) + 1.0) << "no bump across the crossover";
+    EXPECT_NEAR(above, below, 2.0) << "the two paths' levels on noise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, HybridSpliceNoise, ::testing::Values(0.5f, 0.75f, 1.5f, 2.0f));
 
 // ---- Scaled hops ----
 
