@@ -263,8 +263,8 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
                                 for (int s = 0; s < N; ++s)
                                     row[s] = value(rng);
                             for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
-                                               Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
-                                               Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                                               Inspect::AnalysisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0),
+                                               Inspect::PeakIncrements(*v), Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
                                 for (int s = 0; s < half; ++s)
                                     row[s] = value(rng);
                             for (int s = 0; s < half; ++s)
@@ -274,9 +274,13 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 
                             // The reference works on copies of everything the build writes.
                             std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                            // The build turns each bin's analysis phase into its synthesis phase and
+                            // leaves the synthesis phases outside 1 ... numBins-1 as they are.
                             const float* phasesIn = Inspect::SynthesisPhases(*v, 0);
+                            const float* analysisIn = Inspect::AnalysisPhases(*v, 0);
                             const float* heldIn = Inspect::HeldMagnitudes(*v, 0);
                             std::vector<float> phases(phasesIn, phasesIn + half);
+                            std::copy(analysisIn + 1, analysisIn + std::max(numBins, 1), phases.begin() + 1);
                             std::vector<float> held(heldIn, heldIn + half);
                             std::vector<float> second(N, 0.5f), main(N, 0.5f);
                             const float* product = Inspect::ProductWindow(*v);
@@ -618,5 +622,39 @@ TEST(VocoderShortcuts, MidBandPeaksMatchThePlainWalk)
         ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
         for (int j = 0; j < n; ++j)
             ASSERT_EQ(accepted[j], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// Every bin's synthesis phase starts from its analysis phase: the bins the build turns
+// (1 ... numBins-1) and, copied, DC and the bins from numBins to Nyquist.
+TEST(VocoderShortcuts, SynthesisPhasesOutsideTheBandAreTheAnalysisPhases)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    for (int numBins : {half, half - 1, half / 3, 5})
+    {
+        auto v = vnttest::MakeVocoder(N, 256, 320, 2);
+        v->SetNumBins(numBins);
+        std::vector<float> x = vnttest::MakeSine(440.0, 44100.0, 12 * N, 0.3);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += 0.2f * static_cast<float>(std::sin(0.37 * static_cast<double>(i)));
+        int checked = 0;
+        vnttest::StreamOptions opt;
+        opt.numHops = static_cast<int>(x.size()) / 256;
+        opt.beforeHop = [&](CPhaseVocoderV3& voc, int hop) {
+            if (hop < 4 || Inspect::NumPeaks(voc) == 0)
+                return;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* analysis = Inspect::AnalysisPhases(voc, c);
+                const float* synthesis = Inspect::SynthesisPhases(voc, c);
+                ASSERT_EQ(std::memcmp(&synthesis[0], &analysis[0], sizeof(float)), 0) << "bins " << numBins;
+                ASSERT_TRUE(SameBits(synthesis + numBins, analysis + numBins, half + 1 - numBins))
+                    << "bins " << numBins << " channel " << c;
+            }
+            ++checked;
+        };
+        vnttest::Stream(*v, {x, x}, opt);
+        EXPECT_GT(checked, 20) << "bins " << numBins;
     }
 }
