@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -623,6 +624,102 @@ TEST(VocoderShortcuts, MidBandPeaksMatchThePlainWalk)
         for (int j = 0; j < n; ++j)
             ASSERT_EQ(accepted[j], expected[j]) << "trial " << trial << " entry " << j;
     }
+}
+
+// The second input's spectrum is the transform of its frame under its window, whatever spans
+// the frames before it filled: the windowed frame's row keeps zeros from one frame to the next
+// and clears only what an earlier frame wrote outside the new span. Two channels, hops that
+// grow and shrink, a reset and a smaller frame size on the same object.
+TEST(VocoderShortcuts, SecondInputSpectrumIsItsWindowedFrame)
+{
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    CPhaseVocoderV3 v;
+    for (int N : {1024, 512})
+    {
+        ASSERT_EQ(v.Init(N, N / 4, N / 4, 1.0f, 2), kVntOk);
+        CFFT* raw = nullptr;
+        ASSERT_EQ(CFFT::Create(&raw, N), kVntOk);
+        std::unique_ptr<CFFT> fft(raw);
+        v.Reset();
+        v.EnableSecondInput(true);
+        v.SetHopSizes(N, N / 4, N / 4, 1.0f);
+        const int hops[][2] = {{N / 4, N / 4}, {N / 8, N / 4}, {N / 4, N / 16}, {N / 8, N / 2}, {N / 4, N / 8}};
+        int checked = 0;
+        for (int hop = 0; hop < 40; ++hop)
+        {
+            if (hop == 23)
+            {
+                v.Reset();
+                v.EnableSecondInput(true);
+            }
+            const auto* h = hops[(hop / 3) % 5];
+            v.SetHopSizes(N, h[0], h[1], static_cast<float>(h[1]) / static_cast<float>(h[0]));
+            std::vector<std::vector<float>> in(2, std::vector<float>(N)), second(2, std::vector<float>(N)),
+                out(2, std::vector<float>(N));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < N; ++i)
+                {
+                    in[c][i] = value(rng);
+                    second[c][i] = value(rng);
+                }
+            float* inPtr[2] = {in[0].data(), in[1].data()};
+            float* secondPtr[2] = {second[0].data(), second[1].data()};
+            float* outPtr[2] = {out[0].data(), out[1].data()};
+            for (int s = 0; s < v.GetNumOfSteps() * 2; ++s)
+            {
+                v.ProcessStep(inPtr, secondPtr, outPtr, s);
+                if (s % v.GetNumOfSteps() != 1)
+                    continue;
+                // Outside the spans of both the frame and the window both hold +0, whose
+                // product is +0 as well.
+                const int c = s / v.GetNumOfSteps();
+                const float* frame = Inspect::SecondInputFrame(v, c);
+                const float* window = Inspect::SecondInputWindow(v);
+                std::vector<float> windowed(N), expected(N);
+                for (int i = 0; i < N; ++i)
+                    windowed[i] = frame[i] * window[i];
+                fft->Forward(expected.data(), windowed.data());
+                for (float& x : expected)
+                    x *= 1.0f / static_cast<float>(N);
+                ASSERT_TRUE(SameBits(Inspect::WorkFrame(v, 0), expected.data(), N))
+                    << "N " << N << " hop " << hop << " channel " << c;
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 80);
+    }
+}
+
+// The onset search reads channel 0's windowed frame. After another channel's analysis that
+// frame counts as silence, as a cleared row would: the onset stays at the frame centre.
+TEST(VocoderShortcuts, OnsetSearchAfterAnotherChannelsAnalysisSeesSilence)
+{
+    constexpr int N = 1024;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 2);
+    // A click that the next hop's frame holds a little after its centre.
+    std::vector<std::vector<float>> in(2, std::vector<float>(256, 0.0f));
+    float* inPtr[2] = {in[0].data(), in[1].data()};
+    std::vector<float> out(256);
+    float* outPtr[2] = {out.data(), out.data()};
+    for (int hop = 0; hop < 3; ++hop)
+    {
+        in[0][10] = in[1][10] = hop == 2 ? 1.0f : 0.0f;
+        for (int s = 0; s < v->GetNumOfSteps() * 2; ++s)
+            v->ProcessStep(inPtr, nullptr, outPtr, s);
+    }
+    in[0][10] = in[1][10] = 0.0f;
+    v->ProcessStep(inPtr, nullptr, outPtr, 0); // channel 0's analysis
+    Inspect::LocateOnset(*v, true);
+    const int own = Inspect::TransientOffset(*v);
+    EXPECT_NE(own, 0) << "the click must lie off the centre for the test to tell";
+    v->ProcessStep(inPtr, nullptr, outPtr, v->GetNumOfSteps()); // channel 1's analysis
+    Inspect::LocateOnset(*v, true);
+    EXPECT_EQ(Inspect::TransientOffset(*v), 0);
+    // Channel 0's next analysis brings its frame back.
+    v->ProcessStep(inPtr, nullptr, outPtr, 0);
+    Inspect::LocateOnset(*v, true);
+    EXPECT_NE(Inspect::TransientOffset(*v), 0);
 }
 
 // Every bin's synthesis phase starts from its analysis phase: the bins the build turns
