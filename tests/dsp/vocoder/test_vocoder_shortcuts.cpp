@@ -3,7 +3,8 @@
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
 // region measures summed from per-bin terms, the reassignment products summed in one pass,
 // local maxima among the candidates kept without a branch per candidate, the middle band's
-// walks to the edges of each candidate's band taken four bins at a time.
+// walks to the edges of each candidate's band taken four bins at a time, rows cleared or
+// copied only where they are stale.
 
 #include <gtest/gtest.h>
 
