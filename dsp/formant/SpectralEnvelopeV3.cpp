@@ -74,6 +74,8 @@ void CSpectralEnvelopeV3::SetOrder(int newOrder) noexcept
 {
     order = newOrder < 0 ? 0 : (newOrder > size / 2 ? size / 2 : newOrder);
     vntfSetZero(lifter, size);
+    // Compute clears only the kept coefficients: the rest must be +0 already.
+    vntfSetZero(previousCepstrum, size);
     lifterLength = 2 * order;
     // A cos^2 taper over the kept coefficients, on the real slots only: the cepstrum of a
     // symmetric log spectrum is real.
@@ -138,7 +140,8 @@ void CSpectralEnvelopeV3::Compute(float* p, float* envelope) noexcept
             envelope[s] = 1.0f;
         return;
     }
-    vntfSetZero(previousCepstrum, size);
+    // Past the kept coefficients the smoothed cepstrum is never written and stays +0.
+    vntfSetZero(previousCepstrum, lifterLength);
     float excess = 1e24f;
     // The cap bounds the audio-thread cost; a few passes usually settle the envelope.
     while (excess > threshold && iterations < kMaxIterations)

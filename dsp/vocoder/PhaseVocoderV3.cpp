@@ -143,7 +143,10 @@ void CPhaseVocoderV3::CreateBuffers()
                                &productWindow, &cosineTable, &secondInputWindow, &secondInputMask,
                                &mainMask, &timeRamp})
         CreateZeroed(*b, 1, N);
-    CreateZeroed(workFrames, 2, N);
+    // Rows: the frame being transformed, channel 0's windowed frame for the onset search, and
+    // the second input's windowed frame.
+    CreateZeroed(workFrames, 3, N);
+    secondWrittenLow = secondWrittenHigh = 0;
     CreateZeroed(regionTerms, 1, 2 * N);
     CreateZeroed(normalisation, 2, N);
     CreateZeroed(sinCosScratch, 3, N / 2);
@@ -334,9 +337,11 @@ void CPhaseVocoderV3::Analyse(int channel) noexcept
     const int M = fftSize;
     const int h = frameSize / 2;
     float* work = Row(workFrames, 0);
-    // Channel 0's reassignment pass overwrites the second row with its frame.
+    // Channel 0's reassignment pass overwrites the second row with its frame; after another
+    // channel's analysis the row counts as silent (LocateOnset reads it so) without a pass
+    // that clears it.
     if (channel != 0)
-        vntfSetZero(Row(workFrames, 1), M);
+        keptFrameSilent = true;
     // Zero-phase windowing: the frame centre lands on sample 0; the two halves fill the
     // whole frame (the transform is never zero-padded).
     // Copy and window in one pass: the same product per sample as windowing a copy.
@@ -363,6 +368,7 @@ void CPhaseVocoderV3::AnalyseReassignment() noexcept
     float* work = Row(workFrames, 0);
     float* kept = Row(workFrames, 1);
     const float* ramp = Row(timeRamp, 0);
+    keptFrameSilent = false;
     // The frame is kept in the second row and weighted in place, in one pass.
     for (int i = 0; i < h; ++i)
     {
@@ -469,16 +475,22 @@ void CPhaseVocoderV3::AnalyseSecondInput(int channel, const float* secondIn) noe
     int& frameHigh = Row(secondFrameExtent, 1)[channel];
     frameLow = std::min(frameLow, N / 2);
     frameHigh = std::max(frameHigh, N / 2 + hop);
-    // The windowed frame; where both the frame and the window are zero, so is the product.
+    // The windowed frame; where both the frame and the window are zero, so is the product. Its
+    // row is zero outside the span the last frame wrote: only what of that span lies outside
+    // this one is cleared.
     const int low = std::min(frameLow, secondWindowLow);
     const int high = std::max(frameHigh, secondWindowHigh);
-    float* work = Row(workFrames, 0);
-    ZeroSpan(work, low);
-    std::memcpy(work + low, frame + low, sizeof(float) * static_cast<size_t>(high - low));
+    float* windowed = Row(workFrames, 2);
+    ZeroSpan(windowed + secondWrittenLow, std::min(secondWrittenHigh, low) - secondWrittenLow);
+    const int from = std::max(secondWrittenLow, high);
+    ZeroSpan(windowed + from, secondWrittenHigh - from);
+    std::memcpy(windowed + low, frame + low, sizeof(float) * static_cast<size_t>(high - low));
     if (high > low)
-        vntfMul(work + low, Row(secondInputWindow, 0) + low, high - low);
-    ZeroSpan(work + high, N - high);
-    fft->Forward(work, work);
+        vntfMul(windowed + low, Row(secondInputWindow, 0) + low, high - low);
+    secondWrittenLow = low;
+    secondWrittenHigh = high;
+    float* work = Row(workFrames, 0);
+    fft->Forward(work, windowed);
     vntfMulConst(work, 1.0f / static_cast<float>(M), M);
 }
 

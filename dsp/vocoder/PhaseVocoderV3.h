@@ -221,6 +221,9 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int syncPosition = 0;
     int syncOffset = 0;
     int transientOffset = 0;
+    // The second work row stands for silence (its contents are stale) until channel 0's next
+    // reassignment pass fills it.
+    bool keptFrameSilent = false;
     bool freezeMode = false;
     bool secondInputEnabled = false;
     bool passThrough = true;
@@ -230,6 +233,9 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     // holds per channel (row 0 from, row 1 to) those outside which its frame is. Products and
     // sums outside both need no pass.
     int secondWindowLow = 0, secondWindowHigh = 0;
+    // Span of the third work row that the last second-input frame wrote; the row is zero
+    // outside it.
+    int secondWrittenLow = 0, secondWrittenHigh = 0;
     int inputSpacing = 0;  // samples channel 0's frame moved by in its last input step
     int factorHop = 0;     // analysis hop that `factor` was set for
     // The factor came back to exactly 1 from another, or a freeze ended at 1: once the factor

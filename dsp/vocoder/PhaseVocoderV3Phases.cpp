@@ -52,8 +52,12 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
             ComputePeakIncrements(backAtUnity);
         else
             MeasureUsedPhases(channel, shift);
+        // Every bin starts from its analysis phase. The build turns bins 1 ... numBins-1 and
+        // reads their analysis phases itself; the others are copied.
         float* phases = Row(synthesisPhases, channel);
-        std::memcpy(phases, Row(analysisPhases, channel), sizeof(float) * static_cast<size_t>(half + 1));
+        const float* analysis = Row(analysisPhases, channel);
+        phases[0] = analysis[0];
+        std::memcpy(phases + numBins, analysis + numBins, sizeof(float) * static_cast<size_t>(half + 1 - numBins));
         // The build writes bins 1 ... numBins-1 and the two real bins; the rest stays silent.
         vntfSetZero(frame + 2 * numBins, M - 2 * numBins);
         counted = BuildSynthesisSpectrum(channel, markSecondInput, shift);
@@ -179,6 +183,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     const float* spectrum = Row(spectra, channel);
     const float* mag = Row(magnitudes, channel);
     float* held = Row(heldMagnitudes, channel);
+    const float* analysis = Row(analysisPhases, channel);
     float* phases = Row(synthesisPhases, channel);
     float* frame = Row(synthesisFrame, 0);
     const int* targets = Row(binTargets, 0);
@@ -217,7 +222,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     };
     auto oneBin = [&](int i) {
         const int k = targets[i];
-        float phase = phases[i] + increments[k];
+        float phase = analysis[i] + increments[k];
         float* out = frame + 2 * i;
         const VntTransientState_t state = states[k];
         // cos and sin of one local value: one sincos call, the same bits as the two.
@@ -266,7 +271,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
     {
         // The level's own blocks first (eight bins a step at AVX); the blocks of four below
         // take the rest.
-        const vnt::SynthesisBlockArgs args{spectrum, mag, held, phases, frame, targets, states, previous,
+        const vnt::SynthesisBlockArgs args{spectrum, mag, held, analysis, phases, frame, targets, states, previous,
                                            increments, cosines, sines, centroids, secondMask, mainMaskRow,
                                            numBins, secondInputStartBin, markSecondInput, onsetsShifted,
                                            slope, onsetScale};
@@ -288,7 +293,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
         {
             // A held block (most held bins lie in one): the bins' own sines and cosines, the
             // rest four at a time.
-            const V4 phase = Load4(phases + i) + lanes(increments);
+            const V4 phase = Load4(analysis + i) + lanes(increments);
             Store4(phases + i, phase);
             V4 c, s;
             for (int j = 0; j < 4; ++j)
@@ -308,7 +313,7 @@ int CPhaseVocoderV3::BuildSynthesisSpectrum(int channel, bool markSecondInput, f
                 counted += oneBin(i + j);
             continue;
         }
-        Store4(phases + i, Load4(phases + i) + lanes(increments));
+        Store4(phases + i, Load4(analysis + i) + lanes(increments));
         const V4 c = lanes(cosines);
         const V4 s = lanes(sines);
         const V4 lo = Load4(spectrum + 2 * i), hi = Load4(spectrum + 2 * i + 4);

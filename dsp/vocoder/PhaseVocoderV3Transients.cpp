@@ -226,7 +226,8 @@ void CPhaseVocoderV3::ClassifyPeaks(TransientSums& sums) noexcept
 void CPhaseVocoderV3::LocateOnset(bool onsetOccurred) noexcept
 {
     transientOffset = 0;
-    if (!onsetOccurred)
+    // A silent frame's largest sample is its first: the offset stays 0.
+    if (!onsetOccurred || keptFrameSilent)
         return;
     const int N = frameSize;
     float* frame = Row(workFrames, 1); // channel 0's windowed, rotated frame

@@ -16,7 +16,8 @@ struct SynthesisBlockArgs
     const float* spectrum;  // packed, this channel
     const float* mag;       // this channel's magnitudes
     float* held;            // this channel's held magnitudes
-    float* phases;          // this channel's synthesis phases, turned in place
+    const float* analysis;  // this channel's analysis phases, the phases before the turn
+    float* phases;          // this channel's synthesis phases: each bin's analysis phase, turned
     float* frame;           // the packed synthesis spectrum
     const int* targets;     // each bin's peak
     const VntTransientState_t* states;   // per peak bin, read at the peak and at the bin

@@ -151,7 +151,7 @@ int SynthesisBlocks(const SynthesisBlockArgs& a, int* counted)
             // The whole block in one peak's region: its state decides for all eight bins.
             const int k0 = k[0];
             const VntTransientState_t state = a.states[k0];
-            __m256 phase = _mm256_add_ps(_mm256_loadu_ps(a.phases + i), _mm256_broadcast_ss(a.increments + k0));
+            __m256 phase = _mm256_add_ps(_mm256_loadu_ps(a.analysis + i), _mm256_broadcast_ss(a.increments + k0));
             if (state == kVntHeld || (state == kVntOnset && a.onsetsShifted))
             {
                 // Each bin's own sine and cosine: held magnitudes, or onset magnitudes at the
@@ -211,7 +211,7 @@ int SynthesisBlocks(const SynthesisBlockArgs& a, int* counted)
         const __m256 onset = Equal(state, static_cast<float>(kVntOnset));
         const __m256 own = a.onsetsShifted ? _mm256_or_ps(held, onset) : held;
         const int ownBits = _mm256_movemask_ps(own);
-        __m256 phase = _mm256_add_ps(_mm256_loadu_ps(a.phases + i), increment);
+        __m256 phase = _mm256_add_ps(_mm256_loadu_ps(a.analysis + i), increment);
         __m256 outRe, outIm;
         Turn(a, i, c, s, &outRe, &outIm);
         if (ownBits != 0)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "formant/SpectralEnvelopeV3.h"
@@ -107,4 +109,30 @@ TEST(FormantEnvelope, PassesAreCappedAndNonFiniteInputDoesNotSpin)
             env->Compute(flat.data(), e.data());
             EXPECT_NEAR(e[100], 0.5f, 1e-4f);
         }
+}
+
+// An envelope depends only on the spectrum and the order in effect: after passes at a longer
+// lifter (whose coefficients a shorter one no longer clears) or a shorter one, it has a fresh
+// object's bits.
+TEST(FormantEnvelope, OrderChangesLeaveNoCoefficientBehind)
+{
+    const int n = 1024;
+    const auto comb = Comb(n, 9);
+    auto envelopeOf = [&](CSpectralEnvelopeV3* env) {
+        std::vector<float> m = comb, e(n);
+        env->Compute(m.data(), e.data());
+        return e;
+    };
+    for (const auto& [before, after] : {std::pair{200, 40}, std::pair{40, 200}, std::pair{128, 128}})
+    {
+        Envelope fresh(n), used(n);
+        fresh->SetOrder(after);
+        used->SetOrder(before);
+        envelopeOf(used.object);
+        used->SetOrder(after);
+        const auto expected = envelopeOf(fresh.object);
+        const auto got = envelopeOf(used.object);
+        ASSERT_GT(fresh->GetIterations(), 1);
+        EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(float) * n), 0) << before << " -> " << after;
+    }
 }

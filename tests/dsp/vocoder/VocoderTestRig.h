@@ -40,6 +40,8 @@ struct CPhaseVocoderV3Inspector
     static float* History(V& v, int age) { return v.HistoryRow(age); }
     static float* Reassignment(V& v) { return V::Row(v.reassignment, 0); }
     static float* WorkFrame(V& v, int row) { return V::Row(v.workFrames, row); }
+    static float* SecondInputFrame(V& v, int c) { return V::Row(v.secondInputFrames, c); }
+    static void LocateOnset(V& v, bool onsetOccurred) { v.LocateOnset(onsetOccurred); }
     static float* TimeRamp(V& v) { return V::Row(v.timeRamp, 0); }
     static void AnalyseReassignment(V& v) { v.AnalyseReassignment(); }
     static int AcceptMidBandPeaks(V& v, const int* cand, int numCandidates, int& pos, int* accepted, int n)

@@ -3,13 +3,15 @@
 // measured only where synthesis reads them, the synthesis spectrum built in blocks and the
 // region measures summed from per-bin terms, the reassignment products summed in one pass,
 // local maxima among the candidates kept without a branch per candidate, the middle band's
-// walks to the edges of each candidate's band taken four bins at a time.
+// walks to the edges of each candidate's band taken four bins at a time, rows cleared or
+// copied only where they are stale.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -263,8 +265,8 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
                                 for (int s = 0; s < N; ++s)
                                     row[s] = value(rng);
                             for (float* row : {Inspect::Magnitudes(*v, 0), Inspect::HeldMagnitudes(*v, 0),
-                                               Inspect::SynthesisPhases(*v, 0), Inspect::PeakIncrements(*v),
-                                               Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
+                                               Inspect::AnalysisPhases(*v, 0), Inspect::SynthesisPhases(*v, 0),
+                                               Inspect::PeakIncrements(*v), Inspect::PeakCos(*v), Inspect::PeakSin(*v)})
                                 for (int s = 0; s < half; ++s)
                                     row[s] = value(rng);
                             for (int s = 0; s < half; ++s)
@@ -274,9 +276,13 @@ TEST(VocoderShortcuts, SynthesisSpectrumMatchesTheOneBinLoop)
 
                             // The reference works on copies of everything the build writes.
                             std::vector<float> frame(Inspect::SynthesisFrame(*v), Inspect::SynthesisFrame(*v) + N);
+                            // The build turns each bin's analysis phase into its synthesis phase and
+                            // leaves the synthesis phases outside 1 ... numBins-1 as they are.
                             const float* phasesIn = Inspect::SynthesisPhases(*v, 0);
+                            const float* analysisIn = Inspect::AnalysisPhases(*v, 0);
                             const float* heldIn = Inspect::HeldMagnitudes(*v, 0);
                             std::vector<float> phases(phasesIn, phasesIn + half);
+                            std::copy(analysisIn + 1, analysisIn + std::max(numBins, 1), phases.begin() + 1);
                             std::vector<float> held(heldIn, heldIn + half);
                             std::vector<float> second(N, 0.5f), main(N, 0.5f);
                             const float* product = Inspect::ProductWindow(*v);
@@ -618,5 +624,135 @@ TEST(VocoderShortcuts, MidBandPeaksMatchThePlainWalk)
         ASSERT_EQ(n, static_cast<int>(expected.size())) << "trial " << trial;
         for (int j = 0; j < n; ++j)
             ASSERT_EQ(accepted[j], expected[j]) << "trial " << trial << " entry " << j;
+    }
+}
+
+// The second input's spectrum is the transform of its frame under its window, whatever spans
+// the frames before it filled: the windowed frame's row keeps zeros from one frame to the next
+// and clears only what an earlier frame wrote outside the new span. Two channels, hops that
+// grow and shrink, a reset and a smaller frame size on the same object.
+TEST(VocoderShortcuts, SecondInputSpectrumIsItsWindowedFrame)
+{
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    CPhaseVocoderV3 v;
+    for (int N : {1024, 512})
+    {
+        ASSERT_EQ(v.Init(N, N / 4, N / 4, 1.0f, 2), kVntOk);
+        CFFT* raw = nullptr;
+        ASSERT_EQ(CFFT::Create(&raw, N), kVntOk);
+        std::unique_ptr<CFFT> fft(raw);
+        v.Reset();
+        v.EnableSecondInput(true);
+        v.SetHopSizes(N, N / 4, N / 4, 1.0f);
+        const int hops[][2] = {{N / 4, N / 4}, {N / 8, N / 4}, {N / 4, N / 16}, {N / 8, N / 2}, {N / 4, N / 8}};
+        int checked = 0;
+        for (int hop = 0; hop < 40; ++hop)
+        {
+            if (hop == 23)
+            {
+                v.Reset();
+                v.EnableSecondInput(true);
+            }
+            const auto* h = hops[(hop / 3) % 5];
+            v.SetHopSizes(N, h[0], h[1], static_cast<float>(h[1]) / static_cast<float>(h[0]));
+            std::vector<std::vector<float>> in(2, std::vector<float>(N)), second(2, std::vector<float>(N)),
+                out(2, std::vector<float>(N));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < N; ++i)
+                {
+                    in[c][i] = value(rng);
+                    second[c][i] = value(rng);
+                }
+            float* inPtr[2] = {in[0].data(), in[1].data()};
+            float* secondPtr[2] = {second[0].data(), second[1].data()};
+            float* outPtr[2] = {out[0].data(), out[1].data()};
+            for (int s = 0; s < v.GetNumOfSteps() * 2; ++s)
+            {
+                v.ProcessStep(inPtr, secondPtr, outPtr, s);
+                if (s % v.GetNumOfSteps() != 1)
+                    continue;
+                // Outside the spans of both the frame and the window both hold +0, whose
+                // product is +0 as well.
+                const int c = s / v.GetNumOfSteps();
+                const float* frame = Inspect::SecondInputFrame(v, c);
+                const float* window = Inspect::SecondInputWindow(v);
+                std::vector<float> windowed(N), expected(N);
+                for (int i = 0; i < N; ++i)
+                    windowed[i] = frame[i] * window[i];
+                fft->Forward(expected.data(), windowed.data());
+                for (float& x : expected)
+                    x *= 1.0f / static_cast<float>(N);
+                ASSERT_TRUE(SameBits(Inspect::WorkFrame(v, 0), expected.data(), N))
+                    << "N " << N << " hop " << hop << " channel " << c;
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 80);
+    }
+}
+
+// The onset search reads channel 0's windowed frame. After another channel's analysis that
+// frame counts as silence, as a cleared row would: the onset stays at the frame centre.
+TEST(VocoderShortcuts, OnsetSearchAfterAnotherChannelsAnalysisSeesSilence)
+{
+    constexpr int N = 1024;
+    auto v = vnttest::MakeVocoder(N, 256, 256, 2);
+    // A click that the next hop's frame holds a little after its centre.
+    std::vector<std::vector<float>> in(2, std::vector<float>(256, 0.0f));
+    float* inPtr[2] = {in[0].data(), in[1].data()};
+    std::vector<float> out(256);
+    float* outPtr[2] = {out.data(), out.data()};
+    for (int hop = 0; hop < 3; ++hop)
+    {
+        in[0][10] = in[1][10] = hop == 2 ? 1.0f : 0.0f;
+        for (int s = 0; s < v->GetNumOfSteps() * 2; ++s)
+            v->ProcessStep(inPtr, nullptr, outPtr, s);
+    }
+    in[0][10] = in[1][10] = 0.0f;
+    v->ProcessStep(inPtr, nullptr, outPtr, 0); // channel 0's analysis
+    Inspect::LocateOnset(*v, true);
+    const int own = Inspect::TransientOffset(*v);
+    EXPECT_NE(own, 0) << "the click must lie off the centre for the test to tell";
+    v->ProcessStep(inPtr, nullptr, outPtr, v->GetNumOfSteps()); // channel 1's analysis
+    Inspect::LocateOnset(*v, true);
+    EXPECT_EQ(Inspect::TransientOffset(*v), 0);
+    // Channel 0's next analysis brings its frame back.
+    v->ProcessStep(inPtr, nullptr, outPtr, 0);
+    Inspect::LocateOnset(*v, true);
+    EXPECT_NE(Inspect::TransientOffset(*v), 0);
+}
+
+// Every bin's synthesis phase starts from its analysis phase: the bins the build turns
+// (1 ... numBins-1) and, copied, DC and the bins from numBins to Nyquist.
+TEST(VocoderShortcuts, SynthesisPhasesOutsideTheBandAreTheAnalysisPhases)
+{
+    constexpr int N = 1024;
+    constexpr int half = N / 2;
+    for (int numBins : {half, half - 1, half / 3, 5})
+    {
+        auto v = vnttest::MakeVocoder(N, 256, 320, 2);
+        v->SetNumBins(numBins);
+        std::vector<float> x = vnttest::MakeSine(440.0, 44100.0, 12 * N, 0.3);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += 0.2f * static_cast<float>(std::sin(0.37 * static_cast<double>(i)));
+        int checked = 0;
+        vnttest::StreamOptions opt;
+        opt.numHops = static_cast<int>(x.size()) / 256;
+        opt.beforeHop = [&](CPhaseVocoderV3& voc, int hop) {
+            if (hop < 4 || Inspect::NumPeaks(voc) == 0)
+                return;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* analysis = Inspect::AnalysisPhases(voc, c);
+                const float* synthesis = Inspect::SynthesisPhases(voc, c);
+                ASSERT_EQ(std::memcmp(&synthesis[0], &analysis[0], sizeof(float)), 0) << "bins " << numBins;
+                ASSERT_TRUE(SameBits(synthesis + numBins, analysis + numBins, half + 1 - numBins))
+                    << "bins " << numBins << " channel " << c;
+            }
+            ++checked;
+        };
+        vnttest::Stream(*v, {x, x}, opt);
+        EXPECT_GT(checked, 20) << "bins " << numBins;
     }
 }
