@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "GuiTestSupport.h"
 #include "processor/ParameterFeedbackDelayTime.h"
 #include "toolkit/InformationsPanel.h"
 
@@ -548,6 +549,53 @@ TEST_F(SidePanelTest, UnitSwitchIsOneGestureForTheHost)
     pump(50);
     parameter(delaySyncDefinition).removeListener(&recorder);
     EXPECT_EQ(events, wasSynced ? "b0eb1e" : "b1eb0e");
+}
+
+// The input panel rounds its top corners only and the dry/wet panel its bottom ones: where
+// they meet the delay panel they are square, so the editor's ground shows through no notch.
+TEST_F(SidePanelTest, OnlyTheColumnsOuterCornersAreRound)
+{
+    hideBanner();
+    editor->setSize(editor->getCurrentView().getMinWidth(), editor->getCurrentView().getMinHeight());
+    const auto image = renderEditor(*editor);
+    const juce::Colour panel(0xff2e2e2e);
+    struct Case
+    {
+        const char* name;
+        juce::Component* subPanel;
+        bool roundTop, roundBottom;
+    };
+    const Case cases[] = {
+        { "input", &side().getInputPanel(), true, false },
+        { "delay", &side().getDelayFeedbackPanel(), false, false },
+        { "dry/wet", &side().getDryWetPanel(), false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = editor->getLocalArea(c.subPanel->getParentComponent(), c.subPanel->getBounds());
+        ASSERT_GT(r.getHeight(), 20) << c.name;
+        for (const bool top : { true, false })
+            for (const bool left : { true, false })
+            {
+                SCOPED_TRACE(juce::String(c.name) + (top ? " top" : " bottom") + (left ? " left" : " right"));
+                // Steps from the corner pixel towards the panel's inside.
+                const auto at = [&](int step)
+                {
+                    return juce::Point<int>(left ? r.getX() + step : r.getRight() - 1 - step,
+                                            top ? r.getY() + step : r.getBottom() - 1 - step);
+                };
+                const bool round = top ? c.roundTop : c.roundBottom;
+                // A corner of radius 10 leaves the first two diagonal pixels wholly outside. (The
+                // rounded path's straight edges cover their last column to within a level.)
+                for (const int step : { 0, 1 })
+                {
+                    const auto p = at(step);
+                    EXPECT_TRUE(vantor::test::pixelNear(image, p.x, p.y, round ? darkGreyColour : panel, 1));
+                }
+                const auto inside = at(4);
+                EXPECT_TRUE(vantor::test::pixelNear(image, inside.x, inside.y, panel, 1));
+            }
+    }
 }
 
 TEST_F(SidePanelTest, Snapshots)
