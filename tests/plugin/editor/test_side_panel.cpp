@@ -612,7 +612,13 @@ TEST_F(SidePanelTest, Snapshots)
     putOnDesktop();
     clickStrip();
     ASSERT_EQ(countAboutBoxes(), 1);
-    writeSnapshot(renderEditor(*editor), "side_about_open");
+    auto* box = strip().getInfoPanel();
+    ASSERT_NE(box, nullptr);
+    std::vector<juce::Rectangle<int>> dated;
+    for (const auto& area : vantor::test::datedAreas(box->getBackground(),
+                                                     dynamic_cast<const vantor::vntLookAndFeel&>(box->getLookAndFeel())))
+        dated.push_back(editor->getLocalArea(&box->getBackground(), area));
+    writeSnapshot(renderEditor(*editor), "side_about_open", dated);
 }
 
 } // namespace
