@@ -171,7 +171,7 @@ SnapshotDifference compareImages (const juce::Image& actual, const juce::Image& 
     return result;
 }
 
-juce::File snapshotReference (const juce::String& name)
+static juce::File snapshotReference (const juce::String& name)
 {
     return juce::File (VNT_SNAPSHOT_REFERENCE_DIR).getChildFile (name + ".png");
 }

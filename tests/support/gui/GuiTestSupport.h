@@ -43,19 +43,21 @@ bool isTransparent (juce::Colour c);
 // channels differ by more than snapshotTolerance, or another size, fails the test and writes
 // <name>.diff.png beside the snapshot; a missing reference fails too. With
 // VNT_UPDATE_SNAPSHOTS=1 in the environment the snapshot becomes the reference instead.
-// Returns the snapshot's file.
-// Areas that show the day of the run (changingAreas, in the image's pixels) are filled flat
-// first, in snapshot and reference alike.
+// Areas whose pixels change from run to run (changingAreas, such as today's date) are filled
+// flat first, in snapshot and reference alike. Returns the snapshot's file.
 juce::File saveSnapshot (const juce::Image& image, const juce::String& name,
                          const std::vector<juce::Rectangle<int>>& changingAreas = {});
-juce::File snapshotReference (const juce::String& name);
 // Where the about box's background shows the day: the version text's date line and the
 // copyright line (its year), in the background's coordinates, as lookAndFeel draws them.
 std::vector<juce::Rectangle<int>> datedAreas (const UnityBackgroundComponent& background, const vntLookAndFeel& lookAndFeel);
 
-// The renders are software and the same on every run: the tolerance only absorbs a last-bit
-// rounding of antialiased edges, never a change of colour or shape.
+// The renders are software and the same on every run here: the tolerance only absorbs a
+// last-bit rounding of antialiased edges elsewhere. A colour moved by more than 2 levels in one
+// pixel fails, as does any change of shape.
 constexpr int snapshotTolerance = 2;
+
+// The pixels of actual that differ from reference by more than tolerance in a premultiplied
+// channel, with an image of where.
 
 struct SnapshotDifference
 {
