@@ -27,20 +27,22 @@ TEST (SnapshotComparison, OnePixelOffByMoreThanTheToleranceFails)
     {
         const char* what;
         juce::Colour pixel;
-        int off, largest;
+        int tolerance, off, largest;
     };
+    // The snapshots' own tolerance first (none), then a wider one to show where it stops.
     const Case cases[] = {
-        { "same", juce::Colour (0xff2e2e2e), 0, 0 },
-        { "blue +2", juce::Colour (0xff2e2e30), 0, 0 },
-        { "blue +3", juce::Colour (0xff2e2e31), 1, 3 },
-        { "red -3", juce::Colour (0xff2b2e2e), 1, 3 },
-        { "half transparent", juce::Colour (0x802e2e2e), 1, 0x7f },
-        { "white", juce::Colours::white, 1, 0xd1 },
+        { "same", juce::Colour (0xff2e2e2e), snapshotTolerance, 0, 0 },
+        { "blue +1", juce::Colour (0xff2e2e2f), snapshotTolerance, 1, 1 },
+        { "red -3", juce::Colour (0xff2b2e2e), snapshotTolerance, 1, 3 },
+        { "half transparent", juce::Colour (0x802e2e2e), snapshotTolerance, 1, 0x7f },
+        { "white", juce::Colours::white, snapshotTolerance, 1, 0xd1 },
+        { "blue +2 within 2", juce::Colour (0xff2e2e30), 2, 0, 0 },
+        { "blue +3 beyond 2", juce::Colour (0xff2e2e31), 2, 1, 3 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto result = compareImages (withPixel (reference, 17, 9, c.pixel), reference, snapshotTolerance);
+        const auto result = compareImages (withPixel (reference, 17, 9, c.pixel), reference, c.tolerance);
         EXPECT_FALSE (result.sizesDiffer);
         EXPECT_EQ (result.pixelsOff, c.off);
         EXPECT_EQ (result.largest, c.largest);

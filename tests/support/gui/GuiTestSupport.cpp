@@ -253,9 +253,10 @@ juce::File saveSnapshot (const juce::Image& original, const juce::String& name,
                           ? "its size is " + juce::String (written.getWidth()) + "x" + juce::String (written.getHeight())
                                 + ", the reference's " + juce::String (expected.getWidth()) + "x"
                                 + juce::String (expected.getHeight())
-                          : juce::String (difference.pixelsOff) + " pixels are off by more than "
-                                + juce::String (snapshotTolerance) + ", the most by " + juce::String (difference.largest)
-                                + " at (" + juce::String (difference.at.x) + ", " + juce::String (difference.at.y) + ")";
+                          : juce::String (difference.pixelsOff) + " pixels differ by more than "
+                                + juce::String (snapshotTolerance) + " in a channel, the most by "
+                                + juce::String (difference.largest) + " at (" + juce::String (difference.at.x) + ", "
+                                + juce::String (difference.at.y) + ")";
     ADD_FAILURE() << "snapshot " << name << " differs from its reference " << reference.getFullPathName() << ": "
                   << what << "; snapshot " << file.getFullPathName() << ", differences (magenta) "
                   << diffFile.getFullPathName() << "; " << refreshHint();

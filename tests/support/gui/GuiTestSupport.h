@@ -51,14 +51,13 @@ juce::File saveSnapshot (const juce::Image& image, const juce::String& name,
 // copyright line (its year), in the background's coordinates, as lookAndFeel draws them.
 std::vector<juce::Rectangle<int>> datedAreas (const UnityBackgroundComponent& background, const vntLookAndFeel& lookAndFeel);
 
-// The renders are software and the same on every run here: the tolerance only absorbs a
-// last-bit rounding of antialiased edges elsewhere. A colour moved by more than 2 levels in one
-// pixel fails, as does any change of shape.
-constexpr int snapshotTolerance = 2;
+// The renders are software, and on this platform's packages they come out the same to the bit
+// on every run, in the release and the sanitizer builds alike: a snapshot must equal its
+// reference exactly, so even one pixel moved by one level in one channel fails.
+constexpr int snapshotTolerance = 0;
 
 // The pixels of actual that differ from reference by more than tolerance in a premultiplied
 // channel, with an image of where.
-
 struct SnapshotDifference
 {
     int pixelsOff = 0;   // pixels beyond the tolerance (every pixel outside the smaller image)
