@@ -37,16 +37,11 @@ void drawLabel(juce::Graphics& g, const juce::Font& font, const juce::String& te
     g.drawText(text, area, juce::Justification::centredTop, true);
 }
 
-// A rectangle with only the corners at the end of the path's first edge rounded.
+// A rectangle from the open line a-b-c-d, rounded only at b and c: the edge d-a closes it with
+// square corners, where the panel meets its neighbour.
 juce::Path halfRoundedPath(juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
 {
-    juce::Path p;
-    p.startNewSubPath(a);
-    p.lineTo(b);
-    p.lineTo(c);
-    p.lineTo(d);
-    p.closeSubPath();
-    return p.createPathWithRoundedCorners(10.0f);
+    return vantor::createRoundedPolyline({ a, b, c, d }, 10.0f, true);
 }
 } // namespace
 

@@ -478,7 +478,10 @@ TEST_F (AboutBoxFixture, Snapshot)
 {
     auto& about = showBox (info ({}));
     const auto image = renderComponent (about);
-    saveSnapshot (image, "toolkit/about_box");
+    std::vector<juce::Rectangle<int>> dated;
+    for (const auto& area : datedAreas (about.getBackground(), dynamic_cast<const vntLookAndFeel&> (about.getLookAndFeel())))
+        dated.push_back (about.getLocalArea (&about.getBackground(), area));
+    saveSnapshot (image, "toolkit/about_box", dated);
 
     // The panel's grey behind the buttons' row gap, the button outlines in the toolkit's grey.
     EXPECT_TRUE (pixelNear (image, 10, 200, juce::Colour (0xff333333), 2));

@@ -343,7 +343,7 @@ TEST (UnityBackground, TitleCopyrightLogoVersionAndStrip)
 
     const auto withVersion = renderImage (300, 300, [&] (juce::Graphics& g) { paint (g, true); });
     const auto without = renderImage (300, 300, [&] (juce::Graphics& g) { paint (g, false); });
-    saveSnapshot (withVersion, "toolkit/unity_background");
+    saveSnapshot (withVersion, "toolkit/unity_background", datedAreas (background, lnf));
 
     // The title's first word in white at the top left, the logo's mark at the bottom right
     // (raised by a line), the version text only when asked for.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "GuiTestSupport.h"
 #include "processor/ParameterFeedbackDelayTime.h"
 #include "toolkit/InformationsPanel.h"
 
@@ -550,6 +551,111 @@ TEST_F(SidePanelTest, UnitSwitchIsOneGestureForTheHost)
     EXPECT_EQ(events, wasSynced ? "b0eb1e" : "b1eb0e");
 }
 
+// The input panel rounds its top corners only and the dry/wet panel its bottom ones: where
+// they meet the delay panel they are square, so the editor's ground shows through no notch.
+TEST_F(SidePanelTest, OnlyTheColumnsOuterCornersAreRound)
+{
+    hideBanner();
+    editor->setSize(editor->getCurrentView().getMinWidth(), editor->getCurrentView().getMinHeight());
+    const auto image = renderEditor(*editor);
+    const juce::Colour panel(0xff2e2e2e);
+    struct Case
+    {
+        const char* name;
+        juce::Component* subPanel;
+        bool roundTop, roundBottom;
+    };
+    const Case cases[] = {
+        { "input", &side().getInputPanel(), true, false },
+        { "delay", &side().getDelayFeedbackPanel(), false, false },
+        { "dry/wet", &side().getDryWetPanel(), false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = editor->getLocalArea(c.subPanel->getParentComponent(), c.subPanel->getBounds());
+        ASSERT_GT(r.getHeight(), 20) << c.name;
+        for (const bool top : { true, false })
+            for (const bool left : { true, false })
+            {
+                SCOPED_TRACE(juce::String(c.name) + (top ? " top" : " bottom") + (left ? " left" : " right"));
+                // Steps from the corner pixel towards the panel's inside.
+                const auto at = [&](int step)
+                {
+                    return juce::Point<int>(left ? r.getX() + step : r.getRight() - 1 - step,
+                                            top ? r.getY() + step : r.getBottom() - 1 - step);
+                };
+                const bool round = top ? c.roundTop : c.roundBottom;
+                // A corner of radius 10 leaves the first two diagonal pixels wholly outside. (The
+                // rounded path's straight edges cover their last column to within a level.)
+                for (const int step : { 0, 1 })
+                {
+                    const auto p = at(step);
+                    EXPECT_TRUE(vantor::test::pixelNear(image, p.x, p.y, round ? darkGreyColour : panel, 1));
+                }
+                const auto inside = at(4);
+                EXPECT_TRUE(vantor::test::pixelNear(image, inside.x, inside.y, panel, 1));
+            }
+    }
+}
+
+// Each knob writes its value in the accent colour, centred in the band 12 pixels high across
+// its middle, and its unit centred in the 12 pixels at its foot.
+TEST_F(SidePanelTest, KnobTextsSitCentredInTheirBands)
+{
+    side().setBounds(0, 0, 72, 465);
+    hostSets(dryWetDefinition, 0.37f);
+    hostSets(feedbackDefinition, 0.25f);
+    struct Case
+    {
+        const char* name;
+        RotarySlider* knob;
+        bool checkUnit;
+    };
+    // The delay's "sync" is wider than the gap in the ring below the knob: its unit is left out.
+    const Case cases[] = {
+        { "dry/wet", &dryWet(), true },
+        { "feedback", &side().getDelayFeedbackPanel().feedbackSlider, true },
+        { "delay", &delay(), false },
+    };
+    // The text's pixels in an area (inside the ring for the value, in its gap for the unit):
+    // the bounds of those tinted towards the accent (edges blend into the knob's dark face) and
+    // the count of those near the accent itself.
+    const juce::Colour accent(0xff73e0e0);
+    const auto textBounds = [&](const juce::Image& image, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> bounds;
+        int near = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                near += vantor::test::pixelNear(image, x, y, accent, 24) ? 1 : 0;
+                if (c.getGreen() > 0x60 && c.getGreen() > c.getRed() + 0x30)
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : bounds.getUnion({ x, y, 1, 1 });
+            }
+        return std::make_pair(bounds, near);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.knob->getWidth(), 60);
+        ASSERT_EQ(c.knob->getHeight(), 53);
+        const auto image = vantor::test::renderComponent(*c.knob);
+        const auto [value, valueNear] = textBounds(image, { 18, 18, 25, 17 });
+        EXPECT_GT(valueNear, 5);
+        EXPECT_GE(value.getY(), 20) << value.toString();
+        EXPECT_LE(value.getBottom(), 33) << value.toString();
+        EXPECT_NEAR(value.getX() + value.getWidth() / 2.0, 30.0, 1.5) << value.toString();
+        if (c.checkUnit)
+        {
+            const auto [unit, unitNear] = textBounds(image, { 19, 36, 23, 17 });
+            EXPECT_GT(unitNear, 5);
+            EXPECT_GE(unit.getY(), 41) << unit.toString();
+            EXPECT_NEAR(unit.getX() + unit.getWidth() / 2.0, 30.0, 1.5) << unit.toString();
+        }
+    }
+}
+
 TEST_F(SidePanelTest, Snapshots)
 {
     hideBanner();
@@ -564,7 +670,13 @@ TEST_F(SidePanelTest, Snapshots)
     putOnDesktop();
     clickStrip();
     ASSERT_EQ(countAboutBoxes(), 1);
-    writeSnapshot(renderEditor(*editor), "side_about_open");
+    auto* box = strip().getInfoPanel();
+    ASSERT_NE(box, nullptr);
+    std::vector<juce::Rectangle<int>> dated;
+    for (const auto& area : vantor::test::datedAreas(box->getBackground(),
+                                                     dynamic_cast<const vantor::vntLookAndFeel&>(box->getLookAndFeel())))
+        dated.push_back(editor->getLocalArea(&box->getBackground(), area));
+    writeSnapshot(renderEditor(*editor), "side_about_open", dated);
 }
 
 } // namespace

@@ -145,10 +145,11 @@ TEST_F (ComboFixture, AddAndDeleteButtonsMoveBetweenTheModes)
         {
             EXPECT_EQ (popup.getItem (0)->getDeleteButton().getBounds().getWidth(), 16);
         }
+        // One snapshot per case: the same mode reached by other clicks may draw other hovers.
         if (c.mode == EditablePopupMenu::adding)
-            saveSnapshot (renderComponent (popup), "toolkit/combo/popup_adding");
+            saveSnapshot (renderComponent (popup), juce::String ("toolkit/combo/popup_adding_") + c.clicks);
         if (c.mode == EditablePopupMenu::deleting)
-            saveSnapshot (renderComponent (popup), "toolkit/combo/popup_deleting");
+            saveSnapshot (renderComponent (popup), juce::String ("toolkit/combo/popup_deleting_") + c.clicks);
 
         popup.close (-1);
         ASSERT_TRUE (closed());

@@ -226,7 +226,8 @@ TEST_F (SynchroniserFixture, InvalidPathOkKeepsTheTextWithTheCaretAtTheEnd)
     EXPECT_EQ (value->getValue(), otherDir);
 
     auto image = renderComponent (*window);
-    saveSnapshot (image, "toolkit/widgets/path_editor_after_ok");
+    // The text holds the temporary folder's name, another on every run.
+    saveSnapshot (image, "toolkit/widgets/path_editor_after_ok", { editor->getBounds().reduced (2) });
 }
 
 TEST_F (SynchroniserFixture, InvalidPathCancelShowsTheSourceAgain)

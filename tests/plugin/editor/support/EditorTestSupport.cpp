@@ -10,9 +10,10 @@ void pump(int milliseconds)
     vantor::test::pumpMessages(milliseconds);
 }
 
-juce::File writeSnapshot(const juce::Image& image, const juce::String& name)
+juce::File writeSnapshot(const juce::Image& image, const juce::String& name,
+                         const std::vector<juce::Rectangle<int>>& changingAreas)
 {
-    return vantor::test::saveSnapshot(image, "editor/" + name);
+    return vantor::test::saveSnapshot(image, "editor/" + name, changingAreas);
 }
 
 juce::Image renderEditor(juce::Component& editor, float scale)

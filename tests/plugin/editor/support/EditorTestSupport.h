@@ -3,6 +3,7 @@
 // editor on the desktop driven by real pointer events, and PNG snapshots in the build tree.
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ namespace TessalinePitchV2::test
 // Runs the message loop for the given time.
 void pump(int milliseconds);
 
-// Writes image as <snapshot folder>/<name>.png; returns the path.
-juce::File writeSnapshot(const juce::Image& image, const juce::String& name);
+// Writes image as <snapshot folder>/editor/<name>.png and compares it with its reference
+// (saveSnapshot of the GUI tests' support); returns the path.
+juce::File writeSnapshot(const juce::Image& image, const juce::String& name,
+                         const std::vector<juce::Rectangle<int>>& changingAreas = {});
 
 // The editor painted into an image at the given scale.
 juce::Image renderEditor(juce::Component& editor, float scale = 1.0f);

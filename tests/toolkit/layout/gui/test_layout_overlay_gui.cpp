@@ -27,7 +27,15 @@ TEST (LayoutDebugOverlayOnScreen, OutlinesSectionsAndLabelsTheOneUnderTheMouse)
     juce::Desktop::setMousePosition (window.localPointToGlobal (juce::Point<int> (180, 150)));
     ASSERT_TRUE (pumpUntil ([&] { return overlay.getMouseXYRelative() == juce::Point<int> (180, 150); }));
     const auto image = renderComponent (window);
-    saveSnapshot (image, "layout/debug_overlay");
+    // The overlay picks its outlines' hues and saturations at random: the snapshot shows every
+    // pixel that is not grey in one hue at its own brightness. (Everything else here is grey, and
+    // an outline's brightest channel is the same whatever its hue, under the label too.)
+    auto oneHue = image.createCopy();
+    for (int y = 0; y < oneHue.getHeight(); ++y)
+        for (int x = 0; x < oneHue.getWidth(); ++x)
+            if (const auto c = oneHue.getPixelAt (x, y); c.getRed() != c.getGreen() || c.getGreen() != c.getBlue())
+                oneHue.setPixelAt (x, y, juce::Colour::fromHSV (0.8f, 1.0f, c.getBrightness(), c.getFloatAlpha()));
+    saveSnapshot (oneHue, "layout/debug_overlay");
 
     auto outlined = [&] (int x, int y) { return pixelAt (image, x, y) != pixelAt (plain, x, y); };
     // Head (0, 0, 240, 30) has a one-pixel outline; Right (120, 30, 120, 130) a three-pixel one.
