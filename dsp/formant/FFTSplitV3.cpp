@@ -32,6 +32,7 @@ void AllocateZeroed(vntFloats& block, int numFloats)
     vntAllocateZeroed(block, numFloats);
 }
 
+using vnt::I4;
 using vnt::Load4;
 using vnt::Store4;
 using vnt::V4;
@@ -68,20 +69,27 @@ void WindowAndAccumulate(float* out, float* acc, const float* input, const float
     }
 }
 
-// The largest |a[j] x w[j]|, or |a[j]| when w is null.
-float LargestMagnitude(const float* a, const float* w, int n) noexcept
+V4 Abs4(V4 x) noexcept
+{
+    const I4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    return reinterpret_cast<V4>(reinterpret_cast<I4>(x) & magnitude);
+}
+
+V4 Max4(V4 x, V4 y) noexcept
+{
+    return x > y ? x : y;
+}
+
+// The largest |a[j]|.
+float LargestMagnitude(const float* a, int n) noexcept
 {
     V4 largest = {0.0f, 0.0f, 0.0f, 0.0f};
     int j = 0;
     for (; j + 4 <= n; j += 4)
-    {
-        V4 x = w ? Load4(a + j) * Load4(w + j) : Load4(a + j);
-        x = x < 0.0f ? -x : x;
-        largest = x > largest ? x : largest;
-    }
+        largest = Max4(Abs4(Load4(a + j)), largest);
     float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
     for (; j < n; ++j)
-        result = std::max(result, std::fabs(w ? a[j] * w[j] : a[j]));
+        result = std::max(result, std::fabs(a[j]));
     return result;
 }
 
@@ -91,19 +99,18 @@ float LargestMagnitude(const float* a, const float* w, int n) noexcept
 bool Exceeds(const float* acc, const float* frame, const float* w, float allowed, int n) noexcept
 {
     const V4 limit = {allowed, allowed, allowed, allowed};
-    const V4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    V4 over = zero;
+    V4 worst = {0.0f, 0.0f, 0.0f, 0.0f}; // the largest |acc + frame x w| - max(allowed, |acc|)
     int j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        const V4 a = acc ? Load4(acc + j) : zero;
-        V4 sum = a + Load4(frame + j) * Load4(w + j);
-        sum = sum < 0.0f ? -sum : sum;
-        const V4 held = a < 0.0f ? -a : a;
-        const V4 bound = held > limit ? held : limit;
-        over = sum > bound ? sum : over;
-    }
-    bool result = over[0] > 0.0f || over[1] > 0.0f || over[2] > 0.0f || over[3] > 0.0f;
+    if (acc)
+        for (; j + 4 <= n; j += 4)
+        {
+            const V4 a = Load4(acc + j);
+            worst = Max4(worst, Abs4(a + Load4(frame + j) * Load4(w + j)) - Max4(Abs4(a), limit));
+        }
+    else
+        for (; j + 4 <= n; j += 4)
+            worst = Max4(worst, Abs4(Load4(frame + j) * Load4(w + j)) - limit);
+    bool result = worst[0] > 0.0f || worst[1] > 0.0f || worst[2] > 0.0f || worst[3] > 0.0f;
     for (; j < n; ++j)
     {
         const float a = acc ? acc[j] : 0.0f;
@@ -459,7 +466,7 @@ void CFFTSplitV3::LimitClick(const float* input, const float* accumulated, float
 {
     const int n = fftSize;
     const int hop = hopSize;
-    const float allowed = peakHeadroom * LargestMagnitude(input, nullptr, n);
+    const float allowed = peakHeadroom * LargestMagnitude(input, n);
     // The first hop is added to the previous frame's second half, the second to nothing yet.
     auto exceeds = [&] {
         return Exceeds(accumulated, timeFrame, window, allowed, hop) ||
