@@ -442,9 +442,10 @@ struct Comparison
     double meanHopDb = 0.0, worstHopDb = 0.0;
     double differenceDb = -INFINITY; // (output - reference) RMS over the reference's RMS
     double purityReference = NAN, purity = NAN;
+    double peakReference = 0.0, peak = 0.0; // from half a second on, over the input's peak
 };
 
-Comparison Compare(const Case& c, const Signal& ref, const Signal& y, double pitch)
+Comparison Compare(const Case& c, const Signal& input, const Signal& ref, const Signal& y, double pitch)
 {
     Comparison m;
     const size_t n = std::min(ref.size(), y.size());
@@ -468,6 +469,12 @@ Comparison Compare(const Case& c, const Signal& ref, const Signal& y, double pit
             m.worstHopDb = db;
     }
     m.changedHops = hops ? 100.0 * changed / hops : 0.0;
+    const double inputPeak = Peak(input);
+    for (size_t i = start; i < n; ++i)
+    {
+        m.peakReference = std::max(m.peakReference, std::fabs(double(ref[i])) / inputPeak);
+        m.peak = std::max(m.peak, std::fabs(double(y[i])) / inputPeak);
+    }
     m.meanHopDb = hops ? sumDb / hops : 0.0;
     Signal d(n > start ? n - start : 0);
     for (size_t i = start; i < n; ++i)
@@ -490,9 +497,18 @@ int CompareAll(const std::string& refDir, const std::string& dir, bool verbose)
     std::map<std::string, std::pair<int, int>> byInput; // input -> (cases, identical)
     double worstDifference = -INFINITY;
     std::string worstCase;
-    std::printf("%-36s %8s %14s %10s %18s\n", "case", "hops", "mean / worst", "diff dB", "purity ref -> out");
-    double hostileRef[2] = {0.0, 0.0}, hostileOut[2] = {0.0, 0.0};
-    std::string hostileWorst[2];
+    std::printf("%-36s %8s %14s %10s %18s %16s\n", "case", "hops", "mean / worst", "diff dB", "purity ref -> out",
+                "peak ref -> out");
+    std::map<std::string, Signal> inputs;
+    // Hostile input's largest peaks over the input's peak (full scale), by rate, with the
+    // formants moved or not (factor 1: no correction, nothing for the guard to do), over the
+    // whole render and from half a second on (past the stream's start out of silence).
+    struct Worst
+    {
+        double ref = 0.0, out = 0.0;
+        std::string where;
+    };
+    Worst hostile[2][2][2]; // [rate][corrected][from half a second]
     for (const Case& c : Cases())
     {
         const Signal ref = Load(refDir + "/" + c.name + ".f32");
@@ -502,17 +518,29 @@ int CompareAll(const std::string& refDir, const std::string& dir, bool verbose)
         if (c.hostile)
         {
             const int r = c.rate > 50000.0 ? 1 : 0;
-            hostileRef[r] = std::max(hostileRef[r], Peak(ref));
-            if (Peak(y) > hostileOut[r])
+            const int corrected = FormantFactor(c.setting) != 1.0f ? 1 : 0;
+            const size_t settled = static_cast<size_t>(0.5 * c.rate);
+            for (int late = 0; late < 2; ++late)
             {
-                hostileOut[r] = Peak(y);
-                hostileWorst[r] = c.name;
+                const size_t from = late ? settled : 0;
+                const double a = ref.size() > from ? Peak(Signal(ref.begin() + long(from), ref.end())) : 0.0;
+                const double b = y.size() > from ? Peak(Signal(y.begin() + long(from), y.end())) : 0.0;
+                Worst& w = hostile[r][corrected][late];
+                w.ref = std::max(w.ref, a);
+                if (b > w.out)
+                {
+                    w.out = b;
+                    w.where = c.name;
+                }
             }
             if (verbose)
                 std::printf("%-36s peak %.3f -> %.3f\n", c.name.c_str(), Peak(ref), Peak(y));
             continue;
         }
-        const Comparison m = Compare(c, ref, y, pitch);
+        const std::string key = c.input + Fmt("@%.0f", c.rate);
+        if (!inputs.count(key))
+            inputs[key] = Input(c, static_cast<int>(kSeconds * c.rate));
+        const Comparison m = Compare(c, inputs[key], ref, y, pitch);
         ++cases;
         identical += m.identical;
         auto& in = byInput[c.input];
@@ -524,9 +552,10 @@ int CompareAll(const std::string& refDir, const std::string& dir, bool verbose)
             worstCase = c.name;
         }
         if (verbose || !m.identical)
-            std::printf("%-36s %7.0f%% %6.2f / %5.2f %10s %8.1f -> %5.1f\n", c.name.c_str(), m.changedHops, m.meanHopDb,
-                        m.worstHopDb, m.identical ? "identical" : Fmt("%.1f", m.differenceDb).c_str(),
-                        m.purityReference, m.purity);
+            std::printf("%-36s %7.0f%% %6.2f / %5.2f %10s %8.1f -> %5.1f %7.2f -> %5.2f\n", c.name.c_str(),
+                        m.changedHops, m.meanHopDb, m.worstHopDb,
+                        m.identical ? "identical" : Fmt("%.1f", m.differenceDb).c_str(), m.purityReference, m.purity,
+                        m.peakReference, m.peak);
     }
     std::printf("\nordinary material: %d of %d cases bit-identical to the reference\n", identical, cases);
     for (const auto& [input, count] : byInput)
@@ -534,8 +563,14 @@ int CompareAll(const std::string& refDir, const std::string& dir, bool verbose)
     if (identical < cases)
         std::printf("largest difference: %.1f dB (%s)\n", worstDifference, worstCase.c_str());
     for (int r = 0; r < 2; ++r)
-        std::printf("hostile input at %s: largest peak %.3f in the reference, %.3f here (%s)\n",
-                    r ? "96 kHz" : "44.1 kHz", hostileRef[r], hostileOut[r], hostileWorst[r].c_str());
+        for (int corrected = 1; corrected >= 0; --corrected)
+            for (int late = 0; late < 2; ++late)
+            {
+                const Worst& w = hostile[r][corrected][late];
+                std::printf("hostile input at %s, %s, %s: largest peak %.3f in the reference, %.3f here (%s)\n",
+                            r ? "96 kHz" : "44.1 kHz", corrected ? "formants moved" : "formant factor 1",
+                            late ? "from 0.5 s" : "whole", w.ref, w.out, w.where.c_str());
+            }
     return 0;
 }
 } // namespace
