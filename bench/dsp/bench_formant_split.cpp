@@ -1,7 +1,10 @@
 // One band-splitter hop with formant correction against the bare transforms it is built
 // on: report BM_FormantSplitHop / BM_FormantTwoFFTs as the cost of a hop in FFT pairs.
+// BM_FormantSplitEdgesHop is the correction's worst case for its click limit: a 40 Hz square
+// with the formants two octaves up, every frame of which the limit warps again and scales.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -30,28 +33,27 @@ std::vector<float> Vowel()
     }
     return x;
 }
-} // namespace
 
-static void BM_FormantTwoFFTs(benchmark::State& state)
+// A second of a band-limited 40 Hz square at half scale.
+std::vector<float> Square40()
 {
-    vntfInitVectorOps(-1);
-    CvntfFFT_If* fft = nullptr;
-    vntfCreateFFT(&fft, kFftSize, 1, 0);
-    const auto x = Vowel();
-    std::vector<float> spectrum(kFftSize), frame(kFftSize);
-    for (auto _ : state)
-    {
-        fft->Forward(spectrum.data(), x.data());
-        fft->Inverse(frame.data(), spectrum.data());
-        benchmark::DoNotOptimize(frame.data());
-    }
-    vntfDestroyFFT(&fft);
+    std::vector<double> x(kRate, 0.0);
+    const double pi = 3.14159265358979323846;
+    for (int h = 1; h * 40.0 < 0.45 * kRate; h += 2)
+        for (int i = 0; i < kRate; ++i)
+            x[i] += std::sin(2.0 * pi * 40.0 * h * i / kRate) / h;
+    double peak = 0.0;
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
+    std::vector<float> y(kRate);
+    for (int i = 0; i < kRate; ++i)
+        y[i] = static_cast<float>(0.5 * x[i] / peak);
+    return y;
 }
-BENCHMARK(BM_FormantTwoFFTs);
 
-// One hop (N / 2 frames in, N / 2 out) on one channel; the argument is the envelope order
-// (0: formant factor 1, no envelope).
-static void BM_FormantSplitHop(benchmark::State& state)
+// One hop (N / 2 frames in, N / 2 out) on one channel of x; order 0: formant factor 1, no
+// envelope.
+void SplitHops(benchmark::State& state, const std::vector<float>& x, int order, float factor)
 {
     CFFTSplitV3* split = nullptr;
     if (CFFTSplitV3::CreateInstance(&split, kRate, 1, 1500.0f, kFftSize, 0) != 0)
@@ -59,13 +61,11 @@ static void BM_FormantSplitHop(benchmark::State& state)
         state.SkipWithError("create failed");
         return;
     }
-    const int order = static_cast<int>(state.range(0));
     if (order > 0)
     {
         split->SetEnvelopeOrder(order);
-        split->SetFormantFactor(1.5f);
+        split->SetFormantFactor(factor);
     }
-    const auto x = Vowel();
     const int hop = split->GetHopSize();
     std::vector<float> full(hop), high(hop);
     float* of[1] = {full.data()};
@@ -93,4 +93,36 @@ static void BM_FormantSplitHop(benchmark::State& state)
     state.counters["envelopeOrder"] = split->GetEnvelopeOrder();
     CFFTSplitV3::DestroyInstance(split);
 }
+} // namespace
+
+static void BM_FormantTwoFFTs(benchmark::State& state)
+{
+    vntfInitVectorOps(-1);
+    CvntfFFT_If* fft = nullptr;
+    vntfCreateFFT(&fft, kFftSize, 1, 0);
+    const auto x = Vowel();
+    std::vector<float> spectrum(kFftSize), frame(kFftSize);
+    for (auto _ : state)
+    {
+        fft->Forward(spectrum.data(), x.data());
+        fft->Inverse(frame.data(), spectrum.data());
+        benchmark::DoNotOptimize(frame.data());
+    }
+    vntfDestroyFFT(&fft);
+}
+BENCHMARK(BM_FormantTwoFFTs);
+
+// The argument is the envelope order (0: formant factor 1, no envelope).
+static void BM_FormantSplitHop(benchmark::State& state)
+{
+    static const auto x = Vowel();
+    SplitHops(state, x, static_cast<int>(state.range(0)), 1.5f);
+}
 BENCHMARK(BM_FormantSplitHop)->Arg(0)->Arg(16)->Arg(82)->Arg(256);
+
+static void BM_FormantSplitEdgesHop(benchmark::State& state)
+{
+    static const auto x = Square40();
+    SplitHops(state, x, static_cast<int>(state.range(0)), 0.25f);
+}
+BENCHMARK(BM_FormantSplitEdgesHop)->Arg(16)->Arg(256);

@@ -18,8 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Row lengths of the sliding buffers, in input buffer lengths and frames.
 constexpr int kInputSpan = 2;
 constexpr int kAccumulatorSpan = 4;
-// How far above the input frame's peak a corrected frame may reach (see LimitPeak).
-constexpr float kPeakHeadroom = 1.5f;
 
 void Zero(float* p, int n) noexcept
 {
@@ -34,6 +32,7 @@ void AllocateZeroed(vntFloats& block, int numFloats)
     vntAllocateZeroed(block, numFloats);
 }
 
+using vnt::I4;
 using vnt::Load4;
 using vnt::Store4;
 using vnt::V4;
@@ -70,21 +69,72 @@ void WindowAndAccumulate(float* out, float* acc, const float* input, const float
     }
 }
 
-// The largest |a[j] x w[j]|, or |a[j]| when w is null.
-float LargestMagnitude(const float* a, const float* w, int n) noexcept
+V4 Abs4(V4 x) noexcept
+{
+    const I4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    return reinterpret_cast<V4>(reinterpret_cast<I4>(x) & magnitude);
+}
+
+V4 Max4(V4 x, V4 y) noexcept
+{
+    return x > y ? x : y;
+}
+
+// The largest |a[j]|.
+float LargestMagnitude(const float* a, int n) noexcept
 {
     V4 largest = {0.0f, 0.0f, 0.0f, 0.0f};
     int j = 0;
     for (; j + 4 <= n; j += 4)
-    {
-        V4 x = w ? Load4(a + j) * Load4(w + j) : Load4(a + j);
-        x = x < 0.0f ? -x : x;
-        largest = x > largest ? x : largest;
-    }
+        largest = Max4(Abs4(Load4(a + j)), largest);
     float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
     for (; j < n; ++j)
-        result = std::max(result, std::fabs(w ? a[j] * w[j] : a[j]));
+        result = std::max(result, std::fabs(a[j]));
     return result;
+}
+
+// True when some |acc[j] + frame[j] x w[j]| exceeds max(allowed, |acc[j]|): the windowed frame
+// added to what the accumulator holds would pass the allowed peak, or raise a sample that was
+// past it already. A null acc holds zeros.
+bool Exceeds(const float* acc, const float* frame, const float* w, float allowed, int n) noexcept
+{
+    const V4 limit = {allowed, allowed, allowed, allowed};
+    V4 worst = {0.0f, 0.0f, 0.0f, 0.0f}; // the largest |acc + frame x w| - max(allowed, |acc|)
+    int j = 0;
+    if (acc)
+        for (; j + 4 <= n; j += 4)
+        {
+            const V4 a = Load4(acc + j);
+            worst = Max4(worst, Abs4(a + Load4(frame + j) * Load4(w + j)) - Max4(Abs4(a), limit));
+        }
+    else
+        for (; j + 4 <= n; j += 4)
+            worst = Max4(worst, Abs4(Load4(frame + j) * Load4(w + j)) - limit);
+    bool result = worst[0] > 0.0f || worst[1] > 0.0f || worst[2] > 0.0f || worst[3] > 0.0f;
+    for (; j < n; ++j)
+    {
+        const float a = acc ? acc[j] : 0.0f;
+        result = result || std::fabs(a + frame[j] * w[j]) > std::max(allowed, std::fabs(a));
+    }
+    return result;
+}
+
+// The largest s in 0 ... 1 for which no |acc[j] + s x frame[j] x w[j]| exceeds
+// max(allowed, |acc[j]|): each sample allows s up to (bound - acc x sign) / |frame x w|.
+float LargestScale(const float* acc, const float* frame, const float* w, float allowed, int n) noexcept
+{
+    float scale = 1.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        const float b = frame[j] * w[j];
+        if (b == 0.0f)
+            continue;
+        const float a = acc ? acc[j] : 0.0f;
+        const float bound = std::max(allowed, std::fabs(a));
+        const float s = (bound - (b > 0.0f ? a : -a)) / std::fabs(b);
+        scale = s < scale ? s : scale;
+    }
+    return std::isfinite(scale) ? std::max(scale, 0.0f) : 0.0f;
 }
 } // namespace
 
@@ -167,6 +217,7 @@ void CFFTSplitV3::Init()
     AllocateZeroed(spectrum, fftSize);
     AllocateZeroed(magnitude, fftSize);
     AllocateZeroed(envelope, fftSize);
+    AllocateZeroed(timeFrame, fftSize);
     AllocateZeroed(window, fftSize);
     const double scale = std::sqrt(1.0 / fftSize);
     for (int j = 0; j < fftSize; ++j)
@@ -280,6 +331,7 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
     const int n = fftSize;
     const float* input = inputBuffers[channel] + inputStart;
     float* full = fullAccumulators[channel] + accumulatorStart;
+    float* frame = timeFrame;
     if (formantFactor == 1.0f)
     {
         // No correction: the frame is the windowed input itself, scaled as an inverse
@@ -298,9 +350,8 @@ void CFFTSplitV3::AnalyseChannel(int channel) noexcept
         vntfDiv(spectrum, envelope, n);
         CorrectFormants();
         LimitEnergy(before);
-        float* frame = envelope; // the envelope buffer doubles as the time frame
         fft->Inverse(frame, spectrum);
-        LimitPeak(input, frame);
+        LimitClick(input, full, before);
         vntfMulAdd(full, frame, window, n);
     }
     AddHighBand(channel);
@@ -310,15 +361,25 @@ void CFFTSplitV3::CorrectFormants() noexcept
 {
     // X(k) / E(k) x E(m), m = round(k x factor): the envelope resampled by the factor. Bins
     // below lowBins keep their own envelope; bins read from at or beyond N / 2 fall silent.
-    const int half = fftSize / 2;
-    const int low = std::clamp(lowBins, 0, half);
-    int k = 0;
-    for (; k < low; ++k)
+    KeepLowBins();
+    WarpBins();
+}
+
+void CFFTSplitV3::KeepLowBins() noexcept
+{
+    const int low = std::clamp(lowBins, 0, fftSize / 2);
+    for (int k = 0; k < low; ++k)
     {
         const float gain = envelope[2 * k];
         spectrum[2 * k] *= gain;
         spectrum[2 * k + 1] *= gain;
     }
+}
+
+void CFFTSplitV3::WarpBins() noexcept
+{
+    const int half = fftSize / 2;
+    int k = std::clamp(lowBins, 0, half);
     // Four bins at a time: floor(y) lies in 0 ... half-1 exactly when 0 <= y < half, and
     // there the truncation is the floor. Other lanes (and NaN) read bin 0 and take gain 0.
     using V4 = float __attribute__((vector_size(16)));
@@ -374,21 +435,65 @@ void CFFTSplitV3::LimitEnergy(float before) noexcept
     vntfMulConst(spectrum, scale, fftSize);
 }
 
-// The energy limit does not bound the peak: the warp can gather a frame's energy into a
-// few samples, and a hard step or onset comes out as a click four to six times the input's
-// height. Windowed for the overlap-add, a corrected frame reaches at most 1.5 times the input
-// frame's peak; reshaping the spectra of voices and noise rarely comes near that, so their
-// frames almost always pass untouched. The spectrum is scaled with the frame, so the high
-// band follows.
-void CFFTSplitV3::LimitPeak(const float* input, float* frame) noexcept
+// The warp reads the envelope at m = round(k x factor). Below lowBins the envelope does not
+// resolve the spectrum: with few cepstral coefficients it is the smeared lobe of DC or of a
+// fundamental below a bin or two, far above the spectrum there. A factor below 1 reads that
+// lobe for the bins from lowBins up, and lifts all of them by as much as 30 dB at once; the
+// edge of a step, of a square or of a sawtooth then comes out as a spike several times the
+// input's height. Read there, the envelope may rise from bin lowBins down at most as the
+// spectrum of a step does (6 dB per octave).
+void CFFTSplitV3::LimitUnresolvedReads() noexcept
 {
-    const float allowed = kPeakHeadroom * LargestMagnitude(input, nullptr, fftSize);
-    const float framePeak = LargestMagnitude(frame, window, fftSize);
-    if (!(framePeak > allowed))
+    const int low = std::clamp(lowBins, 0, fftSize / 2 - 1);
+    if (low < 1)
         return;
-    const float scale = std::isfinite(framePeak) ? allowed / framePeak : 0.0f;
-    vntfMulConst(frame, scale, fftSize);
-    vntfMulConst(spectrum, scale, fftSize);
+    const float base = envelope[2 * low] * static_cast<float>(low);
+    for (int m = 0; m < low; ++m)
+    {
+        const float cap = base / static_cast<float>(std::max(m, 1));
+        if (envelope[2 * m] > cap)
+            envelope[2 * m] = envelope[2 * m + 1] = cap;
+    }
+}
+
+// A corrected frame may brighten the input's edges, but added to the output it must not
+// click: the overlap-added output stays within kPeakHeadroom times the input frame's peak.
+// Bright material with its formants moved by up to an octave stays inside (a 40 Hz square
+// reaches 2.2 times) and passes untouched; a limit on each frame alone would either act on it
+// or let two overlapping frames add up to twice the limit. Frames that would pass the bound
+// are warped again with the unresolved part of the envelope limited, where their spikes come
+// from, and only what still passes is scaled to the bound. The spectrum is scaled with the
+// frame, so the high band follows.
+void CFFTSplitV3::LimitClick(const float* input, const float* accumulated, float energyBefore) noexcept
+{
+    const int n = fftSize;
+    const int hop = hopSize;
+    const float allowed = peakHeadroom * LargestMagnitude(input, n);
+    // The first hop is added to the previous frame's second half, the second to nothing yet.
+    auto exceeds = [&] {
+        return Exceeds(accumulated, timeFrame, window, allowed, hop) ||
+               Exceeds(nullptr, timeFrame + hop, window + hop, allowed, n - hop);
+    };
+    if (!exceeds())
+        return;
+    if (formantFactor < 1.0f)
+    {
+        WindowInto(spectrum, input, window, n);
+        fft->Forward(spectrum, spectrum);
+        vntfDiv(spectrum, envelope, n);
+        KeepLowBins();
+        LimitUnresolvedReads();
+        WarpBins();
+        LimitEnergy(energyBefore);
+        fft->Inverse(timeFrame, spectrum);
+        if (!exceeds())
+            return;
+    }
+    const float first = LargestScale(accumulated, timeFrame, window, allowed, hop);
+    const float second = LargestScale(nullptr, timeFrame + hop, window + hop, allowed, n - hop);
+    const float scale = std::min(first, second);
+    vntfMulConst(timeFrame, scale, n);
+    vntfMulConst(spectrum, scale, n);
 }
 
 void CFFTSplitV3::AddHighBand(int channel) noexcept

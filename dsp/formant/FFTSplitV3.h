@@ -6,10 +6,11 @@
 // Formant correction divides each spectrum by its spectral envelope (CSpectralEnvelopeV3)
 // and multiplies it by the envelope read at bin k x formantFactor, so a formant at F Hz
 // moves to F / formantFactor while the harmonics stay where they are; a corrected frame
-// never carries more energy than the input frame did, nor, windowed, more than 1.5 times its
+// never carries more energy than the input frame did, and where the warp would turn its
+// edges into clicks, the overlap-added output stays within 2.5 times the input frame's
 // peak. At a factor of exactly 1.0 no envelope is computed and the full band is the input
-// itself. The high band
-// keeps the bins from the split frequency up, with a short linear ramp below it.
+// itself. The high band keeps the bins from the split frequency up, with a short linear ramp
+// below it.
 //
 // Latency: N / 2 samples (both outputs). Output comes in whole hops of N / 2 frames.
 // Create on a set-up thread (allocates); Process, Reset and the setters allocate nothing
@@ -27,6 +28,8 @@ class CFFTSplitV3
 {
 public:
     static constexpr int kMaxChannels = 48;
+    // How far above the input frame's peak the corrected output may reach (see LimitClick).
+    static constexpr float kPeakHeadroom = 2.5f;
 
     // sampleRate below 8000: 5000004; channels outside 1..48: 5000005; fftSize not a power
     // of two of at least 128, a negative or non-finite split frequency, or a bufferLength
@@ -70,9 +73,12 @@ private:
     void Append(const float* const* in, int numFrames, int offset) noexcept;
     void AnalyseChannel(int channel) noexcept;
     void CorrectFormants() noexcept;
+    void KeepLowBins() noexcept;
+    void WarpBins() noexcept;
     float SpectrumEnergy() const noexcept;
     void LimitEnergy(float before) noexcept;
-    void LimitPeak(const float* input, float* frame) noexcept;
+    void LimitUnresolvedReads() noexcept;
+    void LimitClick(const float* input, const float* accumulated, float energyBefore) noexcept;
     void AddHighBand(int channel) noexcept;
     void AdvanceHop(float* const* outFull, float* const* outHigh, int outputPos) noexcept;
     void MakeInputRoom(int frames) noexcept;
@@ -89,6 +95,7 @@ private:
     int bufferLength;
     float formantFactor = 1.0f;
     int lowBins = 0;
+    float peakHeadroom = kPeakHeadroom; // tests lift it out of reach to compare with no limit
     // The input rows and the accumulators slide: a hop moves the start of their live part
     // forward; they are moved back to the row's start only when the live part reaches the end.
     // Past the input's fill every row holds zeros.
@@ -102,6 +109,7 @@ private:
     vntFloats spectrum;
     vntFloats magnitude;
     vntFloats envelope;
+    vntFloats timeFrame; // the corrected frame, apart from the envelope it may be warped with again
     vntFloats window;
     vntOwnedFFT fft;
     vntOwned<CSpectralEnvelopeV3, &CSpectralEnvelopeV3::DestroyInstance> spectralEnvelope;

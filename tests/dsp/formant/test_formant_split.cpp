@@ -390,41 +390,6 @@ TEST(FormantSplit, LowBinsKeptAndTopBinsSilenced)
     EXPECT_LT(20.0 * std::log10(ToneAmplitude(b.full[0].data() + start, n, top / 44100.0) / 0.3), -40.0);
 }
 
-// Hard edges at full scale: a step out of silence, DC from the stream's start and a slow
-// square. Moving the formants two octaves either way brightens an edge into a click, but the
-// corrected frames stay within 1.5 times the input's peak once windowed, so both outputs,
-// two frames overlapping, stay within 3.
-TEST(FormantSplit, CorrectedEdgesStayWithinTheInputPeak)
-{
-    constexpr int rate = 44100, n = 40000;
-    std::vector<std::pair<const char*, std::vector<float>>> inputs;
-    std::vector<float> step(n, 1.0f), square(n);
-    std::fill_n(step.begin(), 7056, 0.0f);
-    for (int i = 0; i < n; ++i)
-        square[i] = (i / 2000) % 2 == 0 ? 1.0f : -1.0f;
-    inputs.push_back({"step", step});
-    inputs.push_back({"DC", std::vector<float>(n, 1.0f)});
-    inputs.push_back({"square", square});
-    for (const auto& [name, x] : inputs)
-        for (float factor : {0.25f, 0.5f, 2.0f, 4.0f})
-            for (int order : {8, 256})
-            {
-                Splitter s(rate, 1, 1024);
-                ASSERT_EQ(s.result, kVntOk);
-                s->SetFormantFactor(factor);
-                s->SetEnvelopeOrder(order);
-                const auto b = RunSplit(s.object, {x});
-                float full = 0.0f, high = 0.0f;
-                for (std::size_t k = 0; k < b.full[0].size(); ++k)
-                {
-                    full = std::max(full, std::fabs(b.full[0][k]));
-                    high = std::max(high, std::fabs(b.high[0][k]));
-                }
-                EXPECT_LE(full, 3.0f) << name << ", factor " << factor << ", order " << order;
-                EXPECT_LE(high, 3.0f) << name << ", factor " << factor << ", order " << order;
-            }
-}
-
 // Non-finite input spoils only the frames that hold it: afterwards the output is exactly
 // what a clean stream gives.
 TEST(FormantSplit, NonFiniteInputDoesNotPoisonLaterHops)

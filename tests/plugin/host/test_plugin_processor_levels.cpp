@@ -8,8 +8,9 @@
 // and the equal-power mix of dry (<= 1) and wet keeps the sum of their powers. Over any
 // 20 ms window the output therefore stays near the engine's input bound of 2: within
 // 2.75 RMS, the margin covering overlapping analysis frames that add in phase. Peaks
-// may rise further where a formant shift brightens a hard step into a spike; they stay
-// within 8 (four times the engine's input bound).
+// may rise further where a formant shift brightens a hard step into a spike: without
+// feedback they stay within 5.5 times the input (the grid below says why), with it within 8
+// (four times the engine's input bound).
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,7 @@ TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     constexpr double rmsBound = 2.75;
-    constexpr float peakBound = 8.0f;
+    constexpr float peakBound = 8.0f, peakBoundWithoutFeedback = 5.5f;
     // Pitch and timbre at their ends (0.5 or 2 with the formants two octaves away), full
     // feedback, wet only and an equal-power mix.
     const Settings settings[] = {
@@ -149,7 +150,7 @@ TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
                 const auto l = run(rate, kind, s);
                 const auto where = describe(kind, rate, s);
                 EXPECT_LE(l.rms, rmsBound) << where;
-                EXPECT_LE(l.peak, peakBound) << where;
+                EXPECT_LE(l.peak, s.feedback > 0.0f ? peakBound : peakBoundWithoutFeedback) << where;
                 worst.rms = std::max(worst.rms, l.rms);
                 worst.peak = std::max(worst.peak, l.peak);
                 ++runs;
@@ -159,13 +160,14 @@ TEST(ProcessorLevels, HostileInputStaysWithinTheLevelBound)
     std::printf("%d runs: largest 20 ms RMS %.3f, largest peak %.3f\n", runs, worst.rms, worst.peak);
 }
 
-// Per unit of the engine's input, wet only. Formant correction keeps each frame's energy and,
-// windowed, at most 1.5 times its peak, so two overlapping frames stay within 3. Pitch
-// shifting moves energy between frequencies but adds none; only where it stretches a hard
-// step does the step overshoot (an octave down, a full-scale step out of silence comes out
-// about 1.4 over 20 ms), and the band spliced in above the crossover reshapes a square's
-// edges, at most doubling the peak. Hence within 1.75 RMS over 20 ms and a peak within 6 per
-// unit of input.
+// Per unit of the engine's input, wet only. Formant correction keeps each frame's energy, and
+// where it sharpens an edge into a spike, the overlap-added output stays within 2.5 times
+// the input frame's peak. Pitch shifting moves energy between frequencies but adds none; only
+// where it stretches a hard step does the step overshoot (an octave down, a full-scale step
+// out of silence comes out about 1.4 over 20 ms), and where the factor changes under such
+// spikes (the plug-in hands the factor over once the first cycle is out) the stretched and
+// the spliced upper band add up to about twice the corrected peak. Hence within 1.75 RMS over
+// 20 ms and a peak within 5.5 per unit of input.
 //
 // The engine's input is the input (at most 1) plus the feedback amount times the ring, which
 // holds the clipped output (at most 1): the loop adds at most what the engine makes of one
@@ -178,7 +180,7 @@ TEST_P(ProcessorLevelGrid, OutputStaysWithinTheInputAndWhatTheLoopHolds)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     constexpr double rmsPerInput = 1.75;
-    constexpr float peakPerInput = 6.0f;
+    constexpr float peakPerInput = 5.5f;
     const double rate = GetParam();
     Levels worst[2];
     for (Input kind : { Input::dc, Input::square, Input::dcThenSilence, Input::slowSquare, Input::onset })
