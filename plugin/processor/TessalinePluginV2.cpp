@@ -214,6 +214,7 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
         preparedChannels = channels;
         preparedMaxBlock = maxBlock;
         ringsReady = channels > 0;
+        ringsRun = false;
     }
     catch (const std::bad_alloc&)
     {
@@ -224,8 +225,7 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
 
 void TessalinePluginV2::resetRings(int channels) noexcept
 {
-    dryDelayRings.reset();
-    feedbackRings.reset();
+    clearRings();
     // The pitcher's channels beyond those in use take silence from the spare rows.
     for (int c = channels; c < prepared.channels; ++c)
         chunkPointers[size_t(c)] = spareInputs.data() + size_t(c - 1) * size_t(prepared.maxBlock);
@@ -299,11 +299,18 @@ void TessalinePluginV2::reset()
     if (pitcher != nullptr)
         pitcher->reset();
     if (ringsReady)
-    {
-        dryDelayRings.reset();
-        feedbackRings.reset();
-    }
+        clearRings();
     resetGains();
+}
+
+void TessalinePluginV2::clearRings() noexcept
+{
+    // Rings no block has run on since they were cleared are as clearing leaves them.
+    if (!ringsRun)
+        return;
+    dryDelayRings.reset();
+    feedbackRings.reset();
+    ringsRun = false;
 }
 
 void TessalinePluginV2::resetGains() noexcept
@@ -493,6 +500,7 @@ void TessalinePluginV2::handleMidi(const juce::MidiBuffer& midi) noexcept
 
 void TessalinePluginV2::processChunk(int channels, int n, float& peak) noexcept
 {
+    ringsRun = true;
     feedInput(channels, n);
     const bool processed = pitcher != nullptr && pitcher->hasEngine();
     if (processed)

@@ -149,6 +149,7 @@ private:
     void buildPitchers(int rate, int channels);
     void prepareRings(double sampleRate, int channels, int maxBlock);
     void resetRings(int channels) noexcept;
+    void clearRings() noexcept;
     void releaseRings() noexcept;
     void freeReleased();
     void freeUnusedPitcher();
@@ -184,6 +185,8 @@ private:
     std::atomic<int> sampleRateState{ 0 };
     bool bypassActive = false;
     bool ringsReady = false;
+    // Whether a block has run on the rings since they were made or cleared.
+    bool ringsRun = false;
     DryDelayRings dryDelayRings;
     FeedbackDelayRings feedbackRings;
     // Per channel the pitcher and the rings were built for: the block's channel pointers at a
