@@ -1,8 +1,8 @@
 // A host's reset (stop, locate) forgets all audio: afterwards the processor's output for the
 // same input equals a fresh instance's, sample for sample, with the shipped engine and the
 // feedback loop running; the reset itself allocates nothing and the latency stays. A
-// re-activation that the last preparation fits is a reset too. (Allocations are counted
-// except under the sanitizers, which own the allocator.)
+// re-activation that the last preparation fits is a reset too. (Allocations are counted in
+// tests of their own, skipped under the sanitizers, which own the allocator.)
 
 #include <cmath>
 #include <thread>
@@ -187,12 +187,7 @@ TEST(PluginProcessorReset, NarrowingToMonoBeforeTheFirstBlockRunsAsAFreshMonoIns
     const int block = 512;
     TessalinePluginV2 used;
     configure(used);
-    const auto calls = narrow(used, block, false);
-    if (vnt::test::callCountingAvailable())
-    {
-        EXPECT_EQ(calls.allocations, 0);
-        EXPECT_EQ(calls.frees, 0);
-    }
+    narrow(used, block, false);
     ASSERT_NE(used.getPitcher(), nullptr);
     EXPECT_EQ(used.getPitcher()->getNumChannels(), 1);
     const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
@@ -213,14 +208,34 @@ TEST(PluginProcessorReset, NarrowingAfterBlocksKeepsTheStereoPreparation)
     used.prepareToPlay(44100.0, block);
     play(used, tone(330.0, 4096), block);
     vnttest::pumpMessages(300);
-    const auto calls = narrow(used, block, true);
-    if (vnt::test::callCountingAvailable())
-    {
-        EXPECT_EQ(calls.allocations, 0);
-        EXPECT_EQ(calls.frees, 0);
-    }
+    narrow(used, block, true);
     EXPECT_EQ(used.getPitcher()->getNumChannels(), 2);
     const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
     EXPECT_GT(peak, 0.1f);
     EXPECT_LT(difference, 1e-3f * peak);
+}
+
+// The narrowing re-activation runs on the host's processing thread: before the first block and
+// after blocks have run, it neither allocates nor frees.
+TEST(PluginProcessorReset, NarrowingToMonoAllocatesNothing)
+{
+    if (!vnt::test::callCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator: no allocation is counted";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    for (bool blocksFirst : { false, true })
+    {
+        SCOPED_TRACE(blocksFirst ? "after blocks" : "before the first block");
+        TessalinePluginV2 used;
+        configure(used);
+        if (blocksFirst)
+        {
+            used.prepareToPlay(44100.0, 512);
+            play(used, tone(330.0, 4096), 512);
+            vnttest::pumpMessages(300);
+        }
+        const auto calls = narrow(used, 512, blocksFirst);
+        EXPECT_EQ(calls.allocations, 0);
+        EXPECT_EQ(calls.frees, 0);
+        EXPECT_EQ(used.getPitcher()->getNumChannels(), blocksFirst ? 2 : 1);
+    }
 }
