@@ -1,5 +1,6 @@
 #include "ThreadPageFaults.h"
 
+#include <dlfcn.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -69,7 +70,7 @@ int openEvent(bool withKernel)
     attr.type = PERF_TYPE_SOFTWARE;
     attr.config = PERF_COUNT_SW_PAGE_FAULTS_MIN;
     attr.sample_period = 1;
-    attr.sample_type = PERF_SAMPLE_ADDR;
+    attr.sample_type = PERF_SAMPLE_IP | PERF_SAMPLE_ADDR;
     attr.disabled = 1;
     // Faults taken inside system calls (the kernel writing to a fresh buffer) count too, where
     // the kernel lets a process see them.
@@ -150,7 +151,8 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
         copyOut(tail + sizeof(record), words, std::min<std::size_t>(sizeof(words), record.size - sizeof(record)));
         if (record.type == PERF_RECORD_SAMPLE)
         {
-            const auto address = std::uintptr_t(words[0]);
+            // In the order of the sample type's bits: the instruction, then the address.
+            const auto address = std::uintptr_t(words[1]);
             const auto m = std::find_if(maps.begin(), maps.end(),
                                         [&](const Mapping& x) { return address >= x.start && address < x.end; });
             if (m != maps.end() && m->fileBacked && !m->writable)
@@ -162,7 +164,18 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
                 {
                     char text[64];
                     std::snprintf(text, sizeof(text), "%#" PRIxPTR " ", address);
-                    counts.examples.push_back(text + (m != maps.end() ? m->name : std::string("(unmapped)")));
+                    std::string example = text + (m != maps.end() ? m->name : std::string("(unmapped)"));
+                    // The code that touched it.
+                    Dl_info code{};
+                    if (dladdr(reinterpret_cast<void*>(words[0]), &code) != 0)
+                        example += std::string(" from ") + (code.dli_sname != nullptr ? code.dli_sname : "?") + " in "
+                                   + (code.dli_fname != nullptr ? code.dli_fname : "?");
+                    else
+                    {
+                        std::snprintf(text, sizeof(text), " from %#" PRIx64, words[0]);
+                        example += text;
+                    }
+                    counts.examples.push_back(example);
                 }
             }
         }

@@ -25,7 +25,8 @@ public:
     {
         long memory = 0;
         long code = 0;
-        // Where a few of the memory faults were (address and mapping), to find their cause.
+        // Where a few of the memory faults were (address, mapping and the code that touched
+        // it), to find their cause.
         std::vector<std::string> examples;
     };
 
