@@ -168,8 +168,13 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
                     // The code that touched it.
                     Dl_info code{};
                     if (dladdr(reinterpret_cast<void*>(words[0]), &code) != 0)
+                    {
+                        // The offset in the file finds a function the dynamic symbols leave out.
+                        std::snprintf(text, sizeof(text), "+%#" PRIxPTR,
+                                      std::uintptr_t(words[0]) - reinterpret_cast<std::uintptr_t>(code.dli_fbase));
                         example += std::string(" from ") + (code.dli_sname != nullptr ? code.dli_sname : "?") + " in "
-                                   + (code.dli_fname != nullptr ? code.dli_fname : "?");
+                                   + (code.dli_fname != nullptr ? code.dli_fname : "?") + text;
+                    }
                     else
                     {
                         std::snprintf(text, sizeof(text), " from %#" PRIx64, words[0]);
