@@ -1,12 +1,21 @@
 // The first calls of a fresh instance of the built bundle on the processing thread, driven in
 // Ardour 7's order through its VST3 interfaces, against its steady blocks: blocks of 128
 // frames at 44.1 kHz, a 220 Hz tone at pitch factor 0.75, the processing thread's stack
-// touched first. Thread CPU time of each call, as a multiple of the median block's:
-//   reactivation  the re-activation Ardour runs on the processing thread on a mono track
-//                 (deactivate, mono arrangement, activate; 0 on a stereo track)
+// touched first. Tracks (the argument):
+//   0 stereo      inserted with stereo buses, both pins fed
+//   1 mono        inserted with stereo buses, then Ardour's re-activation of a mono track on
+//                 the processing thread (deactivate, mono arrangement, activate); the second
+//                 pin reads silence
+//   2 fresh mono  prepared for mono buses from the start, the second pin reading silence as
+//                 on track 1
+// Thread CPU time of each call, as a multiple of the median block's:
+//   reactivation  the re-activation (0 without one)
 //   set_processing, first_block, first50_max (the costliest of the first 50 blocks)
 // and median_block itself in milliseconds. Each figure is the least over three fresh
 // instances, which keeps what other processes on a busy machine do out of the figures.
+//
+// SteadyBlocksAgainstAFreshMonoInstance runs the three tracks in turn, round after round, and
+// gives each track's least median block over the rounds as a ratio to the fresh mono one's.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +37,13 @@ constexpr int firstBlocks = 50;
 constexpr int steadyBlocks = 2000;
 constexpr int runs = 3;
 
+enum Track
+{
+    stereo,
+    mono,
+    freshMono
+};
+
 struct Costs
 {
     double reactivation = 0.0, setProcessing = 0.0, firstBlock = 0.0, first50Max = 0.0, median = 0.0;
@@ -48,13 +64,17 @@ double secondsOf(F&& f)
     return vntbench::threadSeconds() - before;
 }
 
-Costs run(bool monoTrack)
+Costs run(Track track)
 {
     Costs costs;
     vnthost::DirectComponent plugin(VNT_VST3_BUNDLE);
     if (!plugin.getError().isEmpty())
         return costs;
-    plugin.insert(rate, block, monoTrack);
+    const bool monoTrack = track != stereo;
+    if (track == freshMono)
+        plugin.insertWith(SpeakerArr::kMono, rate, block, false);
+    else
+        plugin.insert(rate, block, track == mono);
     const auto pitch = plugin.findParameter("Pitch");
     std::thread processing(
         [&]
@@ -63,7 +83,7 @@ Costs run(bool monoTrack)
             std::vector<float> left(block), right(block), silence(block, 0.0f), scratch(block);
             float* in[2] = { left.data(), monoTrack ? silence.data() : right.data() };
             float* out[2] = { left.data(), monoTrack ? scratch.data() : right.data() };
-            if (monoTrack)
+            if (track == mono)
                 costs.reactivation =
                     secondsOf([&] { plugin.reactivate(SpeakerArr::kMono, SpeakerArr::kMono); });
             if (pitch.has_value())
@@ -92,13 +112,13 @@ Costs run(bool monoTrack)
 
 void FirstCallsOfAFreshInstance(benchmark::State& state)
 {
-    const bool monoTrack = state.range(0) != 0;
+    const auto track = Track(state.range(0));
     const vnttest::PrivateXServer server;
     Costs least{ 1e9, 1e9, 1e9, 1e9, 1e9 };
     for (auto _ : state)
         for (int r = 0; r < runs; ++r)
         {
-            const auto c = run(monoTrack);
+            const auto c = run(track);
             if (c.median <= 0.0)
             {
                 state.SkipWithError("the bundle did not load");
@@ -114,6 +134,29 @@ void FirstCallsOfAFreshInstance(benchmark::State& state)
     state.counters["first50_max"] = least.first50Max / least.median;
     state.counters["median_block_ms"] = least.median * 1e3;
 }
+
+void SteadyBlocksAgainstAFreshMonoInstance(benchmark::State& state)
+{
+    const vnttest::PrivateXServer server;
+    constexpr int rounds = 5;
+    double least[3] = { 1e9, 1e9, 1e9 };
+    for (auto _ : state)
+        for (int r = 0; r < rounds; ++r)
+            for (auto track : { stereo, mono, freshMono })
+            {
+                const auto c = run(track);
+                if (c.median <= 0.0)
+                {
+                    state.SkipWithError("the bundle did not load");
+                    return;
+                }
+                least[track] = std::min(least[track], c.median);
+            }
+    state.counters["stereo_ratio"] = least[stereo] / least[freshMono];
+    state.counters["mono_track_ratio"] = least[mono] / least[freshMono];
+    state.counters["fresh_mono_block_ms"] = least[freshMono] * 1e3;
+}
 } // namespace
 
-BENCHMARK(FirstCallsOfAFreshInstance)->ArgName("mono_track")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstCallsOfAFreshInstance)->ArgName("track")->Arg(stereo)->Arg(mono)->Arg(freshMono)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SteadyBlocksAgainstAFreshMonoInstance)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -123,7 +123,13 @@ char* PlaceBlock(char* raw, std::size_t bytes, std::size_t align)
 void* RuntimeAllocate(std::size_t bytes, std::size_t align)
 {
     char* raw = static_cast<char*>(std::malloc(bytes + align + sizeof(BlockHeader)));
-    return raw ? PlaceBlock(raw, bytes, align) : nullptr;
+    if (!raw)
+        return nullptr;
+    // Written here, on the set-up thread: fresh pages the processing thread would otherwise
+    // touch first, a page fault in a block, once processing reaches them.
+    char* user = PlaceBlock(raw, bytes, align);
+    std::memset(user, 0, bytes);
+    return user;
 }
 
 void* RuntimeReallocate(void* p, std::size_t bytes, std::size_t align)
@@ -141,7 +147,11 @@ void* RuntimeReallocate(void* p, std::size_t bytes, std::size_t align)
     const std::size_t offset = ((start + align - 1) & ~(align - 1)) - reinterpret_cast<std::size_t>(raw);
     if (offset != old.offset)
         std::memmove(raw + offset, raw + old.offset, keep);
-    return PlaceBlock(raw, bytes, align);
+    char* user = PlaceBlock(raw, bytes, align);
+    // The grown part, written as a fresh block is.
+    if (bytes > keep)
+        std::memset(user + keep, 0, bytes - keep);
+    return user;
 }
 
 void RuntimeDeallocate(void* p)

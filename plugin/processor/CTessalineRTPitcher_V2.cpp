@@ -121,6 +121,7 @@ void CTessalineRTPitcher_V2::warmUp() noexcept
 {
     for (int c = 0; c < numChannels; ++c)
         vntfSetZero(scratch[c], scratchSize);
+    processedSinceReset = true;
     engine->ProcessFirst(scratch, engine->GetInitialFramesNeeded(), scratch);
     for (int k = 0; k < 8; ++k)
     {
@@ -142,8 +143,11 @@ void CTessalineRTPitcher_V2::warmUp() noexcept
 
 void CTessalineRTPitcher_V2::reset() noexcept
 {
-    if (engine == nullptr)
+    // Nothing to forget since the last reset: the memory stays as it is, untouched (a host's
+    // re-activation then costs no pass over megabytes the cache no longer holds).
+    if (engine == nullptr || !processedSinceReset)
         return;
+    processedSinceReset = false;
     // Also ends a start or cycle under way: the engine forgets its steps with the rest.
     engine->Reset();
     for (int c = 0; c < numChannels; ++c)
@@ -168,6 +172,7 @@ int CTessalineRTPitcher_V2::process(float** in, int numFrames, float** out) noex
         return kVntOk;
     }
 
+    processedSinceReset = true;
     // One read per block: a pitch and formant change arrives as a pair.
     requested = requests->read();
     // With no cycle under way, now is between cycles.

@@ -155,6 +155,8 @@ private:
     // Host blocks longer than this run as several sub-blocks, so the rings never overflow.
     int maxChunk = 0;
     bool started = false;
+    // Whether the engine, the rings or the settings have changed since the last reset.
+    bool processedSinceReset = false;
     bool appliedFreeze = false;
     bool appliedKeepAnalysing = true;
     std::atomic<int> oversizedCycles{ 0 };

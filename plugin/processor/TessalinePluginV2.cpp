@@ -100,8 +100,9 @@ TessalinePluginV2::~TessalinePluginV2()
 {
     stopTimer();
     suspendProcessing(true);
-    pitcher.reset();
-    releasedPitcher.reset();
+    pitcher = nullptr;
+    preparedPitcher.reset();
+    monoPitcher.reset();
     releaseRings();
     {
         const juce::ScopedLock lock(editorStateLock);
@@ -120,65 +121,68 @@ const juce::String TessalinePluginV2::getName() const
 
 void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock resources(resourceLock);
-    // No block may run while the pitcher and the rings are rebuilt.
-    suspendProcessing(true);
-    const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
-    setRateAndBufferSizeDetails(sampleRate, maxBlock);
-    const int channels = getTotalNumOutputChannels();
-    // A rate that is not a usable number makes no engine (the output is the dry signal) and
-    // sizes the rings as at the default rate; it never reaches integer arithmetic.
-    const bool usable = ProcessorSharedValues::isUsableSampleRate(sampleRate);
-    const int rate = usable ? juce::roundToInt(sampleRate) : 0;
-    const double ringRate = usable ? sampleRate : ProcessorSharedValues::defaultSampleRate;
-    shared.sampleRate.store(ringRate, std::memory_order_relaxed);
-    shared.sampleRateSet.store(true, std::memory_order_relaxed);
+    {
+        const juce::ScopedLock resources(resourceLock);
+        // No block may run while the pitcher and the rings are rebuilt.
+        suspendProcessing(true);
+        const int maxBlock = std::max(maximumExpectedSamplesPerBlock, 1);
+        setRateAndBufferSizeDetails(sampleRate, maxBlock);
+        const int channels = getTotalNumOutputChannels();
+        // A rate that is not a usable number makes no engine (the output is the dry signal) and
+        // sizes the rings as at the default rate; it never reaches integer arithmetic.
+        const bool usable = ProcessorSharedValues::isUsableSampleRate(sampleRate);
+        const int rate = usable ? juce::roundToInt(sampleRate) : 0;
+        const double ringRate = usable ? sampleRate : ProcessorSharedValues::defaultSampleRate;
+        shared.sampleRate.store(ringRate, std::memory_order_relaxed);
+        shared.sampleRateSet.store(true, std::memory_order_relaxed);
 
-    const bool keep = fitsPrepared(rate, ringRate, channels, maxBlock);
-    if (!keep)
-        releaseRings();
-    preparePitcher(rate, channels, keep);
-    sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
-    // An open editor shows or hides its notice at the next change message.
-    postChangeMessage();
-    if (keep)
-        resetRings(channels);
-    else
-        prepareRings(ringRate, channels, maxBlock);
-    if (ringsReady && !keep)
-        prepared = { rate, ringRate, channels, maxBlock };
-    releasePending.store(false, std::memory_order_relaxed);
-    params.feedbackDelay->updateTempo();
-    resetGains();
-    suspendProcessing(false);
+        const bool keep = fitsPrepared(rate, ringRate, channels, maxBlock);
+        if (!keep)
+            releaseRings();
+        preparePitcher(rate, channels, keep);
+        sampleRateState.store(rate < CTessalineRTPitcher_V2::minimumSampleRate ? 1 : 0, std::memory_order_relaxed);
+        // An open editor shows or hides its notice at the next change message.
+        postChangeMessage();
+        if (keep)
+            resetRings(channels);
+        else
+            prepareRings(ringRate, channels, maxBlock);
+        if (ringsReady && !keep)
+            prepared = { rate, ringRate, channels, maxBlock };
+        releasePending.store(false, std::memory_order_relaxed);
+        blockPreparation = ++preparations;
+        params.feedbackDelay->updateTempo();
+        resetGains();
+        suspendProcessing(false);
+    }
+    // Every prepare reports its own rate's latency. Last, with everything in place and no
+    // lock held: the host may answer at once, from inside this call, with a release and a
+    // prepare of its own (Ardour re-activates on a latency change), which then finds a
+    // preparation that fits and keeps it.
+    const int latency = shared.latencySamples.load(std::memory_order_relaxed);
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
 }
 
 bool TessalinePluginV2::fitsPrepared(int rate, double ringRate, int channels, int maxBlock) const noexcept
 {
-    const auto* kept = pitcher != nullptr ? pitcher.get() : releasedPitcher.get();
-    return kept != nullptr && kept->hasEngine() && prepared.channels > 0 && rate == prepared.rate
-           && ringRate == prepared.ringRate && channels > 0 && channels <= prepared.channels
-           && maxBlock <= prepared.maxBlock;
+    if (prepared.channels <= 0 || rate != prepared.rate || ringRate != prepared.ringRate || channels <= 0
+        || channels > prepared.channels || maxBlock > prepared.maxBlock)
+        return false;
+    if (channels == 1 && monoPitcher != nullptr && monoPitcher->hasEngine())
+        return true;
+    return preparedPitcher != nullptr && preparedPitcher->hasEngine() && channels <= preparedPitcher->getNumChannels();
 }
 
 void TessalinePluginV2::preparePitcher(int rate, int channels, bool keep)
 {
-    int result = CTessalineRTPitcher_V2::kReady;
     if (keep)
     {
-        if (pitcher == nullptr)
-            pitcher = std::move(releasedPitcher);
+        pitcher = channels == 1 && monoPitcher != nullptr ? monoPitcher.get() : preparedPitcher.get();
         pitcher->reset();
     }
     else
-    {
-        pitcher.reset();
-        releasedPitcher.reset();
-        pitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
-        result = CTessalineRTPitcher_V2::kSampleRateTooLow;
-        if (rate >= CTessalineRTPitcher_V2::minimumSampleRate && channels > 0)
-            result = pitcher->init(rate, channels);
-    }
+        buildPitchers(rate, channels);
 
     params.pitch->setValue(params.pitch->getValue());
     params.timbre->setValue(params.timbre->getValue());
@@ -187,12 +191,30 @@ void TessalinePluginV2::preparePitcher(int rate, int channels, bool keep)
     shared.pitcher.setFactors(params.pitch->getProcessingValue(), params.timbre->getProcessingValue());
     shared.pitcher.setEnvelopeOrder(int(params.voicing->getProcessingValue()));
 
-    // Every prepare reports its own rate's latency: the engine's, or where no engine runs the
-    // dry path's (what a fresh instance reports), never one left from an earlier rate.
-    const int latency = result == CTessalineRTPitcher_V2::kReady ? pitcher->getLatency() : initialLatencySamples;
+    // The engine's latency, or where no engine runs the dry path's (what a fresh instance
+    // reports), never one left from an earlier rate.
+    const int latency = pitcher->hasEngine() ? pitcher->getLatency() : initialLatencySamples;
     shared.latencySamples.store(latency, std::memory_order_relaxed);
-    if (latency != getLatencySamples())
-        setLatencySamples(latency);
+}
+
+void TessalinePluginV2::buildPitchers(int rate, int channels)
+{
+    pitcher = nullptr;
+    monoPitcher.reset();
+    preparedPitcher.reset();
+    preparedPitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
+    pitcher = preparedPitcher.get();
+    if (rate < CTessalineRTPitcher_V2::minimumSampleRate || channels <= 0
+        || pitcher->init(rate, channels) != CTessalineRTPitcher_V2::kReady)
+        return;
+    // Hosts narrow the buses before their first block, if at all: only until then is a mono
+    // pitcher worth its memory.
+    if (channels > 1 && shownPreparation.load(std::memory_order_relaxed) == 0)
+    {
+        monoPitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
+        if (monoPitcher->init(rate, 1) != CTessalineRTPitcher_V2::kReady)
+            monoPitcher.reset();
+    }
 }
 
 void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlock)
@@ -210,6 +232,7 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
         preparedChannels = channels;
         preparedMaxBlock = maxBlock;
         ringsReady = channels > 0;
+        ringsRun = false;
     }
     catch (const std::bad_alloc&)
     {
@@ -220,8 +243,7 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
 
 void TessalinePluginV2::resetRings(int channels) noexcept
 {
-    dryDelayRings.reset();
-    feedbackRings.reset();
+    clearRings();
     // The pitcher's channels beyond those in use take silence from the spare rows.
     for (int c = channels; c < prepared.channels; ++c)
         chunkPointers[size_t(c)] = spareInputs.data() + size_t(c - 1) * size_t(prepared.maxBlock);
@@ -234,8 +256,7 @@ void TessalinePluginV2::releaseResources()
 {
     const juce::ScopedLock resources(resourceLock);
     const juce::ScopedLock lock(getCallbackLock());
-    if (pitcher != nullptr)
-        releasedPitcher = std::move(pitcher);
+    pitcher = nullptr;
     ringsReady = false;
     preparedChannels = 0;
     // Without the timer (no message thread) nothing would free it later.
@@ -246,7 +267,8 @@ void TessalinePluginV2::releaseResources()
     }
     else
     {
-        releasedPitcher.reset();
+        monoPitcher.reset();
+        preparedPitcher.reset();
         releaseRings();
     }
 }
@@ -264,8 +286,29 @@ void TessalinePluginV2::freeReleased()
     if (!resources.isLocked() || !releasePending.exchange(false, std::memory_order_relaxed))
         return;
     const juce::ScopedLock lock(getCallbackLock());
-    releasedPitcher.reset();
+    monoPitcher.reset();
+    preparedPitcher.reset();
     releaseRings();
+}
+
+void TessalinePluginV2::freeUnusedPitcher()
+{
+    const int shown = shownPreparation.load(std::memory_order_acquire);
+    if (shown == 0 || shown == unusedCheckedFor)
+        return;
+    // A prepare or a release under way: the next tick.
+    const juce::ScopedTryLock resources(resourceLock);
+    if (!resources.isLocked())
+        return;
+    unusedCheckedFor = shown;
+    // Only for the last preparation, while in use; after a release the release's rule holds.
+    if (shown != preparations || pitcher == nullptr || monoPitcher == nullptr)
+        return;
+    // Blocks run only on the one in use.
+    if (pitcher == monoPitcher.get())
+        preparedPitcher.reset();
+    else
+        monoPitcher.reset();
 }
 
 void TessalinePluginV2::reset()
@@ -274,11 +317,18 @@ void TessalinePluginV2::reset()
     if (pitcher != nullptr)
         pitcher->reset();
     if (ringsReady)
-    {
-        dryDelayRings.reset();
-        feedbackRings.reset();
-    }
+        clearRings();
     resetGains();
+}
+
+void TessalinePluginV2::clearRings() noexcept
+{
+    // Rings no block has run on since they were cleared are as clearing leaves them.
+    if (!ringsRun)
+        return;
+    dryDelayRings.reset();
+    feedbackRings.reset();
+    ringsRun = false;
 }
 
 void TessalinePluginV2::resetGains() noexcept
@@ -333,6 +383,7 @@ void TessalinePluginV2::timerCallback()
 {
     onMessageThread = true;
     freeReleased();
+    freeUnusedPitcher();
     params.feedbackDelay->dispatchPendingChangeMessage();
     for (auto* p : getParameters())
         if (auto* t = dynamic_cast<TessalineParameters*>(p))
@@ -408,6 +459,12 @@ void TessalinePluginV2::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear();
         return;
     }
+    // The host has shown the layout it runs this preparation in.
+    if (blockPreparation != 0)
+    {
+        shownPreparation.store(blockPreparation, std::memory_order_release);
+        blockPreparation = 0;
+    }
     float peak = 0.0f;
     auto* const* data = buffer.getArrayOfWritePointers();
     // Blocks longer than the host announced run in pieces the rings were sized for.
@@ -463,6 +520,7 @@ void TessalinePluginV2::handleMidi(const juce::MidiBuffer& midi) noexcept
 
 void TessalinePluginV2::processChunk(int channels, int n, float& peak) noexcept
 {
+    ringsRun = true;
     feedInput(channels, n);
     const bool processed = pitcher != nullptr && pitcher->hasEngine();
     if (processed)

@@ -55,7 +55,10 @@ public:
     // --- lifecycle
     const juce::String getName() const override;
     // Host thread. Keeps the pitcher and the rings (reset, without allocating) when they were
-    // built for this rate and at least these channels and this block length.
+    // built for this rate and at least these channels and this block length; a mono layout
+    // then runs on the mono pitcher built beside a wider one, when there is one. The latency
+    // goes to the host last, once everything is in place and no lock is held: a host may
+    // answer it at once with a release and a prepare of its own.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     // Host thread: no pitcher and silent blocks from now on; the memory goes back on the
     // message thread a second later, unless a prepare that fits it comes first.
@@ -112,7 +115,8 @@ public:
     int getSampleRateState() const noexcept { return sampleRateState.load(std::memory_order_relaxed); }
     bool isBypassActive() const noexcept { return bypassActive; }
     const TessalineParameterSet& getParameterSet() const noexcept { return params; }
-    const CTessalineRTPitcher_V2* getPitcher() const noexcept { return pitcher.get(); }
+    // The pitcher blocks run on, or null (none prepared, or released).
+    const CTessalineRTPitcher_V2* getPitcher() const noexcept { return pitcher; }
     TessalineLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
     void setDryWet(float w) noexcept { shared.dryWet.store(w, std::memory_order_relaxed); }
@@ -142,10 +146,13 @@ private:
     // Preparation stages (host thread).
     bool fitsPrepared(int rate, double ringRate, int channels, int maxBlock) const noexcept;
     void preparePitcher(int rate, int channels, bool keep);
+    void buildPitchers(int rate, int channels);
     void prepareRings(double sampleRate, int channels, int maxBlock);
     void resetRings(int channels) noexcept;
+    void clearRings() noexcept;
     void releaseRings() noexcept;
     void freeReleased();
+    void freeUnusedPitcher();
 
     // State stages.
     std::unique_ptr<juce::XmlElement> writeStateXml();
@@ -159,7 +166,16 @@ private:
     EngineFactory engineFactory;
     const float feedbackClampLow = -1.0f;
     const float feedbackClampHigh = 1.0f;
-    std::unique_ptr<CTessalineRTPitcher_V2> pitcher;
+    // The pitcher blocks run on: one of the two below, or null. Changed only while no block
+    // runs (suspended, or under the callback lock).
+    CTessalineRTPitcher_V2* pitcher = nullptr;
+    // The pitchers of the last preparation that built: one for its channels, and beside a
+    // wider one a mono pitcher, for a host that narrows the buses to mono before its first
+    // block (Ardour, on a mono track, from its processing thread) and then pays what a mono
+    // instance does. The one the host's first block shows it does not use goes on the message
+    // thread. Guarded by resourceLock.
+    std::unique_ptr<CTessalineRTPitcher_V2> preparedPitcher;
+    std::unique_ptr<CTessalineRTPitcher_V2> monoPitcher;
     // Built before the parameters; the process default while this is the newest live
     // instance (see the destructor for the hand-over).
     TessalineLookAndFeel lookAndFeel;
@@ -169,6 +185,8 @@ private:
     std::atomic<int> sampleRateState{ 0 };
     bool bypassActive = false;
     bool ringsReady = false;
+    // Whether a block has run on the rings since they were made or cleared.
+    bool ringsRun = false;
     DryDelayRings dryDelayRings;
     FeedbackDelayRings feedbackRings;
     // Per channel the pitcher and the rings were built for: the block's channel pointers at a
@@ -193,10 +211,15 @@ private:
         int maxBlock = 0;
     };
     PreparedShape prepared;
-    // Set aside by releaseResources until a prepare that fits takes it back, or the timer
-    // frees it on the message thread a second after the release. Guarded by resourceLock
-    // (host and message threads).
-    std::unique_ptr<CTessalineRTPitcher_V2> releasedPitcher;
+    // Each prepare's number (guarded by resourceLock), the one blocks run under (set while no
+    // block runs), and the last one a block has run under (0: no block yet).
+    int preparations = 0;
+    int blockPreparation = 0;
+    std::atomic<int> shownPreparation{ 0 };
+    // The last shown preparation the timer has looked at (message thread).
+    int unusedCheckedFor = 0;
+    // After a release the pitchers and the rings stay until a prepare that fits takes them
+    // back, or the timer frees them on the message thread a second after the release.
     std::atomic<bool> releasePending{ false };
     std::atomic<juce::uint32> releasedAt{ 0 };
     juce::CriticalSection resourceLock;

@@ -134,6 +134,24 @@ public:
     int32 count = 0;
 };
 
+// The host's side of the controller: edits are taken, restarts go to the test's answer.
+class DirectComponent::Handler : public Vst::IComponentHandler
+{
+public:
+    VNT_HOST_OWNED_UNKNOWN(Vst::IComponentHandler)
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if (answer)
+            answer(flags);
+        return kResultOk;
+    }
+
+    std::function<void(int32)> answer;
+};
+
 DirectComponent::DirectComponent(const juce::String& bundlePath) : changes(std::make_unique<Changes>())
 {
     module = DirectModule::get(bundlePath, error);
@@ -188,6 +206,8 @@ std::pair<Vst::IConnectionPoint*, Vst::IConnectionPoint*> DirectComponent::conne
 
 DirectComponent::~DirectComponent()
 {
+    if (controller != nullptr && handler != nullptr)
+        controller->setComponentHandler(nullptr);
     if (processor != nullptr)
         processor->setProcessing(false);
     if (component != nullptr)
@@ -221,6 +241,24 @@ bool DirectComponent::insert(double sampleRate, int maxBlock, bool processing)
     return setupProcessing(sampleRate, maxBlock) && activateAudioBuses(true, true)
            && setArrangements(Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo) && setActive(true)
            && (!processing || setProcessing(true));
+}
+
+bool DirectComponent::insertWith(Vst::SpeakerArrangement arrangement, double sampleRate, int maxBlock, bool processing)
+{
+    return activateAudioBuses(true, true) && setArrangements(arrangement, arrangement)
+           && setupProcessing(sampleRate, maxBlock) && setActive(true) && (!processing || setProcessing(true));
+}
+
+void DirectComponent::onRestart(std::function<void(int32)> answer)
+{
+    if (controller == nullptr)
+        return;
+    if (handler == nullptr)
+    {
+        handler = std::make_unique<Handler>();
+        controller->setComponentHandler(handler.get());
+    }
+    handler->answer = std::move(answer);
 }
 
 bool DirectComponent::reactivate(Vst::SpeakerArrangement input, Vst::SpeakerArrangement output)

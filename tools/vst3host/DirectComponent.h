@@ -17,6 +17,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,6 +44,9 @@ public:
     // Inserts it as the host's set-up thread does: set-up, both audio buses active, the
     // stereo arrangement, active (and processing when `processing`). True when all succeed.
     bool insert(double sampleRate, int maxBlock, bool processing);
+    // Inserts it with another arrangement, set before anything is set up, so that the plug-in
+    // is prepared for that arrangement from the start (a fresh instance of it).
+    bool insertWith(Steinberg::Vst::SpeakerArrangement arrangement, double sampleRate, int maxBlock, bool processing);
     // What the first cycle of a track that connects fewer pins does on the processing thread:
     // not processing, inactive, the buses active, the track's arrangement, active again.
     // Returns whether the plug-in took the arrangement.
@@ -56,6 +60,12 @@ public:
     bool setProcessing(bool state);
     int getLatency();
 
+    // Makes the host answer the plug-in's restartComponent with `answer` (flags), called on
+    // the thread the plug-in calls from: its message thread, at once from inside whatever
+    // call of the host's runs there, or later on its own. Set before the calls that may
+    // restart it; by default the host answers nothing.
+    void onRestart(std::function<void(Steinberg::int32 flags)> answer);
+
     // The id of the parameter whose title is `title`.
     std::optional<Steinberg::Vst::ParamID> findParameter(const juce::String& title);
     // Sent with the next block at its first frame (up to 16 per block).
@@ -67,6 +77,7 @@ public:
 
 private:
     class Changes;
+    class Handler;
 
     // The component's and the controller's connection points (each released by the caller).
     std::pair<Steinberg::Vst::IConnectionPoint*, Steinberg::Vst::IConnectionPoint*> connectionPoints();
@@ -77,6 +88,7 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     std::unique_ptr<Changes> changes;
+    std::unique_ptr<Handler> handler;
     Steinberg::Vst::ProcessContext context{};
 };
 } // namespace vnthost

@@ -51,16 +51,17 @@ struct Output
     std::vector<float> pin[2];
 };
 
-// Inserts the plug-in as the host does, then runs `seconds` of the tone through it on a
-// processing thread of its own, as the track's first cycles.
-Output runTrack(const Track& track, double seconds)
+// Inserts the plug-in as the host does (or, freshMono, prepared for mono buses from the start),
+// then runs `seconds` of the tone through it on a processing thread of its own, as the track's
+// first cycles.
+Output runTrack(const Track& track, double seconds, bool freshMono = false)
 {
     Output output;
     vnthost::DirectComponent plugin(bundle);
     EXPECT_TRUE(plugin.getError().isEmpty()) << plugin.getError();
     if (!plugin.getError().isEmpty())
         return output;
-    EXPECT_TRUE(plugin.insert(rate, block, true));
+    EXPECT_TRUE(freshMono ? plugin.insertWith(SpeakerArr::kMono, rate, block, true) : plugin.insert(rate, block, true));
     const auto pitch = plugin.findParameter("Pitch");
     EXPECT_TRUE(pitch.has_value());
 
@@ -123,4 +124,24 @@ TEST(HostArrangements, EveryTrackTheHostMakesPlaysTheShiftedTone)
                 << "the unconnected pin";
         }
     }
+}
+
+// A mono track's instance, inserted with stereo buses and narrowed before its first block,
+// runs as a fresh mono instance: the same output, sample for sample (a stereo engine running
+// the left-out channel on silence rounds differently).
+TEST(HostArrangements, AMonoTrackPlaysAsAFreshMonoInstance)
+{
+    const Track& narrowed = tracks[0];
+    ASSERT_TRUE(narrowed.reconfigures && narrowed.in == SpeakerArr::kMono && narrowed.channels == 2);
+    Track unchanged = narrowed;
+    unchanged.reconfigures = false;
+    const auto a = runTrack(narrowed, 1.0);
+    const auto b = runTrack(unchanged, 1.0, true);
+    ASSERT_EQ(a.pin[0].size(), b.pin[0].size());
+    int firstDifference = -1;
+    for (size_t i = 0; i < a.pin[0].size() && firstDifference < 0; ++i)
+        if (a.pin[0][i] != b.pin[0][i])
+            firstDifference = int(i);
+    EXPECT_EQ(firstDifference, -1) << "the narrowed instance differs from frame " << firstDifference;
+    EXPECT_GT(vnt::test::largestMagnitude(b.pin[0].data(), int(b.pin[0].size())), 0.1f);
 }

@@ -1,18 +1,24 @@
 // A fresh instance of the built bundle, driven through its VST3 interfaces in Ardour 7's call
 // order, starts on the processing thread without touching memory for the first time: that
-// thread (its stack touched beforehand, as real-time hosts do with theirs) takes no minor
-// page fault and makes no allocation in setProcessing and the first 50 blocks, while it also
-// writes the host's own memory of every cycle, as it did before the insertion. The set-up
+// thread (its stack touched beforehand, as real-time hosts do with theirs) takes no page
+// fault on memory and makes no allocation in setProcessing and the first 50 blocks, while it
+// also writes the host's own memory of every cycle, as it did before the insertion. The set-up
 // work, and every page the blocks touch, belongs to setupProcessing, the arrangement and
-// setActive.
+// setActive. Faults on the pages of code the kernel maps at their first run, or maps again
+// after reclaiming them on a machine short of memory, are not the plug-in's memory and do not
+// count; copies after a fork and first touches of any memory do.
 //
 // Ardour inserts the plug-in from its set-up thread with its stereo buses; on a track that
 // connects fewer pins, the first cycle on the processing thread deactivates it, asks for the
 // track's arrangement and activates it again before its first block. That re-activation
-// keeps what the insertion prepared: it touches no more than the framework's bookkeeping of
+// takes what the insertion prepared: it touches no more than the framework's bookkeeping of
 // the arrangement (a few pages), where preparing anew touches megabytes.
 
+#include <dlfcn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <thread>
@@ -22,6 +28,7 @@
 
 #include "DirectComponent.h"
 #include "support/ThreadCallCounter.h"
+#include "support/ThreadPageFaults.h"
 
 namespace
 {
@@ -29,8 +36,8 @@ using namespace Steinberg::Vst;
 const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr double rate = 44100.0;
 constexpr int firstBlocks = 50;
-// Minor page faults of a re-activation that keeps the preparation: the framework's own allocations
-// for the new arrangement. Preparing anew takes well over a thousand.
+// Page faults on memory of a re-activation that keeps the preparation: the framework's own
+// allocations for the new arrangement. Preparing anew takes well over a thousand.
 constexpr long reactivationFaults = 100;
 
 struct Track
@@ -49,22 +56,14 @@ const Track tracks[] = {
 
 struct Cost
 {
-    long reactivationFaults = 0;
-    long faults = 0;
+    vnt::test::ThreadPageFaults::Counts reactivation;
+    vnt::test::ThreadPageFaults::Counts faults;
     // Faults that read a page back from disk: the machine's memory pressure evicting the
     // libraries' pages, not memory the plug-in touches for the first time.
     long majorFaults = 0;
     int allocations = 0;
     int frees = 0;
 };
-
-// The calling thread's minor page faults (memory touched for the first time, or copied).
-long threadFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
 
 long threadMajorFaults()
 {
@@ -73,20 +72,28 @@ long threadMajorFaults()
     return usage.ru_majflt;
 }
 
-// Adds what the calling thread spends in f: its page faults, and the allocations and frees
-// of the bundle's code.
+// Adds what the calling thread spends in f: its page faults (recorded in `faults`), and the
+// allocations and frees of the bundle's code.
 template <typename F>
-void addCost(Cost& cost, F&& f)
+void addCost(Cost& cost, vnt::test::ThreadPageFaults& faults, F&& f)
 {
-    const long faultsBefore = threadFaults();
     const long majorBefore = threadMajorFaults();
+    faults.start();
     vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules, vnt::test::CallKinds::memory);
     f();
     const auto calls = vnt::test::stopCountingCalls();
+    faults.stop();
     cost.majorFaults += threadMajorFaults() - majorBefore;
-    cost.faults += threadFaults() - faultsBefore;
     cost.allocations += calls.allocations;
     cost.frees += calls.frees;
+}
+
+std::string describe(const vnt::test::ThreadPageFaults::Counts& counts)
+{
+    std::string text = std::to_string(counts.code) + " on code; memory faults at:";
+    for (const auto& e : counts.examples)
+        text += "\n  " + e;
+    return text;
 }
 
 // A real-time host touches its processing threads' stacks before they run audio.
@@ -132,6 +139,7 @@ Cost firstCalls(const Track& track, int block)
         [&]
         {
             touchStack();
+            vnt::test::ThreadPageFaults faults;
             const auto frames = static_cast<size_t>(block);
             auto& left = host.left;
             auto& right = host.right;
@@ -139,14 +147,15 @@ Cost firstCalls(const Track& track, int block)
             float* out[2] = { left.data(), track.reactivates ? host.scratch.data() : right.data() };
             if (track.reactivates)
             {
-                const long before = threadFaults();
+                faults.start();
                 plugin.reactivate(track.in, track.out);
-                cost.reactivationFaults = threadFaults() - before;
+                faults.stop();
+                cost.reactivation = faults.take();
             }
             // The host's automation arrives with the first block.
             if (pitch.has_value())
                 plugin.queueParameter(*pitch, (std::log2(0.75) + 1.0) / 2.0);
-            addCost(cost, [&] { EXPECT_TRUE(plugin.setProcessing(true)); });
+            addCost(cost, faults, [&] { EXPECT_TRUE(plugin.setProcessing(true)); });
             double phase = 0.0;
             for (int b = 0; b < firstBlocks; ++b)
             {
@@ -155,13 +164,14 @@ Cost firstCalls(const Track& track, int block)
                     left[i] = right[i] = 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * phase));
                     phase += 220.0 / rate;
                 }
-                addCost(cost,
+                addCost(cost, faults,
                         [&]
                         {
                             host.writeSession();
                             plugin.process(in, 2, out, 2, block);
                         });
             }
+            cost.faults = faults.take();
         });
     processing.join();
     return cost;
@@ -177,9 +187,61 @@ TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
         {
             SCOPED_TRACE(juce::String(track.name) + ", blocks of " + juce::String(block));
             const auto cost = firstCalls(track, block);
-            EXPECT_EQ(cost.faults, 0) << "and " << cost.majorFaults << " major faults";
+            EXPECT_EQ(cost.faults.memory, 0) << describe(cost.faults) << "\nand " << cost.majorFaults << " major faults";
             EXPECT_EQ(cost.allocations, 0);
             EXPECT_EQ(cost.frees, 0);
-            EXPECT_LE(cost.reactivationFaults, reactivationFaults);
+            EXPECT_LE(cost.reactivation.memory, reactivationFaults) << describe(cost.reactivation);
         }
+}
+
+// What the count above must see: a page of the heap written after a fork write-protected it
+// (a helper forked from the host while its processing thread runs), and memory touched for
+// the first time; and what it leaves out: code run for the first time.
+TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    constexpr int pages = 64;
+    std::thread([&] {
+        vnt::test::ThreadPageFaults faults;
+        std::vector<char> heap(size_t(pages * page), 1);
+        faults.start();
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        waitpid(child, nullptr, 0);
+        for (int i = 0; i < pages; ++i)
+            heap[size_t(i * page)] = 2;
+        faults.stop();
+        const auto afterFork = faults.take();
+        EXPECT_GE(afterFork.memory, pages);
+
+        auto* fresh = static_cast<char*>(mmap(nullptr, size_t(pages * page), PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(fresh, MAP_FAILED);
+        faults.start();
+        for (int i = 0; i < pages; ++i)
+            fresh[i * page] = 1;
+        faults.stop();
+        EXPECT_GE(faults.take().memory, pages);
+        munmap(fresh, size_t(pages * page));
+
+        if (!faults.sortsFaults())
+            return;
+        // Code pages of a library mapped now, run for the first time.
+        auto* handle = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr);
+        auto* function = reinterpret_cast<double (*)(double)>(dlsym(handle, "erfc"));
+        ASSERT_NE(function, nullptr);
+        volatile double y = function(0.5);
+        madvise(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(function) & ~uintptr_t(page - 1)), size_t(page),
+                MADV_DONTNEED);
+        touchStack();
+        faults.start();
+        y = function(0.25);
+        faults.stop();
+        const auto code = faults.take();
+        EXPECT_GE(code.code, 1);
+        EXPECT_EQ(code.memory, 0) << describe(code);
+        dlclose(handle);
+    }).join();
 }

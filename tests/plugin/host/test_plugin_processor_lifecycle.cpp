@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "processor/ParameterFeedbackDelayTime.h"
 #include "processor/TessalineBusLayouts.h"
 #include "support/ProcessorFixture.h"
@@ -17,6 +18,16 @@ using namespace TessalinePitchV2::test;
 
 namespace
 {
+// Dispatches messages (the processors' timer) until done() holds, for at most ten seconds.
+template <typename Condition>
+bool pumpUntil(Condition done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+        vnttest::pumpMessages(10);
+    return done();
+}
+
 juce::int32 fourCharacters(const char* c)
 {
     return juce::int32(juce::uint32(c[0]) << 24 | juce::uint32(c[1]) << 16 | juce::uint32(c[2]) << 8 | juce::uint32(c[3]));
@@ -158,14 +169,20 @@ TEST_F(ProcessorTest, EveryPrepareReportsItsOwnRatesLatencyAndKeepsTheDelayInIts
     }
 }
 
-TEST_F(ProcessorTest, SecondPrepareBuildsANewPitcherThatTakesTheParameters)
+// A prepare the last preparation fits (a host's re-activation) starts the same pitcher and
+// rings afresh instead of building new ones.
+TEST_F(ProcessorTest, SecondPrepareAtTheSameRateStartsThePitcherAfreshAndItTakesTheParameters)
 {
     auto p = makePrepared();
     run(*p, std::vector<std::vector<float>>(2, std::vector<float>(5000, 0.1f)), 512);
     ASSERT_GT(p->getPitcher()->getFramesProduced(), 0);
+    const auto* first = p->getPitcher();
+    const int made = engines.created;
     setParameter(*p, pitchDefinition.index, 1.0f); // factor 2
     p->prepareToPlay(44100.0, 512);
     ASSERT_NE(p->getPitcher(), nullptr);
+    EXPECT_EQ(p->getPitcher(), first);
+    EXPECT_EQ(engines.created, made);
     EXPECT_EQ(p->getPitcher()->getFramesProduced(), 0);
 
     // The stand-in engine scales by the pitch factor once it has been handed over.
@@ -175,7 +192,7 @@ TEST_F(ProcessorTest, SecondPrepareBuildsANewPitcherThatTakesTheParameters)
     EXPECT_FLOAT_EQ(p->getPitcher()->getAppliedPitchFactor(), 2.0f);
 }
 
-TEST_F(ProcessorTest, ReleaseFreesThePitcherAndBlocksAfterwardsAreSilent)
+TEST_F(ProcessorTest, ReleaseLeavesNoPitcherToRunAndBlocksAfterwardsAreSilent)
 {
     auto p = makePrepared();
     p->releaseResources();
@@ -184,6 +201,79 @@ TEST_F(ProcessorTest, ReleaseFreesThePitcherAndBlocksAfterwardsAreSilent)
     const auto out = run(*p, in, 300);
     for (float v : out[1])
         ASSERT_EQ(v, 0.0f);
+}
+
+// What a release sets aside goes back on the message thread a second later: every engine the
+// preparation made is destroyed, and the next prepare builds anew.
+TEST_F(ProcessorTest, ReleasedMemoryIsFreedOnTheMessageThreadASecondLater)
+{
+    auto p = makePrepared();
+    const int made = engines.created;
+    ASSERT_GT(made, 0);
+    p->releaseResources();
+    EXPECT_EQ(engines.destroyed, 0) << "freed at once, where the host may re-activate right away";
+    EXPECT_TRUE(pumpUntil([&] { return engines.destroyed == made; }));
+    p->prepareToPlay(44100.0, 512);
+    EXPECT_GT(engines.created, made);
+    ASSERT_NE(p->getPitcher(), nullptr);
+    EXPECT_TRUE(p->getPitcher()->hasEngine());
+}
+
+// A prepare that fits what a release set aside takes it back: nothing is built, and nothing
+// the blocks then run on is freed later.
+TEST_F(ProcessorTest, APrepareThatTakesTheReleasedMemoryBackKeepsIt)
+{
+    auto p = makePrepared();
+    const int made = engines.created;
+    p->releaseResources();
+    vnttest::pumpMessages(200);
+    p->prepareToPlay(44100.0, 512);
+    EXPECT_EQ(engines.created, made);
+    vnttest::pumpMessages(1500);
+    EXPECT_EQ(engines.destroyed, 0);
+    ASSERT_NE(p->getPitcher(), nullptr);
+    const auto out = run(*p, std::vector<std::vector<float>>(2, std::vector<float>(20000, 0.25f)), 512);
+    EXPECT_FLOAT_EQ(out[0].back(), 0.25f);
+}
+
+// A stereo preparation also builds a mono pitcher, for a host that narrows the buses before
+// its first block. Whichever the first block shows the host does not use goes on the message
+// thread; once blocks have run, a preparation builds no mono pitcher.
+TEST_F(ProcessorTest, TheFirstBlockFreesThePitcherTheHostDoesNotUse)
+{
+    const std::vector<std::vector<float>> stereoInput(2, std::vector<float>(20000, 0.25f));
+    const std::vector<std::vector<float>> monoInput(1, std::vector<float>(20000, 0.25f));
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    for (bool narrowed : { false, true })
+    {
+        SCOPED_TRACE(narrowed ? "narrowed to mono" : "kept stereo");
+        const int madeBefore = engines.created;
+        const int destroyedBefore = engines.destroyed;
+        auto p = makePrepared();
+        EXPECT_EQ(engines.created - madeBefore, 2);
+        if (narrowed)
+        {
+            p->releaseResources();
+            ASSERT_TRUE(p->setBusesLayout(mono));
+            p->prepareToPlay(44100.0, 512);
+            EXPECT_EQ(engines.created - madeBefore, 2);
+            EXPECT_EQ(p->getPitcher()->getNumChannels(), 1);
+        }
+        vnttest::pumpMessages(100);
+        EXPECT_EQ(engines.destroyed, destroyedBefore) << "freed before a block showed which one the host uses";
+        const auto out = run(*p, narrowed ? monoInput : stereoInput, 512);
+        EXPECT_FLOAT_EQ(out[0].back(), 0.25f);
+        EXPECT_TRUE(pumpUntil([&] { return engines.destroyed == destroyedBefore + 1; }));
+        EXPECT_EQ(p->getPitcher()->getNumChannels(), narrowed ? 1 : 2);
+        EXPECT_FLOAT_EQ(run(*p, narrowed ? monoInput : stereoInput, 512)[0].back(), 0.25f);
+
+        // A new rate: one engine, for the layout the host runs.
+        p->prepareToPlay(48000.0, 512);
+        EXPECT_EQ(engines.created - madeBefore, 3);
+        p.reset();
+    }
 }
 
 TEST_F(ProcessorTest, KeepEditorStateKeepsTheLastCopy)

@@ -1,7 +1,8 @@
 // A host's reset (stop, locate) forgets all audio: afterwards the processor's output for the
 // same input equals a fresh instance's, sample for sample, with the shipped engine and the
 // feedback loop running; the reset itself allocates nothing and the latency stays. A
-// re-activation that the last preparation fits is a reset too.
+// re-activation that the last preparation fits is a reset too. (Allocations are counted in
+// tests of their own, skipped under the sanitizers, which own the allocator.)
 
 #include <cmath>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "processor/TessalinePluginV2.h"
 #include "support/ThreadCallCounter.h"
 #include "vntResult.h"
@@ -82,12 +84,7 @@ TEST(PluginProcessorReset, OutputAfterResetEqualsAFreshInstance)
     ASSERT_TRUE(used.getPitcher()->hasEngine());
     const int latency = used.getLatencySamples();
     play(used, tone(330.0, 2 * 44100), block);
-
-    if (vnt::test::callCountingAvailable())
-        vnt::test::startCountingCalls();
     used.reset();
-    const auto calls = vnt::test::stopCountingCalls();
-    EXPECT_EQ(calls.allocations, 0);
     EXPECT_EQ(used.getLatencySamples(), latency);
 
     TessalinePluginV2 fresh;
@@ -113,54 +110,132 @@ TEST(PluginProcessorReset, OutputAfterResetEqualsAFreshInstance)
     EXPECT_GT(peak, 0.1f);
 }
 
-// A host that re-activates the plug-in with an arrangement that needs no more than the last
-// preparation (Ardour does, on its processing thread, to give a mono track its mono buses):
-// the new preparation allocates nothing and the output is a fresh mono instance's, within
-// 60 dB.
-TEST(PluginProcessorReset, ReactivationInANarrowerLayoutAllocatesNothingAndSoundsAsAFreshInstance)
+TEST(PluginProcessorReset, ResetAllocatesNothing)
 {
+    if (!vnt::test::callCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator: no allocation is counted";
     const juce::ScopedJuceInitialiser_GUI juce;
-    const int block = 512;
+    TessalinePluginV2 used;
+    configure(used);
+    used.prepareToPlay(44100.0, 512);
+    play(used, tone(330.0, 44100), 512);
+    vnt::test::startCountingCalls();
+    used.reset();
+    const auto calls = vnt::test::stopCountingCalls();
+    EXPECT_EQ(calls.allocations, 0);
+    EXPECT_EQ(calls.frees, 0);
+}
+
+namespace
+{
+juce::AudioProcessor::BusesLayout monoLayout()
+{
     juce::AudioProcessor::BusesLayout mono;
     mono.inputBuses.add(juce::AudioChannelSet::mono());
     mono.outputBuses.add(juce::AudioChannelSet::mono());
+    return mono;
+}
 
-    TessalinePluginV2 used;
-    configure(used);
-    used.prepareToPlay(44100.0, block);
-    ASSERT_TRUE(used.getPitcher()->hasEngine());
-    play(used, tone(330.0, 44100), block);
-
-    used.releaseResources();
-    ASSERT_TRUE(used.setBusesLayout(mono));
+// Prepared with stereo buses, released, given mono buses and prepared again on a thread of its
+// own, as a host narrows the buses from its processing thread (Ardour, on a mono track); the
+// calls that prepare makes, when they can be counted.
+vnt::test::ThreadCalls narrow(TessalinePluginV2& p, int block, bool playFirst)
+{
+    p.prepareToPlay(44100.0, block);
+    EXPECT_TRUE(p.getPitcher()->hasEngine());
+    if (playFirst)
+        play(p, tone(330.0, 44100), block);
+    p.releaseResources();
+    EXPECT_TRUE(p.setBusesLayout(monoLayout()));
     vnt::test::ThreadCalls calls;
-    // On a thread of its own, as the host's processing thread.
     std::thread([&] {
-        if (vnt::test::callCountingAvailable())
-            vnt::test::startCountingCalls();
-        used.prepareToPlay(44100.0, block);
+        vnt::test::startCountingCalls();
+        p.prepareToPlay(44100.0, block);
         calls = vnt::test::stopCountingCalls();
     }).join();
-    EXPECT_EQ(calls.allocations, 0);
-    EXPECT_EQ(calls.frees, 0);
+    return calls;
+}
 
+// The largest difference between the two outputs, and the fresh one's peak.
+std::pair<float, float> compareWithAFreshMonoInstance(TessalinePluginV2& used, int block)
+{
     TessalinePluginV2 fresh;
     configure(fresh);
-    ASSERT_TRUE(fresh.setBusesLayout(mono));
+    EXPECT_TRUE(fresh.setBusesLayout(monoLayout()));
     fresh.prepareToPlay(44100.0, block);
-
     auto input = tone(220.0, 44100);
     input.resize(size_t(44100 * 3), 0.0f);
     const auto a = playMono(used, input, block);
     const auto b = playMono(fresh, input, block);
-    // The kept engine also runs the channel the mono layout leaves out, on silence; its
-    // rounding differs a little from a mono engine's, far below hearing.
     float peak = 0.0f, difference = 0.0f;
     for (size_t i = 0; i < b.size(); ++i)
     {
         peak = std::max(peak, std::abs(b[i]));
         difference = std::max(difference, std::abs(a[i] - b[i]));
     }
+    return { difference, peak };
+}
+} // namespace
+
+// A host that re-activates the plug-in with mono buses before its first block (Ardour does,
+// on its processing thread, for a mono track): the new preparation allocates nothing, and the
+// blocks run on the mono pitcher the stereo preparation built beside the stereo one, so the
+// output is a fresh mono instance's, sample for sample, at a mono instance's cost.
+TEST(PluginProcessorReset, NarrowingToMonoBeforeTheFirstBlockRunsAsAFreshMonoInstance)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = 512;
+    TessalinePluginV2 used;
+    configure(used);
+    narrow(used, block, false);
+    ASSERT_NE(used.getPitcher(), nullptr);
+    EXPECT_EQ(used.getPitcher()->getNumChannels(), 1);
+    const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_EQ(difference, 0.0f);
+}
+
+// Narrowed after blocks have run, when the mono pitcher is gone: the preparation is kept all
+// the same (nothing allocated), its stereo engine runs the left-out channel on silence, and
+// the output differs from a mono engine's only in rounding, far below hearing.
+TEST(PluginProcessorReset, NarrowingAfterBlocksKeepsTheStereoPreparation)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int block = 512;
+    TessalinePluginV2 used;
+    configure(used);
+    // The timer frees the mono pitcher once the stereo blocks have shown the layout.
+    used.prepareToPlay(44100.0, block);
+    play(used, tone(330.0, 4096), block);
+    vnttest::pumpMessages(300);
+    narrow(used, block, true);
+    EXPECT_EQ(used.getPitcher()->getNumChannels(), 2);
+    const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
     EXPECT_GT(peak, 0.1f);
     EXPECT_LT(difference, 1e-3f * peak);
+}
+
+// The narrowing re-activation runs on the host's processing thread: before the first block and
+// after blocks have run, it neither allocates nor frees.
+TEST(PluginProcessorReset, NarrowingToMonoAllocatesNothing)
+{
+    if (!vnt::test::callCountingAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator: no allocation is counted";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    for (bool blocksFirst : { false, true })
+    {
+        SCOPED_TRACE(blocksFirst ? "after blocks" : "before the first block");
+        TessalinePluginV2 used;
+        configure(used);
+        if (blocksFirst)
+        {
+            used.prepareToPlay(44100.0, 512);
+            play(used, tone(330.0, 4096), 512);
+            vnttest::pumpMessages(300);
+        }
+        const auto calls = narrow(used, 512, blocksFirst);
+        EXPECT_EQ(calls.allocations, 0);
+        EXPECT_EQ(calls.frees, 0);
+        EXPECT_EQ(used.getPitcher()->getNumChannels(), blocksFirst ? 2 : 1);
+    }
 }

@@ -170,9 +170,13 @@ EngineFactory TestEngineFactory::make()
             return createResult;
         last = new TestEngine(config, channels);
         *out = last;
+        ++created;
         return 0;
     };
     f.destroy = [this](CTessalineProV3DirectIf* engine) {
+        if (engine == nullptr)
+            return 0;
+        ++destroyed;
         if (engine == last)
             last = nullptr;
         delete engine;

@@ -4,6 +4,7 @@
 // audible), in cycles whose lengths follow a fixed pattern. It logs every setting call with
 // the output frames it had produced by then, and can refuse factors.
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -108,6 +109,9 @@ struct TestEngineFactory
     TestEngineConfig config;
     TestEngine* last = nullptr;
     int createResult = 0;
+    // Engines made and destroyed so far (from any thread: read them once the others are done).
+    std::atomic<int> created{ 0 };
+    std::atomic<int> destroyed{ 0 };
     EngineFactory make();
 };
 

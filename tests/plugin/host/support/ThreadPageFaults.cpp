@@ -1,0 +1,196 @@
+#include "ThreadPageFaults.h"
+
+#include <dlfcn.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vnt::test
+{
+
+namespace
+{
+constexpr unsigned long dataPages = 256; // 1 MiB: some 40000 faults between takes
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct Mapping
+{
+    std::uintptr_t start = 0, end = 0;
+    bool writable = false;
+    bool fileBacked = false;
+    std::string name;
+};
+
+std::vector<Mapping> mappings()
+{
+    std::vector<Mapping> list;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, name;
+        unsigned long inode = 0;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        Mapping m;
+        if (std::sscanf(range.c_str(), "%" SCNxPTR "-%" SCNxPTR, &m.start, &m.end) != 2)
+            continue;
+        m.writable = perms.size() > 1 && perms[1] == 'w';
+        // The kernel's own pages ([vdso], [vvar]) are mapped as code is.
+        m.fileBacked = inode != 0 || (name.size() > 1 && name[0] == '[' && name != "[heap]" && name.rfind("[stack", 0) != 0
+                                      && name.rfind("[anon", 0) != 0);
+        m.name = name;
+        list.push_back(m);
+    }
+    return list;
+}
+
+int openEvent(bool withKernel)
+{
+    perf_event_attr attr{};
+    attr.size = sizeof(attr);
+    attr.type = PERF_TYPE_SOFTWARE;
+    attr.config = PERF_COUNT_SW_PAGE_FAULTS_MIN;
+    attr.sample_period = 1;
+    attr.sample_type = PERF_SAMPLE_IP | PERF_SAMPLE_ADDR;
+    attr.disabled = 1;
+    // Faults taken inside system calls (the kernel writing to a fresh buffer) count too, where
+    // the kernel lets a process see them.
+    attr.exclude_kernel = withKernel ? 0 : 1;
+    attr.exclude_hv = 1;
+    return int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+}
+} // namespace
+
+ThreadPageFaults::ThreadPageFaults()
+{
+    fd = openEvent(true);
+    if (fd < 0)
+        fd = openEvent(false);
+    if (fd < 0)
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    ringBytes = (1 + dataPages) * (unsigned long)page;
+    ring = mmap(nullptr, ringBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (ring == MAP_FAILED)
+    {
+        ring = nullptr;
+        close(fd);
+        fd = -1;
+    }
+}
+
+ThreadPageFaults::~ThreadPageFaults()
+{
+    if (ring != nullptr)
+        munmap(ring, ringBytes);
+    if (fd >= 0)
+        close(fd);
+}
+
+void ThreadPageFaults::start() noexcept
+{
+    if (fd >= 0)
+        ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+    else
+        minorAtStart = minorFaults();
+}
+
+void ThreadPageFaults::stop() noexcept
+{
+    if (fd >= 0)
+        ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+    else
+        unsorted += minorFaults() - minorAtStart;
+}
+
+ThreadPageFaults::Counts ThreadPageFaults::take()
+{
+    Counts counts;
+    if (fd < 0)
+    {
+        counts.memory = unsorted;
+        unsorted = 0;
+        return counts;
+    }
+    auto* header = static_cast<perf_event_mmap_page*>(ring);
+    const std::uint64_t head = __atomic_load_n(&header->data_head, __ATOMIC_ACQUIRE);
+    std::uint64_t tail = header->data_tail;
+    const auto* data = static_cast<const char*>(ring) + header->data_offset;
+    const std::uint64_t size = header->data_size;
+    const auto maps = mappings();
+    while (tail < head)
+    {
+        perf_event_header record{};
+        std::uint64_t words[4] = {};
+        const auto copyOut = [&](std::uint64_t at, void* to, std::size_t bytes) {
+            for (std::size_t i = 0; i < bytes; ++i)
+                static_cast<char*>(to)[i] = data[(at + i) % size];
+        };
+        copyOut(tail, &record, sizeof(record));
+        if (record.size < sizeof(record))
+            break;
+        copyOut(tail + sizeof(record), words, std::min<std::size_t>(sizeof(words), record.size - sizeof(record)));
+        if (record.type == PERF_RECORD_SAMPLE)
+        {
+            // In the order of the sample type's bits: the instruction, then the address.
+            const auto address = std::uintptr_t(words[1]);
+            const auto m = std::find_if(maps.begin(), maps.end(),
+                                        [&](const Mapping& x) { return address >= x.start && address < x.end; });
+            if (m != maps.end() && m->fileBacked && !m->writable)
+                ++counts.code;
+            else
+            {
+                ++counts.memory;
+                if (counts.examples.size() < 8)
+                {
+                    char text[64];
+                    std::snprintf(text, sizeof(text), "%#" PRIxPTR " ", address);
+                    std::string example = text + (m != maps.end() ? m->name : std::string("(unmapped)"));
+                    // The code that touched it.
+                    Dl_info code{};
+                    if (dladdr(reinterpret_cast<void*>(words[0]), &code) != 0)
+                    {
+                        // The offset in the file finds a function the dynamic symbols leave out.
+                        std::snprintf(text, sizeof(text), "+%#" PRIxPTR,
+                                      std::uintptr_t(words[0]) - reinterpret_cast<std::uintptr_t>(code.dli_fbase));
+                        example += std::string(" from ") + (code.dli_sname != nullptr ? code.dli_sname : "?") + " in "
+                                   + (code.dli_fname != nullptr ? code.dli_fname : "?") + text;
+                    }
+                    else
+                    {
+                        std::snprintf(text, sizeof(text), " from %#" PRIx64, words[0]);
+                        example += text;
+                    }
+                    counts.examples.push_back(example);
+                }
+            }
+        }
+        else if (record.type == PERF_RECORD_LOST)
+            // Faults the ring had no room for: counted as memory, never silently dropped.
+            counts.memory += long(words[1]);
+        tail += record.size;
+    }
+    __atomic_store_n(&header->data_tail, head, __ATOMIC_RELEASE);
+    return counts;
+}
+
+} // namespace vnt::test

@@ -1,0 +1,55 @@
+#pragma once
+// The minor page faults the calling thread takes while recording, each with the address it
+// touched, sorted by the memory it touched:
+//   memory  anonymous or writable memory (heaps, stacks, mapped buffers, a library's data):
+//           memory touched for the first time, or copied after a fork write-protected it.
+//   code    pages of files mapped read-only (the code and constant data of the program and
+//           its libraries): the kernel maps those at a page's first run, and again after
+//           reclaiming it under memory pressure, which says nothing of what the code does.
+// Through the kernel's software event for minor faults, sampled at every fault. Where the
+// kernel does not offer it (perf_event_open refused), every minor fault of the thread counts
+// as memory.
+//
+// Threads: made, used and destroyed on the thread it records.
+
+#include <string>
+#include <vector>
+
+namespace vnt::test
+{
+
+class ThreadPageFaults
+{
+public:
+    struct Counts
+    {
+        long memory = 0;
+        long code = 0;
+        // Where a few of the memory faults were (address, mapping and the code that touched
+        // it), to find their cause.
+        std::vector<std::string> examples;
+    };
+
+    ThreadPageFaults();
+    ~ThreadPageFaults();
+    ThreadPageFaults(const ThreadPageFaults&) = delete;
+    ThreadPageFaults& operator=(const ThreadPageFaults&) = delete;
+
+    // Whether each fault's address is known (else every fault counts as memory).
+    bool sortsFaults() const noexcept { return fd >= 0; }
+
+    // Records from start to stop; may be repeated. Neither allocates nor faults.
+    void start() noexcept;
+    void stop() noexcept;
+    // The faults recorded since the last take (allocates: call after the measured work).
+    Counts take();
+
+private:
+    int fd = -1;
+    void* ring = nullptr;
+    unsigned long ringBytes = 0;
+    long minorAtStart = 0;
+    long unsorted = 0;
+};
+
+} // namespace vnt::test
