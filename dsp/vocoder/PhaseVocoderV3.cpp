@@ -181,6 +181,7 @@ void CPhaseVocoderV3::Reset() noexcept
     passThrough = syncEnabled = true;
     unityReturnPending = false;
     secondInputBins = 0;
+    spliceStartBin = -1;
     historyNewest = 0;
 
     inputFrames.Clear();
