@@ -147,7 +147,7 @@ void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases, bool followSe
 // gradually (KeepRegionsWhole): for a while both paths' frames of it overlap at the output,
 // and with unrelated phases they would cancel as often as they add. So the stationary regions
 // near the start bin glide to the second input's phase for the partial, read off its frame
-// at the region's strongest bin there. That frame is not rotated and its window is centred
+// at the peak. That frame is not rotated and its window is centred
 // half a sample before the vocoder's frame centre: its phase at bin k lacks pi k (1 - 1/M)
 // for the centre, and the partial advances about pi k / M in the half sample, which together
 // is a turn of pi per bin.
@@ -157,45 +157,19 @@ void CPhaseVocoderV3::FollowSecondInputPhases() noexcept
     const int first = std::max(S - kFollowReach, 1);
     const int end = std::min(S + kSpliceReach, numBins);
     const int* list = Row(peakList, 0);
-    const int* targets = Row(binTargets, 0);
     const VntTransientState_t* states = Row(transientStates, 0);
-    const float* mag = Row(magnitudes, 0);
-    const float* analysis = Row(analysisPhases, 0);
     const float* second = Row(workFrames, 0);
     float* phases = Row(peakPhases, 0);
-    // Each region that reaches into the span, by its strongest bin there (a region's peak
-    // may lie outside the span, or be missed for a hop while its partial is still here).
-    int peaks[kFollowReach + kSpliceReach], strongest[kFollowReach + kSpliceReach];
-    int regions = 0;
-    for (int i = first; i < end; ++i)
+    for (int j = 0; j < numPeaks; ++j)
     {
-        const int k = targets[i];
-        if (regions > 0 && peaks[regions - 1] == k)
-        {
-            if (mag[i] > mag[strongest[regions - 1]])
-                strongest[regions - 1] = i;
+        const int k = list[j];
+        if (k < first || k >= end || states[k] == kVntOnset || states[k] == kVntHeld)
             continue;
-        }
-        peaks[regions] = k;
-        strongest[regions] = i;
-        ++regions;
-    }
-    for (int r = 0; r < regions; ++r)
-    {
-        const int k = peaks[r];
-        if (states[k] == kVntOnset || states[k] == kVntHeld)
-            continue;
-        const int* at = std::lower_bound(list, list + numPeaks, k);
-        if (at == list + numPeaks || *at != k)
-            continue;
-        const int j = static_cast<int>(at - list);
-        const int m = strongest[r];
-        const float re = second[2 * m], im = second[2 * m + 1];
+        const float re = second[2 * k], im = second[2 * k + 1];
         if (re * re + im * im < kSilentBin)
             continue;
-        const float target = std::atan2(im, re) + (m % 2 == 0 ? 0.0f : kPi);
-        const float own = analysis[m] + (phases[j] - analysis[k]); // bin m's phase as it stands
-        const float d = std::remainder(target - own, kTwoPi);
+        const float target = std::atan2(im, re) + (k % 2 == 0 ? 0.0f : kPi);
+        const float d = std::remainder(target - phases[j], kTwoPi);
         phases[j] += std::clamp(d, -kPhaseGlide, kPhaseGlide);
     }
 }
@@ -484,8 +458,12 @@ int CPhaseVocoderV3::KeepRegionsWhole(int first, int end) noexcept
     {
         // A new start bin (or the first hop): the bins start where the plain marks put them.
         spliceStartBin = S;
+        const float* marks = Row(secondInputMask, 0);
         for (int i = 0; i < 2 * kSpliceReach; ++i)
-            spliceShare[i] = S - kSpliceReach + i >= S ? 1.0f : 0.0f;
+        {
+            const int bin = S - kSpliceReach + i;
+            spliceShare[i] = bin >= first && bin < end && marks[2 * bin] == 1.0f ? 1.0f : 0.0f;
+        }
     }
     const float step = std::min(1.0f, static_cast<float>(synthesisHopSize) / static_cast<float>(frameSize));
     const int* targets = Row(binTargets, 0);

@@ -120,7 +120,11 @@ TEST(HybridMaterial, DISABLED_LevelPerBand)
                     const double pout = BandPower(out, kBands[b] * pitch, kBands[b + 1] * pitch);
                     std::printf(" %8.3f", pin > 0.0 && pout > 0.0 ? 10.0 * std::log10(pout / pin) : -999.0);
                 }
-                std::printf(" sum %.9g\n", checksum);
+                std::printf(" sum %.9g input bands (dB re total):", checksum);
+                const double total = BandPower(in, 0.0, kRate / 2.0);
+                for (int b = 0; b < kNumBands; ++b)
+                    std::printf(" %.1f", 10.0 * std::log10(BandPower(in, kBands[b], kBands[b + 1]) / total));
+                std::printf("\n");
             }
 }
 } // namespace
