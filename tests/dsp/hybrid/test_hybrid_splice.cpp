@@ -569,8 +569,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceSlowSweep, ::testing::ValuesIn(SlowS
 
 // ---- White noise across the crossover ----
 //
-// Noise leaves the vocoder under a quarter of the bins from the start bin up, so the second
-// input takes the whole upper band. The response (output power density at f x pitch over the
+// The second input takes the whole upper band of white noise: its regions count as stationary
+// (magnitudes three hops apart, in overlapping frames, differ by well under the flux limit)
+// with centred energy, so the rule takes about 99 % of the bins from the start bin up, and
+// the rest because under a quarter would be left. The response (output power density at f x pitch over the
 // input's at f, in 50 Hz bands) runs on across the crossover without a dip or bump of more
 // than 1 dB against the bands on either side; the two sides differ by what each path's
 // overlap-add loses of a noise's level (the vocoder's more under compression: about 1.5 dB at
