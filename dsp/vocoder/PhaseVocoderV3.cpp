@@ -182,6 +182,7 @@ void CPhaseVocoderV3::Reset() noexcept
     unityReturnPending = false;
     secondInputBins = 0;
     spliceStartBin = -1;
+    lostZoneStart = -1;
     historyNewest = 0;
 
     inputFrames.Clear();

@@ -154,6 +154,7 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     void MarkSecondInputBins(int first, int end) noexcept; // bins first ... end-1
     int KeepRegionsWhole(int first, int end) noexcept;
     void FollowSecondInputPhases() noexcept;
+    void KeepLostPartials() noexcept;
 
     CTBuffer<float> inputFrames;
     CTBuffer<float> spectra;
@@ -243,6 +244,11 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     static constexpr int kSpliceReach = 8;
     float spliceShare[2 * kSpliceReach] = {};
     int spliceStartBin = -1;
+    // Per bin from the zone's first bin (kFollowReach below the start bin, that zone's first
+    // bin in lostZoneStart): the near peak it was locked to last hop, or -1.
+    static constexpr int kLostZone = 40;
+    int lastNearPeak[kLostZone] = {};
+    int lostZoneStart = -1;
 };
 
 template <class T>

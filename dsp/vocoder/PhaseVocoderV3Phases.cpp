@@ -21,9 +21,14 @@ constexpr float kSilentBin = 1e-20f;
 // The most a peak's phase moves towards the second input's in one hop: a partial drawn over
 // to the other path's phase glides there, the overlapping frames keeping their sum.
 constexpr float kPhaseGlide = 0.1f;
+// Within the hand-over a faster glide: a quick sweep drifts the two paths' phases apart by
+// about a tenth of a radian a hop there, which the slower one would only hold.
+constexpr float kNearPhaseGlide = 0.3f;
 // Bins below the start bin from which a partial glides: far enough for the glide to finish
 // before a partial sweeping at a few hundred Hz a second reaches the start bin.
 constexpr int kFollowReach = 24;
+// A bin locked to a peak further off than this has lost its partial for the hop.
+constexpr int kNearPeak = 3;
 } // namespace
 
 void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcept
@@ -141,6 +146,38 @@ void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases, bool followSe
     for (int j = 0; j < numPeaks; ++j)
         increments[j] = phases[j] - analysis[list[j]];
     StorePeakIncrements();
+    if (followSecondInput)
+        KeepLostPartials();
+    else
+        lostZoneStart = -1;
+}
+
+// Now and then the peak picking misses a partial near the start bin for a hop, and its bins
+// fall to a far peak: with that peak's increment the partial's phase, drawn to the second
+// input's, would jump, and the overlapping frames cancel it. For that hop such a bin stays
+// with the peak it had, advancing by that peak's last increment.
+void CPhaseVocoderV3::KeepLostPartials() noexcept
+{
+    static_assert(kFollowReach + kSpliceReach <= kLostZone);
+    const int first = std::max(secondInputStartBin - kFollowReach, 1);
+    const int end = std::min(secondInputStartBin + kSpliceReach, numBins);
+    int* targets = Row(binTargets, 0);
+    const VntTransientState_t* states = Row(transientStates, 0);
+    const bool sameZone = lostZoneStart == first;
+    lostZoneStart = first;
+    for (int i = first; i < end; ++i)
+    {
+        int& last = lastNearPeak[i - first];
+        const int k = targets[i];
+        if (std::abs(k - i) <= kNearPeak)
+        {
+            last = k;
+            continue;
+        }
+        if (sameZone && last >= 0 && states[k] != kVntOnset && states[k] != kVntHeld)
+            targets[i] = last; // its increment is still the last hop's
+        last = -1;
+    }
 }
 
 // Near the start bin a partial goes over from the vocoder to the second input whole, but
@@ -170,7 +207,8 @@ void CPhaseVocoderV3::FollowSecondInputPhases() noexcept
             continue;
         const float target = std::atan2(im, re) + (k % 2 == 0 ? 0.0f : kPi);
         const float d = std::remainder(target - phases[j], kTwoPi);
-        phases[j] += std::clamp(d, -kPhaseGlide, kPhaseGlide);
+        const float glide = std::abs(k - S) < kSpliceReach ? kNearPhaseGlide : kPhaseGlide;
+        phases[j] += std::clamp(d, -glide, glide);
     }
 }
 

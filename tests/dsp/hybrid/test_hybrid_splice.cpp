@@ -418,9 +418,7 @@ TEST_P(HybridSpliceSweep, UpperHalfComesThroughTheSecondInputAtItsLevel)
     // The output follows the sweep, pitched and delayed by the latency: its envelope against
     // that phase. Away from the crossover both paths give the partial its level back. Across
     // it the partial goes over from one path to the other whole, its phase drawn to the second
-    // input's beforehand, so the level runs on. At pitch 2, 100 Hz either side of the
-    // crossover are not bounded: there, at this speed, the partial's bins now and then fall to a
-    // peak whose phase was not drawn over, and the two paths' frames cancel for a moment.
+    // input's beforehand, so the level runs on.
     const auto env = Demodulate(run.output, [&](double i) { return c.pitch * SweepPhase(i - run.latency); }, 1024);
     double lowest = 1e9, highest = 0.0, lowestNear = 1e9, highestNear = 0.0;
     int measured = 0;
@@ -444,11 +442,8 @@ TEST_P(HybridSpliceSweep, UpperHalfComesThroughTheSecondInputAtItsLevel)
     EXPECT_GT(measured, 400);
     EXPECT_GT(lowest, -0.25);
     EXPECT_LT(highest, 0.25);
-    if (c.pitch != 2.0f)
-    {
-        EXPECT_GT(lowestNear, -1.0) << "near the crossover";
-        EXPECT_LT(highestNear, 1.0) << "near the crossover";
-    }
+    EXPECT_GT(lowestNear, -1.0) << "near the crossover";
+    EXPECT_LT(highestNear, 1.0) << "near the crossover";
 }
 
 std::vector<SpliceCase> SweepCases()
@@ -534,9 +529,9 @@ class HybridSpliceSlowSweep : public ::testing::TestWithParam<SpliceCase>
 
 // Formants moved (with them kept, a lone partial's level is the correction's to set). Over
 // four start phases the level stays within 1 dB of the input's while the partial crosses. At
-// pitch 2 one start phase in four may dip further for a moment (to no less than -8 dB): at
-// one hop the peak picking finds no peak near the partial, whose bins then go with a far
-// peak whose phase was not drawn over to the second input's.
+// pitch 2 one start phase in four may dip further for a moment (to no less than -5.5 dB):
+// the partial is lost by the peak picking for a hop just below the crossover, and its phase
+// path then turns by a good part of a radian (where the vocoder alone gives it).
 TEST_P(HybridSpliceSlowSweep, NoDipWhereThePartialCrosses)
 {
     const SpliceCase c = GetParam();
@@ -551,7 +546,7 @@ TEST_P(HybridSpliceSlowSweep, NoDipWhereThePartialCrosses)
                     c.pitch, k, kStarts, l.lowest, l.highest, l.lowestAt, l.highestAt, l.share);
         if (l.lowest < -1.0 || l.highest > 1.0)
             ++outside;
-        EXPECT_GT(l.lowest, -8.0);
+        EXPECT_GT(l.lowest, -5.5);
         EXPECT_LT(l.highest, 1.0);
     }
     EXPECT_LE(outside, c.pitch == 2.0f ? 1 : 0) << "start phases with a dip or bump over 1 dB";
