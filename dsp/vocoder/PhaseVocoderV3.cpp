@@ -184,6 +184,8 @@ void CPhaseVocoderV3::Reset() noexcept
     passThrough = syncEnabled = true;
     unityReturnPending = false;
     secondInputBins = 0;
+    spliceStartBin = -1;
+    lostZoneStart = -1;
     historyNewest = 0;
 
     inputFrames.Clear();

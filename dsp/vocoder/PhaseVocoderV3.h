@@ -145,13 +145,16 @@ protected: // the light-weight vocoder derives from this one and shares its stag
 
     // Step 3, phases (PhaseVocoderV3Phases.cpp)
     void PropagatePhases(int channel, bool markSecondInput) noexcept;
-    void ComputePeakIncrements(bool toAnalysisPhases = false) noexcept;
+    void ComputePeakIncrements(bool toAnalysisPhases = false, bool followSecondInput = false) noexcept;
     float AdvanceScale() const noexcept;
     void StorePeakIncrements() noexcept;
     int BuildSynthesisSpectrum(int channel, bool markSecondInput, float linearPhase) noexcept;
     void MeasureUsedPhases(int channel, float shift) noexcept;
     void MarkSecondInputBin(int bin) noexcept;
     void MarkSecondInputBins(int first, int end) noexcept; // bins first ... end-1
+    int KeepRegionsWhole(int first, int end) noexcept;
+    void FollowSecondInputPhases() noexcept;
+    void KeepLostPartials() noexcept;
 
     CTBuffer<float> inputFrames;
     CTBuffer<float> spectra;
@@ -242,6 +245,16 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     // is in effect, the phases are put back on the analysis phases and pass-through resumes.
     bool unityReturnPending = false;
     int secondInputBins = 0;
+    // Near the second input's start bin: how far each bin has gone over to the second input
+    // (0 .. 1), bins start - kSpliceReach ... start + kSpliceReach - 1, for that start bin.
+    static constexpr int kSpliceReach = 8;
+    float spliceShare[2 * kSpliceReach] = {};
+    int spliceStartBin = -1;
+    // Per bin from the zone's first bin (kFollowReach below the start bin, that zone's first
+    // bin in lostZoneStart): the near peak it was locked to last hop, or -1.
+    static constexpr int kLostZone = 40;
+    int lastNearPeak[kLostZone] = {};
+    int lostZoneStart = -1;
 };
 
 template <class T>

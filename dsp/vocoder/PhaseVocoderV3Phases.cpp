@@ -17,6 +17,18 @@ constexpr float kInvTwoPi = 0.15915494f;
 constexpr float kMaxOnsetWindowGain = 1.5f;
 using vnt::kSecondInputCentroid;
 constexpr float kSecondInputShare = 0.25f;
+constexpr float kSilentBin = 1e-20f;
+// The most a peak's phase moves towards the second input's in one hop: a partial drawn over
+// to the other path's phase glides there, the overlapping frames keeping their sum.
+constexpr float kPhaseGlide = 0.1f;
+// Within the hand-over a faster glide: a quick sweep drifts the two paths' phases apart by
+// about a tenth of a radian a hop there, which the slower one would only hold.
+constexpr float kNearPhaseGlide = 0.3f;
+// Bins below the start bin from which a partial glides: far enough for the glide to finish
+// before a partial sweeping at a few hundred Hz a second reaches the start bin.
+constexpr int kFollowReach = 24;
+// A bin locked to a peak further off than this has lost its partial for the hop.
+constexpr int kNearPeak = 3;
 } // namespace
 
 void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcept
@@ -49,7 +61,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     else
     {
         if (channel == 0)
-            ComputePeakIncrements(backAtUnity);
+            ComputePeakIncrements(backAtUnity, markSecondInput);
         else
             MeasureUsedPhases(channel, shift);
         // Every bin starts from its analysis phase. The build turns bins 1 ... numBins-1 and
@@ -74,6 +86,8 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
         MarkSecondInputBins(std::max(S, 0), B);
         counted = B - std::max(S, 0);
     }
+    if (markSecondInput && S < B)
+        counted += KeepRegionsWhole(std::max(S - kSpliceReach, 1), std::min(S + kSpliceReach, B));
     if (channel == 0)
         secondInputBins = markSecondInput && !passThrough ? counted : 0;
 
@@ -91,7 +105,9 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
 
 // Channel 0 decides the new synthesis phase of every peak; all channels use its increment.
 // toAnalysisPhases: every peak takes its analysis phase (no increment).
-void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases) noexcept
+// followSecondInput: the peaks near the second input's start bin move towards the second
+// input's phase (workFrames row 0 holds its spectrum).
+void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases, bool followSecondInput) noexcept
 {
     if (toAnalysisPhases)
     {
@@ -126,12 +142,78 @@ void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases) noexcept
             states[k] = kVntStationary;
         phases[j] = advance[k] * scale + synthesis[k];
     }
+    if (followSecondInput)
+        FollowSecondInputPhases();
     vntfWrapPhase(phases, phases, numPeaks);
 
     float* increments = Row(sinCosScratch, 0);
     for (int j = 0; j < numPeaks; ++j)
         increments[j] = phases[j] - analysis[list[j]];
     StorePeakIncrements();
+    if (followSecondInput)
+        KeepLostPartials();
+    else
+        lostZoneStart = -1;
+}
+
+// Now and then the peak picking misses a partial near the start bin for a hop, and its bins
+// fall to a far peak: with that peak's increment the partial's phase, drawn to the second
+// input's, would jump, and the overlapping frames cancel it. For that hop such a bin stays
+// with the peak it had, advancing by that peak's last increment.
+void CPhaseVocoderV3::KeepLostPartials() noexcept
+{
+    static_assert(kFollowReach + kSpliceReach <= kLostZone);
+    const int first = std::max(secondInputStartBin - kFollowReach, 1);
+    const int end = std::min(secondInputStartBin + kSpliceReach, numBins);
+    int* targets = Row(binTargets, 0);
+    const VntTransientState_t* states = Row(transientStates, 0);
+    const bool sameZone = lostZoneStart == first;
+    lostZoneStart = first;
+    for (int i = first; i < end; ++i)
+    {
+        int& last = lastNearPeak[i - first];
+        const int k = targets[i];
+        if (std::abs(k - i) <= kNearPeak)
+        {
+            last = k;
+            continue;
+        }
+        if (sameZone && last >= 0 && states[k] != kVntOnset && states[k] != kVntHeld)
+            targets[i] = last; // its increment is still the last hop's
+        last = -1;
+    }
+}
+
+// Near the start bin a partial goes over from the vocoder to the second input whole, but
+// gradually (KeepRegionsWhole): for a while both paths' frames of it overlap at the output,
+// and with unrelated phases they would cancel as often as they add. So the stationary regions
+// near the start bin glide to the second input's phase for the partial, read off its frame
+// at the peak. That frame is not rotated and its window is centred
+// half a sample before the vocoder's frame centre: its phase at bin k lacks pi k (1 - 1/M)
+// for the centre, and the partial advances about pi k / M in the half sample, which together
+// is a turn of pi per bin.
+void CPhaseVocoderV3::FollowSecondInputPhases() noexcept
+{
+    const int S = secondInputStartBin;
+    const int first = std::max(S - kFollowReach, 1);
+    const int end = std::min(S + kSpliceReach, numBins);
+    const int* list = Row(peakList, 0);
+    const VntTransientState_t* states = Row(transientStates, 0);
+    const float* second = Row(workFrames, 0);
+    float* phases = Row(peakPhases, 0);
+    for (int j = 0; j < numPeaks; ++j)
+    {
+        const int k = list[j];
+        if (k < first || k >= end || states[k] == kVntOnset || states[k] == kVntHeld)
+            continue;
+        const float re = second[2 * k], im = second[2 * k + 1];
+        if (re * re + im * im < kSilentBin)
+            continue;
+        const float target = std::atan2(im, re) + (k % 2 == 0 ? 0.0f : kPi);
+        const float d = std::remainder(target - phases[j], kTwoPi);
+        const float glide = std::abs(k - S) < kSpliceReach ? kNearPhaseGlide : kPhaseGlide;
+        phases[j] += std::clamp(d, -glide, glide);
+    }
 }
 
 // Spreads the per-peak increments in row 0 of sinCosScratch, with their sines and cosines,
@@ -400,6 +482,59 @@ void CPhaseVocoderV3::MarkSecondInputBins(int first, int end) noexcept
     const auto floats = static_cast<size_t>(2 * (end - first));
     std::fill_n(Row(secondInputMask, 0) + 2 * first, floats, 1.0f);
     std::fill_n(Row(mainMask, 0) + 2 * first, floats, 0.0f);
+}
+
+// A partial whose main lobe straddles the start bin would come in part from each path, whose
+// phases for it are unrelated: the parts cancel as often as they add. Near the start bin every
+// bin goes with its peak instead: a peak from the start bin up takes its whole region from the
+// second input when it was marked itself (the splitter's high band holds the partial fully a
+// few bins below the start bin), a peak below it keeps its whole region. And a stationary
+// region goes over gradually, over about a frame's worth of hops: the vocoder's frames from
+// before the change fade out over that long at the output, while the second input's would
+// come in at once. Held and onset regions, whose phases are not drawn together (and where a
+// partly crossed-over mix of unrelated sounds would lose level), go over at once.
+// Returns the change in the number of marked bins (counting half-way bins as marked).
+int CPhaseVocoderV3::KeepRegionsWhole(int first, int end) noexcept
+{
+    const int S = secondInputStartBin;
+    if (spliceStartBin != S)
+    {
+        // A new start bin (or the first hop): the bins start where the plain marks put them.
+        spliceStartBin = S;
+        const float* marks = Row(secondInputMask, 0);
+        for (int i = 0; i < 2 * kSpliceReach; ++i)
+        {
+            const int bin = S - kSpliceReach + i;
+            spliceShare[i] = bin >= first && bin < end && marks[2 * bin] == 1.0f ? 1.0f : 0.0f;
+        }
+    }
+    const float step = std::min(1.0f, static_cast<float>(synthesisHopSize) / static_cast<float>(frameSize));
+    const int* targets = Row(binTargets, 0);
+    float* second = Row(secondInputMask, 0);
+    float* main = Row(mainMask, 0);
+    // The peaks' own marks first: a peak inside the span gets its share below.
+    bool want[2 * kSpliceReach];
+    for (int i = first; i < end; ++i)
+    {
+        const int k = targets[i];
+        want[i - first] = k >= S && second[2 * k] == 1.0f;
+    }
+    const VntTransientState_t* states = Row(transientStates, 0);
+    int change = 0;
+    for (int i = first; i < end; ++i)
+    {
+        float& share = spliceShare[i - (S - kSpliceReach)];
+        const VntTransientState_t state = states[targets[i]];
+        if (state == kVntOnset || state == kVntHeld)
+            share = want[i - first] ? 1.0f : 0.0f; // not drawn to the second input's phase
+        else
+            share = want[i - first] ? std::min(1.0f, share + step) : std::max(0.0f, share - step);
+        const bool wasMarked = second[2 * i] == 1.0f;
+        second[2 * i] = second[2 * i + 1] = share;
+        main[2 * i] = main[2 * i + 1] = 1.0f - share;
+        change += (share > 0.0f ? 1 : 0) - (wasMarked ? 1 : 0);
+    }
+    return change;
 }
 
 void CPhaseVocoderV3::MarkSecondInputBin(int bin) noexcept

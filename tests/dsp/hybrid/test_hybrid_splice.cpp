@@ -416,27 +416,34 @@ TEST_P(HybridSpliceSweep, UpperHalfComesThroughTheSecondInputAtItsLevel)
     if (c.keepFormants)
         return; // the envelope of a lone partial, read off its peak, takes most of its level
     // The output follows the sweep, pitched and delayed by the latency: its envelope against
-    // that phase. Away from the crossover both paths give the partial its level back; within
-    // a main lobe (8 bins, 90 Hz) of the start bin the partial is split between them, and
-    // their sum depends on their phases, which neither path ties to the other's.
+    // that phase. Away from the crossover both paths give the partial its level back. Across
+    // it the partial goes over from one path to the other whole, its phase drawn to the second
+    // input's beforehand, so the level runs on.
     const auto env = Demodulate(run.output, [&](double i) { return c.pitch * SweepPhase(i - run.latency); }, 1024);
-    double lowest = 1e9, highest = 0.0;
+    double lowest = 1e9, highest = 0.0, lowestNear = 1e9, highestNear = 0.0;
     int measured = 0;
     for (int i = run.latency + static_cast<int>(0.2 * kRate); i + 2048 < static_cast<int>(env.size()); i += 256)
     {
         const double hz = SweepHz(i - 1023 - run.latency);
-        if (std::fabs(hz - CTessalineProCore::kCrossoverHz) < 100.0)
-            continue;
         const double db = vnttest::Db(2.0 * std::abs(env[i]), kSweepLevel);
+        if (std::fabs(hz - CTessalineProCore::kCrossoverHz) < 100.0)
+        {
+            lowestNear = std::min(lowestNear, db);
+            highestNear = std::max(highestNear, db);
+            continue;
+        }
         lowest = std::min(lowest, db);
         highest = std::max(highest, db);
         ++measured;
     }
-    std::printf("pitch %.2f: second input share %.2f, sweep level %.2f .. %.2f dB away from the crossover\n", c.pitch,
-                run.secondInputShare, lowest, highest);
+    std::printf("pitch %.2f: second input share %.2f, sweep level %.2f .. %.2f dB away from the crossover, "
+                "%.2f .. %.2f dB near it\n",
+                c.pitch, run.secondInputShare, lowest, highest, lowestNear, highestNear);
     EXPECT_GT(measured, 400);
     EXPECT_GT(lowest, -0.25);
     EXPECT_LT(highest, 0.25);
+    EXPECT_GT(lowestNear, -1.0) << "near the crossover";
+    EXPECT_LT(highestNear, 1.0) << "near the crossover";
 }
 
 std::vector<SpliceCase> SweepCases()
@@ -449,10 +456,118 @@ std::vector<SpliceCase> SweepCases()
 
 INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceSweep, ::testing::ValuesIn(SweepCases()));
 
+// ---- A slow sweep through the crossover ----
+//
+// 1300 Hz for 0.3 s, then up at 100 Hz a second to 1700 Hz, at several start phases: a
+// partial whose main lobe straddles the first bin the second input may take for about two
+// seconds. The two paths' phases for it are unrelated, so a partial taken from both in parts
+// adds up to anything between the sum and the difference of the parts.
+constexpr double kSlowFrom = 1300.0, kSlowTo = 1700.0, kSlowRate = 100.0, kSlowLead = 0.3;
+
+double SlowSweepHz(double i, double lead)
+{
+    const double t = i / kRate - lead;
+    return std::clamp(kSlowFrom + kSlowRate * t, kSlowFrom, kSlowTo);
+}
+
+double SlowSweepPhase(double i, double lead, double startPhase)
+{
+    const double t = i / kRate;
+    const double u = std::clamp(t - lead, 0.0, (kSlowTo - kSlowFrom) / kSlowRate);
+    const double after = std::max(0.0, t - lead - u);
+    return startPhase +
+           2.0 * M_PI * (kSlowFrom * std::min(t, lead) + kSlowFrom * u + kSlowRate * u * u / 2.0 + kSlowTo * after);
+}
+
+struct SweepLevels
+{
+    double lowest = 1e9, highest = -1e9; // dB against the input, within 1400 .. 1600 Hz
+    double lowestAt = 0.0;               // input frequency of the lowest
+    double highestAt = 0.0;
+    double share = 0.0;
+};
+
+// Start k of n: the sweep starts k/n of a 1300 Hz period later in its phase and k x 131
+// frames later against the hops and the grains.
+SweepLevels MeasureSlowSweep(const SpliceCase& c, int k, int n)
+{
+    const double lead = kSlowLead + 131.0 * k / kRate;
+    const double startPhase = 2.0 * M_PI * k / n;
+    const int frames = static_cast<int>((kSlowLead + (kSlowTo - kSlowFrom) / kSlowRate + 0.6) * kRate);
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        x[i] = static_cast<float>(kSweepLevel * std::sin(SlowSweepPhase(i, lead, startPhase)));
+    const SpliceRun run = RunSplice(c, x, 0, frames);
+    const int m = 1024;
+    const auto env =
+        Demodulate(run.output, [&](double i) { return c.pitch * SlowSweepPhase(i - run.latency, lead, startPhase); }, m);
+    SweepLevels l;
+    l.share = run.secondInputShare;
+    for (int i = run.latency + m; i < static_cast<int>(env.size()); i += 64)
+    {
+        const double hz = SlowSweepHz(i - (m - 1) - run.latency, lead);
+        if (hz < 1400.0 || hz > 1600.0)
+            continue;
+        const double db = vnttest::Db(2.0 * std::abs(env[i]), kSweepLevel);
+        if (db < l.lowest)
+        {
+            l.lowest = db;
+            l.lowestAt = hz;
+        }
+        if (db > l.highest)
+        {
+            l.highest = db;
+            l.highestAt = hz;
+        }
+    }
+    return l;
+}
+
+class HybridSpliceSlowSweep : public ::testing::TestWithParam<SpliceCase>
+{
+};
+
+// Formants moved (with them kept, a lone partial's level is the correction's to set). Over
+// four start phases the level stays within 1 dB of the input's while the partial crosses. At
+// pitch 2 one start phase in four may dip further for a moment (to no less than -5.5 dB):
+// the partial is lost by the peak picking for a hop just below the crossover, and its phase
+// path then turns by a good part of a radian (where the vocoder alone gives it).
+TEST_P(HybridSpliceSlowSweep, NoDipWhereThePartialCrosses)
+{
+    const SpliceCase c = GetParam();
+    constexpr int kStarts = 4;
+    int outside = 0;
+    for (int k = 0; k < kStarts; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "start phase " << k << "/" << kStarts);
+        const SweepLevels l = MeasureSlowSweep(c, k, kStarts);
+        std::printf("pitch %.2f, start phase %d/%d: %.2f .. %.2f dB (lowest at %.0f Hz, highest at %.0f Hz), "
+                    "share %.2f\n",
+                    c.pitch, k, kStarts, l.lowest, l.highest, l.lowestAt, l.highestAt, l.share);
+        if (l.lowest < -1.0 || l.highest > 1.0)
+            ++outside;
+        EXPECT_GT(l.lowest, -5.5);
+        EXPECT_LT(l.highest, 1.0);
+    }
+    EXPECT_LE(outside, c.pitch == 2.0f ? 1 : 0) << "start phases with a dip or bump over 1 dB";
+}
+
+std::vector<SpliceCase> SlowSweepCases()
+{
+    std::vector<SpliceCase> cases;
+    for (const float pitch : {0.5f, 0.75f, 1.5f, 2.0f})
+        cases.push_back({pitch, false});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HybridSpliceSlowSweep, ::testing::ValuesIn(SlowSweepCases()));
+
 // ---- White noise across the crossover ----
 //
-// Noise leaves the vocoder under a quarter of the bins from the start bin up, so the second
-// input takes the whole upper band. The response (output power density at f x pitch over the
+// The second input takes the whole upper band of white noise: its regions count as stationary
+// (magnitudes three hops apart, in overlapping frames, differ by well under the flux limit)
+// with centred energy, so the rule takes about 99 % of the bins from the start bin up, and
+// the rest because under a quarter would be left. The response (output power density at f x pitch over the
 // input's at f, in 50 Hz bands) runs on across the crossover without a dip or bump of more
 // than 1 dB against the bands on either side; the two sides differ by what each path's
 // overlap-add loses of a noise's level (the vocoder's more under compression: about 1.5 dB at
