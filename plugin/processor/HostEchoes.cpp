@@ -5,7 +5,8 @@
 namespace TessalinePitchV2
 {
 
-HostEchoes::HostEchoes(float initialValue) noexcept : held(initialValue)
+HostEchoes::HostEchoes(float initialValue) noexcept
+    : held(initialValue), inFlight(std::numeric_limits<float>::quiet_NaN())
 {
     for (auto& slot : stale)
         slot.value.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
@@ -19,6 +20,7 @@ void HostEchoes::hostHolds(float x) noexcept
 void HostEchoes::telling(float x) noexcept
 {
     held.store(x, std::memory_order_relaxed);
+    inFlight.store(x, std::memory_order_relaxed);
     tellsBegun.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -26,6 +28,7 @@ void HostEchoes::told(float x, float newValue) noexcept
 {
     // Tells run one after another on the message thread: the one done is the last one begun.
     tellsDone.store(tellsBegun.load(std::memory_order_acquire), std::memory_order_release);
+    inFlight.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     if (x != newValue)
         markStale(x);
 }
@@ -63,6 +66,10 @@ bool HostEchoes::isEcho(float x) noexcept
         begin = end - capacity;
     const auto begun = tellsBegun.load(std::memory_order_acquire);
     const auto done = tellsDone.load(std::memory_order_acquire);
+    // Handed back while it is being told (the caller has checked that it is no longer the
+    // parameter's value): once the tell is done it is stale, or the host has the newer value.
+    if (begun != done && inFlight.load(std::memory_order_relaxed) == x)
+        return true;
     for (auto i = begin; i != end; ++i)
     {
         auto& slot = stale[i % capacity];

@@ -11,7 +11,10 @@
 // state directly, so a value told before the load can wait there well after it.
 //
 // So the value the host held when the parameter moved on from it is marked stale, as is a value
-// that had already moved on when it was told; a stale value that comes back is ignored, and the
+// that had already moved on when it was told, and a value that comes back while it is being told
+// although the parameter has moved on meanwhile (the host's handling of a tell can hand it to
+// the controller at once when the controller's value changed under it: a value of the host's own
+// or a state set on another thread); a stale value that comes back is ignored, and the
 // parameter tells the host its value again. A stale value stops being one once the host has
 // been told the parameter's value after it came back (the host's caches then hold that value),
 // or when the host sends a value of its own (then it has moved on itself).
@@ -63,6 +66,8 @@ private:
     };
 
     std::atomic<float> held;
+    // The value being told, while a tell is under way.
+    std::atomic<float> inFlight;
     std::atomic<std::uint32_t> tellsBegun{ 0 };
     std::atomic<std::uint32_t> tellsDone{ 0 };
     std::array<Slot, capacity> stale;

@@ -394,6 +394,49 @@ TEST(PluginDelayTime, AValueToldBeforeTheRangeMovedComesBackWithoutEffect)
     }
 }
 
+TEST(PluginDelayTime, AValueHandedBackWhileItIsBeingToldAfterTheHostMovedOnChangesNothing)
+{
+    // At 8 kHz the 500 ms set is raised to the latency's 896 ms, whose value the host is told
+    // later. While that tell is under way the host sets 1099 ms of its own (on another thread);
+    // its handling of the tell then finds the controller's value changed and hands the told
+    // value to the controller. 1099 ms stays, and the host is told its value again.
+    DelayFixture f;
+    f.synced().setSynced(false);
+    f.delay().dispatchPendingListenerMessage();
+    f.h.host.setSampleRate(8000.0);
+    f.delay().updateTempo();
+    ASSERT_EQ(f.delay().getIntegerValue(), 896);
+    const float hostsOwn = float(1099 - 896) / float(2000 - 896);
+    struct Host : juce::AudioProcessorParameter::Listener
+    {
+        explicit Host(ParameterFeedbackDelayTime& p, float own) : delay(p), hostsOwn(own) {}
+        void parameterValueChanged(int, float v) override
+        {
+            told.push_back(v);
+            if (told.size() > 1)
+                return;
+            delay.setValue(hostsOwn);
+            delay.setValue(v);
+        }
+        void parameterGestureChanged(int, bool) override {}
+        ParameterFeedbackDelayTime& delay;
+        const float hostsOwn;
+        std::vector<float> told;
+    } host(f.delay(), hostsOwn);
+    f.delay().addListener(&host);
+    f.delay().dispatchPendingListenerMessage();
+    f.delay().dispatchPendingListenerMessage();
+    f.delay().removeListener(&host);
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_EQ(host.told.front(), 0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 1099);
+    EXPECT_EQ(f.delay().getChosenValue(), 1099);
+    EXPECT_FLOAT_EQ(host.told.back(), f.delay().getValue());
+    // The told value, which the host also queued for its next block, changes nothing either.
+    f.delay().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 1099);
+}
+
 TEST(PluginDelayTime, EverySetterPlacesTheReadPositionsAndPostsChanges)
 {
     DelayFixture f;
