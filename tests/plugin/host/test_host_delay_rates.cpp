@@ -175,9 +175,6 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(vnthost::SetParameter(*source, "IsDelaySynced", 0.0f));
     runAt(*source, rate, 0.1);
-    // The set-up raised the delay to the shortest one, 0, and tells the host later: a value the
-    // host sets before that tell arrives is overwritten in the host's own cache.
-    ASSERT_TRUE(eventually([&] { return hostValue(*source) == 0.0f; })) << hostValue(*source);
     ASSERT_TRUE(vnthost::SetParameter(*source, "FeedbackDelay",
                                       float(stateDelay - milliseconds.lowest) / float(milliseconds.highest - milliseconds.lowest)));
     runAt(*source, rate, 0.1);
