@@ -173,8 +173,32 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     // The state: milliseconds, 1099 ms, saved at 8 kHz.
     auto source = load(rate);
     ASSERT_NE(source, nullptr);
+    // The set-up raises the delay to the latency's (0 in the range) and tells the host later,
+    // from the plug-in's own thread. JUCE's host queues a value told off its message thread and
+    // hands it to the plug-in's controller at its next flush (a timer, or a state read), even
+    // after a value the host set since on its message thread: that would undo the 1099 ms set
+    // below. As a host does, it takes the tell in (the listener runs after the host queued it)
+    // and flushes (the state read) before it sets a value of its own.
+    struct SeeTheTell : juce::AudioProcessorParameter::Listener
+    {
+        const std::thread::id testThread = std::this_thread::get_id();
+        std::atomic<bool> told{ false };
+        void parameterValueChanged(int, float v) override
+        {
+            if (std::this_thread::get_id() != testThread && v == 0.0f)
+                told = true;
+        }
+        void parameterGestureChanged(int, bool) override {}
+    } seeTheTell;
+    auto* sourceDelay = vnthost::FindParameter(*source, "FeedbackDelay");
+    ASSERT_NE(sourceDelay, nullptr);
+    sourceDelay->addListener(&seeTheTell);
     ASSERT_TRUE(vnthost::SetParameter(*source, "IsDelaySynced", 0.0f));
     runAt(*source, rate, 0.1);
+    const bool raisedDelayTold = eventually([&] { return seeTheTell.told.load(); });
+    sourceDelay->removeListener(&seeTheTell);
+    ASSERT_TRUE(raisedDelayTold);
+    ASSERT_EQ(savedDelay(*source), milliseconds.lowest);
     ASSERT_TRUE(vnthost::SetParameter(*source, "FeedbackDelay",
                                       float(stateDelay - milliseconds.lowest) / float(milliseconds.highest - milliseconds.lowest)));
     runAt(*source, rate, 0.1);
