@@ -147,8 +147,20 @@ void ParameterFeedbackDelayTime::followIntegerValue(int v)
     // A value that still maps to v stays, so the host's own automation values are kept.
     if (fromNormalised(getValue()) == v)
         return;
-    storeValue(toNormalised(v));
+    const float x = toNormalised(v);
+    echoes.movedOn(x);
+    storeValue(x);
     tellListenersLater();
+}
+
+void ParameterFeedbackDelayTime::tellingListeners(float x) noexcept
+{
+    echoes.telling(x);
+}
+
+void ParameterFeedbackDelayTime::listenersTold(float x, float value) noexcept
+{
+    echoes.told(x, value);
 }
 
 void ParameterFeedbackDelayTime::setValue(float x)
@@ -156,8 +168,18 @@ void ParameterFeedbackDelayTime::setValue(float x)
     const auto v = limitToUnit(x);
     if (v == getValue())
         return;
+    if (echoes.isEcho(v))
+    {
+        // The host's copy of an older value: it is told the value in effect again.
+        tellListenersLater();
+        return;
+    }
+    echoes.forget();
+    echoes.hostHolds(v);
     storeValue(v);
-    applyIntegerValue(fromNormalised(v));
+    const int chosen = fromNormalised(v);
+    chosenValue.store(chosen, std::memory_order_relaxed);
+    applyIntegerValue(chosen);
     placeReadPositions();
     noteChanged();
     postOwnChangeMessage();
@@ -165,8 +187,12 @@ void ParameterFeedbackDelayTime::setValue(float x)
 
 int ParameterFeedbackDelayTime::toCurrentUnit(int v) const
 {
-    v = std::clamp(v, 0, maxMilliseconds);
-    if (isSynced())
+    return inUnit(std::clamp(v, 0, maxMilliseconds), isSynced());
+}
+
+int ParameterFeedbackDelayTime::inUnit(int v, bool synced) const
+{
+    if (synced)
         return v >= firstMillisecondValue ? millisecondsToNoteIndex(v) : v;
     // A short note at a fast tempo is under 14 ms, a long one at a slow tempo over 2000.
     return std::clamp(noteIndexToMilliseconds(v), firstMillisecondValue, maxMilliseconds);
@@ -174,11 +200,28 @@ int ParameterFeedbackDelayTime::toCurrentUnit(int v) const
 
 void ParameterFeedbackDelayTime::setIntegerValue(int v)
 {
+    chosenValue.store(v, std::memory_order_relaxed);
     applyIntegerValue(v);
-    storeValue(toNormalised(v));
+    const float x = toNormalised(v);
+    // Told at once on the message thread, in order with what the host was told before;
+    // elsewhere the host is told later and can hand back its older value meanwhile.
+    if (!host.isMessageThread())
+        echoes.movedOn(x);
+    storeValue(x);
     tellListeners();
     placeReadPositions();
     host.postChangeMessage();
+}
+
+void ParameterFeedbackDelayTime::restoreIntegerValue(int v)
+{
+    v = toCurrentUnit(v);
+    const int limited = limitToRange(v);
+    // The host's controller takes a state's values from the processor, not from a tell: what
+    // the host was told before stays stale, even where the tell below reaches it.
+    echoes.movedOn(toNormalised(limited));
+    setIntegerValue(limited);
+    chosenValue.store(v, std::memory_order_relaxed);
 }
 
 int ParameterFeedbackDelayTime::getIntegerValue() const
@@ -193,7 +236,7 @@ void ParameterFeedbackDelayTime::updateTempo()
         tempo.store(bpm, std::memory_order_relaxed);
     noteSampleRate.store(float(host.getCurrentSampleRate()), std::memory_order_relaxed);
     updateRange();
-    const int v = limitToRange(getIntegerValue());
+    const int v = limitToRange(getChosenValue());
     applyIntegerValue(v);
     followIntegerValue(v);
     placeReadPositions();
@@ -218,25 +261,25 @@ int ParameterFeedbackDelayTime::millisecondsToNoteIndex(int v) const
 
 float ParameterFeedbackDelayTime::noteLengthInBeats(float x)
 {
-    const int row = toRow(fromNormalised(x));
-    integerValue.store(row, std::memory_order_relaxed);
-    return noteValues[size_t(row)].wholeNotes * 4.0f;
+    const int v = fromNormalised(x);
+    setIntegerValue(v);
+    if (v < firstMillisecondValue)
+        return noteValues[size_t(toRow(v))].wholeNotes * 4.0f;
+    return float(v) * getTempo() / 60000.0f;
 }
 
 void ParameterFeedbackDelayTime::syncChanged(bool synced)
 {
     if (lastSynced.exchange(synced, std::memory_order_relaxed) == synced)
         return;
-    int v = getIntegerValue();
-    if (synced && v >= firstMillisecondValue)
-        v = millisecondsToNoteIndex(v);
-    else if (!synced && v < firstMillisecondValue)
-        v = std::max(noteIndexToMilliseconds(v), firstMillisecondValue);
+    // The choice is converted: a long note at a slow tempo is longer than the longest delay in
+    // milliseconds, so it becomes one the new unit can hold.
+    const int chosen = inUnit(getChosenValue(), synced);
+    chosenValue.store(chosen, std::memory_order_relaxed);
     updateRange();
-    // A long note at a slow tempo is longer than the longest delay in milliseconds: the value
-    // kept (and saved) is one the new unit can hold. It takes effect at once, so the delay
-    // heard, the one shown and saved and the host's value all agree.
-    v = limitToRange(v);
+    // It takes effect at once, so the delay heard, the one shown and saved and the host's value
+    // all agree.
+    const int v = limitToRange(chosen);
     applyIntegerValue(v);
     followIntegerValue(v);
     placeReadPositions();

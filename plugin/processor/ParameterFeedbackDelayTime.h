@@ -5,11 +5,18 @@
 // delay in samples: the chosen delay minus the plug-in latency (the processed signal already
 // arrives that late), never below 0; so the shortest loop delay is the latency.
 //
+// The delay the user chose (from the editor, the host or a state) stays the choice across
+// re-timings: what is heard, shown and saved is that choice limited to the current range, so a
+// rate whose latency is longer than the choice (8 kHz, where no engine runs: 896 ms) raises the
+// delay to the latency, and a later rate that allows the choice gives it back. A state saved
+// meanwhile holds the delay heard.
+//
 // Normalised values map linearly onto the integer range of the current unit (minValue..
 // maxValue) in both directions, so automation the host recorded from setIntegerValue replays
 // the same delay through setValue. The normalised value always maps to the integer value in
 // effect: a unit switch or a re-timing that moves either moves it too, and the host hears of
-// that from the message thread.
+// that from the message thread. A value the host hands back that was told before such a move
+// is not taken as a choice (HostEchoes).
 //
 // Threads: updateTempo runs on the audio thread and in prepareToPlay; the setters on host and
 // message threads. Every field is a relaxed atomic; the rings take a new delay at the start
@@ -21,6 +28,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "processor/HostEchoes.h"
 #include "processor/TessalineParameters.h"
 
 namespace TessalinePitchV2
@@ -46,15 +54,24 @@ public:
 
     void setSyncedParameter(ParameterIsDelaySynced* synced) noexcept { syncedParameter = synced; }
 
-    // Host and automation path: picks the integer value at x within the current range.
+    // Host and automation path: picks the integer value at x within the current range. A
+    // value the host was told before the delay moved on without it (a re-timing, a unit switch,
+    // a state) changes nothing when it comes back: the host is told the value again instead.
     void setValue(float x) override;
-    // State and editor path; notifies the host of the matching normalised value. The caller
-    // passes a value of the current unit within the range (see toCurrentUnit, limitToRange).
+    // Editor path (and the user's choice); notifies the host of the matching normalised value.
+    // The caller passes a value of the current unit within the range (see toCurrentUnit,
+    // limitToRange).
     void setIntegerValue(int v) override;
+    // State path: v in either encoding, converted to the current unit, becomes the choice; the
+    // delay applied is it limited to the range.
+    void restoreIntegerValue(int v);
     // v in the encoding of the current unit: a row while synced, milliseconds (14..2000)
     // otherwise; a value in the other encoding is converted to about the same delay.
     int toCurrentUnit(int v) const;
+    // The delay in effect (what is heard, shown and saved).
     int getIntegerValue() const override;
+    // The delay chosen, in the current unit; getIntegerValue is it limited to the range.
+    int getChosenValue() const noexcept { return chosenValue.load(std::memory_order_relaxed); }
 
     // The usable integer range of the current unit.
     void updateRange();
@@ -72,20 +89,22 @@ public:
     // Stores v and its ring delay; the unit follows from the encoding.
     void applyIntegerValue(int v);
 
-    // Takes the processor's tempo and sample rate, recomputes the range, limits the value to
-    // it, moves the normalised value with the range and places the feedback read positions. A
-    // non-finite or non-positive tempo is kept out.
+    // Takes the processor's tempo and sample rate, recomputes the range, limits the chosen
+    // value to it, moves the normalised value with the range and places the feedback read
+    // positions. A non-finite or non-positive tempo is kept out.
     void updateTempo();
 
-    // Called when the sync switch changes, whatever changed it: converts the value to the new
-    // unit so that the delay stays about the same, applies it and moves the normalised value
-    // with it.
+    // Called when the sync switch changes, whatever changed it: converts the chosen value to
+    // the new unit so that the delay stays about the same, applies it and moves the normalised
+    // value with it.
     void syncChanged(bool synced);
 
     // Conversions for the editor's controls.
     float toNormalised(int v) const;
     int noteIndexToMilliseconds(int v) const;
     int millisecondsToNoteIndex(int v) const;
+    // Applies the delay x selects in the current range, as setIntegerValue does, and returns
+    // its length in beats (a note's, or the milliseconds' at the current tempo).
     float noteLengthInBeats(float x);
 
     bool isSynced() const;
@@ -97,6 +116,10 @@ public:
     // otherwise at the processor's next timer tick.
     void postOwnChangeMessage();
 
+protected:
+    void tellingListeners(float x) noexcept override;
+    void listenersTold(float x, float value) noexcept override;
+
 private:
     int fromNormalised(float x) const;
     float noteLengthInSamples(int row) const;
@@ -107,15 +130,19 @@ private:
     // Keeps the normalised value mapping to v in the current range: a value that no longer
     // does is replaced by v's and told to the listeners (the host) from the message thread.
     void followIntegerValue(int v);
+    // v in the current unit's encoding (14..2000 ms, or a row).
+    int inUnit(int v, bool synced) const;
 
     ParameterIsDelaySynced* syncedParameter = nullptr;
     std::atomic<int> minValue{ 0 };
     std::atomic<int> maxValue{ 0 };
     std::atomic<int> integerValue{ defaultIntegerValue };
+    std::atomic<int> chosenValue{ defaultIntegerValue };
     std::atomic<float> tempo{ 120.0f };
     std::atomic<float> noteSampleRate{ 44100.0f };
     std::atomic<bool> lastSynced{ delaySyncDefinition.defaultValue > 0.5f };
     std::atomic<bool> ownChangePending{ false };
+    HostEchoes echoes{ feedbackDelayDefinition.defaultValue };
 };
 
 class ParameterIsDelaySynced : public TessalineParametersNonAutomatableBool

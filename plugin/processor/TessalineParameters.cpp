@@ -83,7 +83,7 @@ void TessalineParameters::tellListeners()
         // made after the flag is cleared sets it again (the exchange orders the clearing
         // before the read of the value).
         listenersPending.exchange(false, std::memory_order_acq_rel);
-        sendValueChangedMessageToListeners(getValue());
+        sendToListeners();
     }
     else
         listenersPending.store(true, std::memory_order_relaxed);
@@ -97,7 +97,15 @@ void TessalineParameters::tellListenersLater() noexcept
 void TessalineParameters::dispatchPendingListenerMessage()
 {
     if (listenersPending.exchange(false, std::memory_order_acq_rel))
-        sendValueChangedMessageToListeners(getValue());
+        sendToListeners();
+}
+
+void TessalineParameters::sendToListeners()
+{
+    const float x = getValue();
+    tellingListeners(x);
+    sendValueChangedMessageToListeners(x);
+    listenersTold(x, getValue());
 }
 
 void TessalineParameters::noteChanged()

@@ -61,6 +61,11 @@ public:
     const juce::String& getId() const noexcept { return id; }
 
 protected:
+    // Message thread, around each telling of the listeners (the host among them): x is about
+    // to be told; then x has been told, and value is this parameter's value after it.
+    virtual void tellingListeners([[maybe_unused]] float x) noexcept {}
+    virtual void listenersTold([[maybe_unused]] float x, [[maybe_unused]] float value) noexcept {}
+
     void storeValue(float x) noexcept { value.store(x, std::memory_order_relaxed); }
     void storeProcessingValue(float x) noexcept { processingValue.store(x, std::memory_order_relaxed); }
     // A setter's last step: the processor's change message and, off the message thread, the
@@ -73,6 +78,8 @@ protected:
     ParameterHost& host;
 
 private:
+    void sendToListeners();
+
     std::atomic<float> value;
     std::atomic<float> processingValue;
     std::atomic<bool> listenersPending{ false };

@@ -128,8 +128,9 @@ void TessalinePluginV2::applyFeedbackDelay(int v)
 {
     auto& delay = *params.feedbackDelay;
     // Converted to the switch's unit, so a row is never read as milliseconds nor milliseconds
-    // as a row, and limited to the range: what is applied is what the next chunk holds.
-    delay.setIntegerValue(delay.limitToRange(delay.toCurrentUnit(v)));
+    // as a row; it stays the choice, and what is applied (and what the next chunk holds) is it
+    // limited to the range.
+    delay.restoreIntegerValue(v);
     delay.postOwnChangeMessage();
 }
 

@@ -1,5 +1,6 @@
 // The feedback delay time: ranges, ring delays, units and the host's normalised mapping.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -251,8 +252,189 @@ TEST(PluginDelayTime, ConversionsForTheControls)
     EXPECT_EQ(range.minimum, 3);
     EXPECT_EQ(range.maximum, 10);
     EXPECT_EQ(range.step, 1);
-    EXPECT_FLOAT_EQ(f.delay().noteLengthInBeats(0.0f), 0.375f);
-    EXPECT_FLOAT_EQ(f.delay().noteLengthInBeats(1.0f), 4.0f);
+}
+
+TEST(PluginDelayTime, NoteLengthInBeatsAppliesTheDelayItSelects)
+{
+    // Nothing in the plug-in calls it; the delay it selects is applied as setIntegerValue
+    // applies one, so the delay saved, heard and told never differ.
+    struct Case
+    {
+        bool synced;
+        float x;
+        int delay;
+        float beats;
+        float ringDelay; // samples at 44100 Hz, minus the latency of 7170
+    };
+    const Case cases[] = {
+        { true, 0.0f, 3, 0.375f, 8268.75f - 7170.0f },    // "1/16."
+        { true, 1.0f, 10, 4.0f, 88200.0f - 7170.0f },     // "1"
+        { false, 0.0f, 162, 0.324f, 7144.0f - 7170.0f },  // the latency: the ring does not delay
+        { false, 1.0f, 2000, 4.0f, 88200.0f - 7170.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.synced ? "synced " : "ms ") << c.x);
+        DelayFixture f;
+        f.synced().setSynced(c.synced);
+        f.delay().setIntegerValue(c.synced ? 6 : 500);
+        struct Recorder : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged(int, float v) override { values.push_back(v); }
+            void parameterGestureChanged(int, bool) override {}
+            std::vector<float> values;
+        } recorder;
+        f.delay().addListener(&recorder);
+        EXPECT_FLOAT_EQ(f.delay().noteLengthInBeats(c.x), c.beats);
+        f.delay().removeListener(&recorder);
+        EXPECT_EQ(f.delay().getIntegerValue(), c.delay);
+        EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), std::max(0.0f, c.ringDelay));
+        EXPECT_FLOAT_EQ(f.h.host.readPositions.back(), std::max(0.0f, c.ringDelay));
+        EXPECT_FLOAT_EQ(f.delay().getValue(), c.x);
+        ASSERT_FALSE(recorder.values.empty());
+        EXPECT_FLOAT_EQ(recorder.values.back(), c.x);
+    }
+}
+
+TEST(PluginDelayTime, TheChosenDelayComesBackWhereTheRangeAllowsIt)
+{
+    // A re-timing limits the delay in effect to the range, never the delay chosen: a range that
+    // allows it again gives it back, and the normalised value follows both moves.
+    struct Case
+    {
+        const char* what;
+        bool synced;
+        int chosen;
+        std::function<void(DelayFixture&)> narrow, widen;
+        int narrowed;
+    };
+    const Case cases[] = {
+        { "\"1\" at 60 bpm", true, 10,
+          [](DelayFixture& f) { f.h.host.shared.bpm = 60.0f; },
+          [](DelayFixture& f) { f.h.host.shared.bpm = 120.0f; }, 8 },
+        // At 8 kHz without an engine the latency stays 7170 samples: 896 ms.
+        { "500 ms at 8 kHz", false, 500,
+          [](DelayFixture& f) { f.h.host.setSampleRate(8000.0); },
+          [](DelayFixture& f) { f.h.host.setSampleRate(96000.0); }, 896 },
+        { "\"1/4\" at 8 kHz", true, 6,
+          [](DelayFixture& f) { f.h.host.setSampleRate(8000.0); },
+          [](DelayFixture& f) { f.h.host.setSampleRate(96000.0); }, 8 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DelayFixture f;
+        f.synced().setSynced(c.synced);
+        f.delay().setIntegerValue(c.chosen);
+        const auto selected = [&f] { return f.delay().getMinValue() + int(std::lround((f.delay().getMaxValue() - f.delay().getMinValue()) * double(f.delay().getValue()) + 1.5e-8)); };
+
+        c.narrow(f);
+        f.delay().updateTempo();
+        EXPECT_EQ(f.delay().getIntegerValue(), c.narrowed);
+        EXPECT_EQ(f.delay().getChosenValue(), c.chosen);
+        EXPECT_EQ(selected(), c.narrowed);
+
+        c.widen(f);
+        f.delay().updateTempo();
+        EXPECT_EQ(f.delay().getIntegerValue(), c.chosen);
+        EXPECT_EQ(selected(), c.chosen);
+    }
+}
+
+TEST(PluginDelayTime, AValueToldBeforeTheRangeMovedComesBackWithoutEffect)
+{
+    // The host was told the value of 500 ms at 44.1 kHz; at 48 kHz the range starts lower, and
+    // that value handed back would select 489 ms. It changes nothing, and the host is told the
+    // value for 500 ms again; once that tell has reached it, the same value is a choice of the
+    // host's own. A value of the host's own makes nothing stale any more.
+    for (const bool hostMovesFirst : { false, true })
+    {
+        SCOPED_TRACE(hostMovesFirst ? "after a value of the host's own" : "handed back");
+        DelayFixture f;
+        struct Recorder : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged(int, float v) override { values.push_back(v); }
+            void parameterGestureChanged(int, bool) override {}
+            std::vector<float> values;
+        } recorder;
+        f.delay().addListener(&recorder);
+        f.synced().setSynced(false);
+        f.delay().dispatchPendingListenerMessage();
+        ASSERT_FALSE(recorder.values.empty());
+        const float toldAt44 = recorder.values.back();
+        ASSERT_EQ(f.delay().getIntegerValue(), 500);
+
+        f.h.host.setSampleRate(48000.0);
+        f.delay().updateTempo();
+        ASSERT_EQ(f.delay().getIntegerValue(), 500);
+        ASSERT_NE(f.delay().getValue(), toldAt44);
+        const float valueAt48 = f.delay().getValue();
+        if (hostMovesFirst)
+        {
+            f.delay().setValue(0.9f);
+            EXPECT_EQ(f.delay().getIntegerValue(), 149 + 1666);
+            f.delay().setValue(toldAt44);
+            EXPECT_EQ(f.delay().getIntegerValue(), 489);
+            f.delay().removeListener(&recorder);
+            continue;
+        }
+        recorder.values.clear();
+        f.delay().setValue(toldAt44);
+        EXPECT_EQ(f.delay().getIntegerValue(), 500);
+        EXPECT_FLOAT_EQ(f.delay().getProcessingValue(), 24000.0f - 7170.0f);
+        EXPECT_FLOAT_EQ(f.delay().getValue(), valueAt48);
+        EXPECT_TRUE(recorder.values.empty());
+        f.delay().dispatchPendingListenerMessage();
+        ASSERT_EQ(recorder.values.size(), 1u);
+        EXPECT_FLOAT_EQ(recorder.values.back(), valueAt48);
+
+        f.delay().setValue(toldAt44);
+        EXPECT_EQ(f.delay().getIntegerValue(), 489);
+        f.delay().removeListener(&recorder);
+    }
+}
+
+TEST(PluginDelayTime, AValueHandedBackWhileItIsBeingToldAfterTheHostMovedOnChangesNothing)
+{
+    // At 8 kHz the 500 ms set is raised to the latency's 896 ms, whose value the host is told
+    // later. While that tell is under way the host sets 1099 ms of its own (on another thread);
+    // its handling of the tell then finds the controller's value changed and hands the told
+    // value to the controller. 1099 ms stays, and the host is told its value again.
+    DelayFixture f;
+    f.synced().setSynced(false);
+    f.delay().dispatchPendingListenerMessage();
+    f.h.host.setSampleRate(8000.0);
+    f.delay().updateTempo();
+    ASSERT_EQ(f.delay().getIntegerValue(), 896);
+    const float hostsOwn = float(1099 - 896) / float(2000 - 896);
+    struct Host : juce::AudioProcessorParameter::Listener
+    {
+        explicit Host(ParameterFeedbackDelayTime& p, float own) : delay(p), hostsOwn(own) {}
+        void parameterValueChanged(int, float v) override
+        {
+            told.push_back(v);
+            if (told.size() > 1)
+                return;
+            delay.setValue(hostsOwn);
+            delay.setValue(v);
+        }
+        void parameterGestureChanged(int, bool) override {}
+        ParameterFeedbackDelayTime& delay;
+        const float hostsOwn;
+        std::vector<float> told;
+    } host(f.delay(), hostsOwn);
+    f.delay().addListener(&host);
+    f.delay().dispatchPendingListenerMessage();
+    f.delay().dispatchPendingListenerMessage();
+    f.delay().removeListener(&host);
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_EQ(host.told.front(), 0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 1099);
+    EXPECT_EQ(f.delay().getChosenValue(), 1099);
+    EXPECT_FLOAT_EQ(host.told.back(), f.delay().getValue());
+    // The told value, which the host also queued for its next block, changes nothing either.
+    f.delay().setValue(0.0f);
+    EXPECT_EQ(f.delay().getIntegerValue(), 1099);
 }
 
 TEST(PluginDelayTime, EverySetterPlacesTheReadPositionsAndPostsChanges)

@@ -2,6 +2,7 @@
 // and unlinked), what a chunk may not set, and malformed chunks, which change nothing.
 
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,73 @@ TEST_F(ProcessorTest, DelayIsReadInTheUnitOfTheRestoredSwitch)
         p.setStateInformation(chunk.getData(), int(chunk.getSize()));
         EXPECT_EQ(p.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(), c.integerValue)
             << c.attributes;
+    }
+}
+
+// The delay the user set, as the instance moves from rate to rate: at 8 kHz (no engine, so
+// the latency is 7170 samples, 896 ms) the shortest delay is longer than 500 ms or "1/4", and
+// the delay heard and saved there is raised to it ("1/2" for a note); the next rate gives the
+// set delay back. A state saved at 8 kHz holds the raised delay; one saved elsewhere and loaded
+// at 8 kHz gives its own delay back at the next rate.
+TEST_F(ProcessorTest, TheDelaySetStaysAcrossRatesAndStates)
+{
+    const auto savedDelay = [](TessalinePluginV2& p) { return xmlOf(chunkOf(p))->getIntAttribute("FeedbackDelay", -1); };
+    struct Step
+    {
+        double rate;
+        int delay;
+    };
+    struct Unit
+    {
+        const char* name;
+        bool synced;
+        int set;
+        std::vector<Step> steps;
+    };
+    const Unit units[] = {
+        { "milliseconds", false, 500, { { 48000.0, 500 }, { 8000.0, 896 }, { 96000.0, 500 }, { 11025.0, 500 }, { 8000.0, 896 }, { 44100.0, 500 } } },
+        { "synced", true, 6, { { 48000.0, 6 }, { 8000.0, 8 }, { 96000.0, 6 }, { 11025.0, 6 }, { 8000.0, 8 }, { 44100.0, 6 } } },
+    };
+    for (const auto& unit : units)
+    {
+        SCOPED_TRACE(unit.name);
+        auto p = makePrepared(44100.0);
+        setParameter(*p, delaySyncDefinition.index, unit.synced ? 1.0f : 0.0f);
+        ASSERT_EQ(savedDelay(*p), unit.set);
+        juce::String path("44100");
+        for (const auto& step : unit.steps)
+        {
+            path << " -> " << int(step.rate);
+            SCOPED_TRACE(path);
+            p->prepareToPlay(step.rate, 512);
+            EXPECT_EQ(savedDelay(*p), step.delay);
+
+            // Its state, loaded into an instance prepared at this rate and into one prepared
+            // at 44.1 kHz, and the first moved to 44.1 kHz.
+            const auto chunk = chunkOf(*p);
+            auto here = makePrepared(step.rate);
+            loadChunk(*here, chunk);
+            EXPECT_EQ(savedDelay(*here), step.delay);
+            auto elsewhere = makePrepared(44100.0);
+            loadChunk(*elsewhere, chunk);
+            EXPECT_EQ(savedDelay(*elsewhere), step.delay);
+            here->prepareToPlay(44100.0, 512);
+            EXPECT_EQ(savedDelay(*here), step.delay);
+        }
+
+        // A state saved at 44.1 kHz, loaded at 8 kHz (after the prepare and before it).
+        const auto chunk = chunkOf(*p);
+        auto prepared = makePrepared(8000.0);
+        loadChunk(*prepared, chunk);
+        EXPECT_EQ(savedDelay(*prepared), unit.steps[1].delay);
+        prepared->prepareToPlay(44100.0, 512);
+        EXPECT_EQ(savedDelay(*prepared), unit.set);
+        TessalinePluginV2 loadedFirst(engines.make());
+        loadChunk(loadedFirst, chunk);
+        loadedFirst.prepareToPlay(8000.0, 512);
+        EXPECT_EQ(savedDelay(loadedFirst), unit.steps[1].delay);
+        loadedFirst.prepareToPlay(44100.0, 512);
+        EXPECT_EQ(savedDelay(loadedFirst), unit.set);
     }
 }
 

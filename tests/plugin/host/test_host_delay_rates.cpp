@@ -1,0 +1,279 @@
+// The feedback delay the user set, through the built bundle (JUCE's VST3 hosting) as a session
+// moves it from rate to rate: the delay saved at each rate, the host's 0..1 value for it, and
+// a reload into a fresh instance. The shortest delay is the latency, which is longer in time at
+// 8 kHz (no engine runs there: 7170 samples, 896 ms) than at the other rates: there the delay
+// is raised to it, and a later rate gives the user's delay back.
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MessagePump.h"
+#include "PluginHost.h"
+#include "support/BundleState.h"
+
+namespace
+{
+const juce::String bundle{ VNT_VST3_BUNDLE };
+constexpr int blockSize = 512;
+
+int latencyAt(double rate)
+{
+    if (rate < 11025.0)
+        return 7170;
+    return rate < 32000.0 ? 3586 : rate < 64000.0 ? 7170 : rate < 128000.0 ? 14338 : 28674;
+}
+
+// The integer range the host's 0..1 value maps onto: milliseconds from the latency's, or the
+// note rows at 120 bpm from the first one at least as long as the latency to "1" (two seconds).
+struct DelayRange
+{
+    int lowest, highest;
+    int delayAt(float x) const { return lowest + int(std::lround((highest - lowest) * double(x) + 1.5e-8)); }
+};
+
+DelayRange rangeAt(double rate, bool synced)
+{
+    const int latency = latencyAt(rate);
+    if (!synced)
+        return { int(latency * 1000.0 / rate), 2000 };
+    const float wholeNotes[] = { 0.03125f, 0.046875f, 0.0625f, 0.09375f, 0.125f, 0.1875f, 0.25f,
+                                 0.375f,   0.5f,      0.75f,   1.0f,     1.5f,   2.0f,   3.0f };
+    int row = 0;
+    while (row < 13 && std::trunc(wholeNotes[row] * 2.0f * float(rate)) < float(latency))
+        ++row;
+    return { row, 10 };
+}
+
+class HostDelayRates : public ::testing::Test
+{
+protected:
+    static std::unique_ptr<juce::AudioPluginInstance> load(double rate)
+    {
+        juce::String error;
+        auto p = vnthost::LoadPlugin(bundle, rate, blockSize, error);
+        EXPECT_NE(p, nullptr) << error;
+        return p;
+    }
+
+    // Prepared at rate, a few blocks, released: what a session does when it changes its rate.
+    static void runAt(juce::AudioPluginInstance& p, double rate, double seconds = 0.2)
+    {
+        juce::AudioBuffer<float> silence(2, int(rate * seconds));
+        silence.clear();
+        vnthost::Render(p, silence, rate, blockSize);
+    }
+
+    static int savedDelay(juce::AudioPluginInstance& p)
+    {
+        const auto settings = vnt::bundle::settingsOf(p);
+        return settings != nullptr ? settings->getIntAttribute("FeedbackDelay", -1) : -1;
+    }
+
+    static float hostValue(juce::AudioPluginInstance& p)
+    {
+        auto* parameter = vnthost::FindParameter(p, "FeedbackDelay");
+        return parameter != nullptr ? parameter->getValue() : -1.0f;
+    }
+
+    // The plug-in tells the host from its own message thread: waits (pumping the host's
+    // messages) until the condition holds, at most five seconds.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (!condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            vnttest::pumpMessages(5);
+        }
+        return true;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+} // namespace
+
+TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange)
+{
+    struct Step
+    {
+        double rate;
+        int delay;
+    };
+    struct Unit
+    {
+        const char* name;
+        bool synced;
+        std::vector<Step> steps;
+    };
+    // 500 ms and "1/4" (500 ms at 120 bpm) are the delays after the switch; at 8 kHz the
+    // latency's 896 ms is the shortest delay: 896 ms and "1/2".
+    const Unit units[] = {
+        { "milliseconds", false, { { 44100.0, 500 }, { 48000.0, 500 }, { 8000.0, 896 }, { 96000.0, 500 }, { 44100.0, 500 } } },
+        { "synced", true, { { 44100.0, 6 }, { 48000.0, 6 }, { 8000.0, 8 }, { 96000.0, 6 }, { 44100.0, 6 } } },
+    };
+    for (const auto& unit : units)
+    {
+        SCOPED_TRACE(unit.name);
+        // Loaded (and set up) at 44.1 kHz, the unit switched and the host told the delay's value
+        // for it; then the session's rate changes, each time with no block at the old rate after
+        // the host was told: the host hands that value back with the first block at the new rate.
+        auto p = load(44100.0);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(vnthost::SetParameter(*p, "IsDelaySynced", unit.synced ? 1.0f : 0.0f));
+        const auto startRange = rangeAt(44100.0, unit.synced);
+        const int start = unit.steps.front().delay;
+        EXPECT_TRUE(eventually([&] { return savedDelay(*p) == start && startRange.delayAt(hostValue(*p)) == start; }))
+            << savedDelay(*p) << ", host value " << hostValue(*p);
+        juce::String path("44100");
+        for (const auto& step : unit.steps)
+        {
+            if (&step == &unit.steps.front())
+                continue;
+            path << " -> " << int(step.rate);
+            SCOPED_TRACE(path);
+            runAt(*p, step.rate);
+            EXPECT_EQ(savedDelay(*p), step.delay);
+            const auto range = rangeAt(step.rate, unit.synced);
+            EXPECT_TRUE(eventually([&] { return range.delayAt(hostValue(*p)) == step.delay; }))
+                << "host value " << hostValue(*p) << " selects " << range.delayAt(hostValue(*p));
+
+            // Saved and reloaded into a fresh instance at this rate.
+            auto fresh = load(step.rate);
+            ASSERT_NE(fresh, nullptr);
+            runAt(*fresh, step.rate, 0.1);
+            vnt::bundle::setComponentChunk(*fresh, vnt::bundle::componentChunkOf(*p));
+            EXPECT_EQ(savedDelay(*fresh), step.delay);
+            runAt(*fresh, step.rate, 0.1);
+            EXPECT_EQ(savedDelay(*fresh), step.delay);
+        }
+        // The value the host was told last comes back with the next blocks at the same rate.
+        runAt(*p, unit.steps.back().rate);
+        EXPECT_EQ(savedDelay(*p), unit.steps.back().delay);
+    }
+}
+
+// A value the plug-in tells the host from its own message thread while the host loads a state
+// into it: the host's handling of the tell (JUCE's performEdit) finds that its controller now
+// holds the state's value and hands the told value to the controller, which applies it. That
+// value was the delay's before the state: it must not replace the state's delay. The host's
+// listeners hold the plug-in's message thread inside the tell until the load has set the
+// controller (the host then re-reads its parameters, Pitch first).
+TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNothing)
+{
+    constexpr double rate = 8000.0;
+    const DelayRange milliseconds = rangeAt(rate, false);
+    constexpr int stateDelay = 1099;
+
+    // The state: milliseconds, 1099 ms, saved at 8 kHz.
+    auto source = load(rate);
+    ASSERT_NE(source, nullptr);
+    // The set-up raises the delay to the latency's (0 in the range) and tells the host later,
+    // from the plug-in's own thread. JUCE's host queues a value told off its message thread and
+    // hands it to the plug-in's controller at its next flush (a timer, or a state read), even
+    // after a value the host set since on its message thread: that would undo the 1099 ms set
+    // below. As a host does, it takes the tell in (the listener runs after the host queued it)
+    // and flushes (the state read) before it sets a value of its own.
+    struct SeeTheTell : juce::AudioProcessorParameter::Listener
+    {
+        const std::thread::id testThread = std::this_thread::get_id();
+        std::atomic<bool> told{ false };
+        void parameterValueChanged(int, float v) override
+        {
+            if (std::this_thread::get_id() != testThread && v == 0.0f)
+                told = true;
+        }
+        void parameterGestureChanged(int, bool) override {}
+    } seeTheTell;
+    auto* sourceDelay = vnthost::FindParameter(*source, "FeedbackDelay");
+    ASSERT_NE(sourceDelay, nullptr);
+    sourceDelay->addListener(&seeTheTell);
+    ASSERT_TRUE(vnthost::SetParameter(*source, "IsDelaySynced", 0.0f));
+    runAt(*source, rate, 0.1);
+    const bool raisedDelayTold = eventually([&] { return seeTheTell.told.load(); });
+    sourceDelay->removeListener(&seeTheTell);
+    ASSERT_TRUE(raisedDelayTold);
+    ASSERT_EQ(savedDelay(*source), milliseconds.lowest);
+    ASSERT_TRUE(vnthost::SetParameter(*source, "FeedbackDelay",
+                                      float(stateDelay - milliseconds.lowest) / float(milliseconds.highest - milliseconds.lowest)));
+    runAt(*source, rate, 0.1);
+    ASSERT_EQ(savedDelay(*source), stateDelay);
+    const auto chunk = vnt::bundle::componentChunkOf(*source);
+
+    // A fresh instance: synced, and at 8 kHz its "1/4" is raised to the first note past the
+    // latency, which moves its 0..1 value: the plug-in tells the host later.
+    auto p = load(rate);
+    ASSERT_NE(p, nullptr);
+    auto* delayParameter = vnthost::FindParameter(*p, "FeedbackDelay");
+    auto* pitchParameter = vnthost::FindParameter(*p, "Pitch");
+    ASSERT_NE(delayParameter, nullptr);
+    ASSERT_NE(pitchParameter, nullptr);
+    struct Sequence
+    {
+        const std::thread::id testThread = std::this_thread::get_id();
+        std::atomic<bool> told{ false }, loaded{ false }, done{ false }, timedOut{ false };
+        std::atomic<float> toldValue{ -1.0f };
+    } sequence;
+    // The plug-in's tell: held until the load has set the controller.
+    struct HoldTheTell : juce::AudioProcessorParameter::Listener
+    {
+        explicit HoldTheTell(Sequence& s) : sequence(s) {}
+        void parameterValueChanged(int, float v) override
+        {
+            if (std::this_thread::get_id() == sequence.testThread || sequence.told.load())
+                return;
+            sequence.toldValue = v;
+            sequence.told = true;
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (!sequence.loaded.load())
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                {
+                    sequence.timedOut = true;
+                    break;
+                }
+                juce::Thread::sleep(1);
+            }
+            sequence.done = true;
+        }
+        void parameterGestureChanged(int, bool) override {}
+        Sequence& sequence;
+    } holdTheTell(sequence);
+    // The host re-reading its parameters after the load set the controller.
+    struct ReleaseTheTell : juce::AudioProcessorParameter::Listener
+    {
+        explicit ReleaseTheTell(Sequence& s) : sequence(s) {}
+        void parameterValueChanged(int, float) override
+        {
+            if (std::this_thread::get_id() == sequence.testThread && sequence.told.load())
+                sequence.loaded = true;
+        }
+        void parameterGestureChanged(int, bool) override {}
+        Sequence& sequence;
+    } releaseTheTell(sequence);
+    delayParameter->addListener(&holdTheTell);
+    pitchParameter->addListener(&releaseTheTell);
+    runAt(*p, rate, 0.1);
+    ASSERT_TRUE(eventually([&] { return sequence.told.load(); }));
+
+    vnt::bundle::setComponentChunk(*p, chunk);
+    ASSERT_TRUE(eventually([&] { return sequence.done.load(); }));
+    delayParameter->removeListener(&holdTheTell);
+    pitchParameter->removeListener(&releaseTheTell);
+    ASSERT_FALSE(sequence.timedOut.load());
+    // What was told: "1/2", the lowest note of the range, as 0.
+    EXPECT_EQ(sequence.toldValue.load(), 0.0f);
+    // The rest of the tell, and whatever the plug-in and the host send after it.
+    vnttest::pumpMessages(200);
+
+    EXPECT_EQ(savedDelay(*p), stateDelay);
+    EXPECT_TRUE(eventually([&] { return milliseconds.delayAt(hostValue(*p)) == stateDelay; }))
+        << "host value " << hostValue(*p) << " selects " << milliseconds.delayAt(hostValue(*p));
+    runAt(*p, rate, 0.1);
+    EXPECT_EQ(savedDelay(*p), stateDelay);
+}
