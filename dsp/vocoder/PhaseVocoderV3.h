@@ -155,6 +155,8 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int KeepRegionsWhole(int first, int end) noexcept;
     void FollowSecondInputPhases() noexcept;
     void KeepLostPartials() noexcept;
+    void RenewLostPeak(int k) noexcept;
+    float SecondInputPhaseStep(int k, float phase) const noexcept;
 
     CTBuffer<float> inputFrames;
     CTBuffer<float> spectra;

@@ -156,10 +156,12 @@ void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases, bool followSe
         lostZoneStart = -1;
 }
 
-// Now and then the peak picking misses a partial near the start bin for a hop, and its bins
-// fall to a far peak: with that peak's increment the partial's phase, drawn to the second
-// input's, would jump, and the overlapping frames cancel it. For that hop such a bin stays
-// with the peak it had, advancing by that peak's last increment.
+// Now and then the peak picking misses a partial near the start bin for a hop (a lone
+// partial with nothing picked above it is the highest peak, whose place the last bin takes),
+// and its bins fall to a far peak: with that peak's increment the partial's phase, drawn to
+// the second input's, would jump, and the overlapping frames cancel it. For that hop such a
+// bin stays with the peak it had, whose phase advances as a peak's would: the last hop's
+// increment alone misses the stretch of this hop's advance (a turn and more at pitch 2).
 void CPhaseVocoderV3::KeepLostPartials() noexcept
 {
     static_assert(kFollowReach + kSpliceReach <= kLostZone);
@@ -169,6 +171,7 @@ void CPhaseVocoderV3::KeepLostPartials() noexcept
     const VntTransientState_t* states = Row(transientStates, 0);
     const bool sameZone = lostZoneStart == first;
     lostZoneStart = first;
+    int renewed = -1; // the lost peak whose increment this hop has been set
     for (int i = first; i < end; ++i)
     {
         int& last = lastNearPeak[i - first];
@@ -179,9 +182,34 @@ void CPhaseVocoderV3::KeepLostPartials() noexcept
             continue;
         }
         if (sameZone && last >= 0 && states[k] != kVntOnset && states[k] != kVntHeld)
-            targets[i] = last; // its increment is still the last hop's
+        {
+            if (last != renewed)
+            {
+                RenewLostPeak(last);
+                renewed = last;
+            }
+            targets[i] = last;
+        }
         last = -1;
     }
+}
+
+// A lost peak's increment for this hop, as ComputePeakIncrements sets a stationary peak's
+// (unless it is a peak this hop after all).
+void CPhaseVocoderV3::RenewLostPeak(int k) noexcept
+{
+    const int* list = Row(peakList, 0);
+    if (std::binary_search(list, list + numPeaks, k))
+        return;
+    const float* advance = Row(phaseAdvance, 0);
+    const float* analysis = Row(analysisPhases, 0);
+    const float* synthesis = Row(synthesisPhases, 0); // still the previous hop's
+    float phase = advance[k] * AdvanceScale() + synthesis[k];
+    phase += SecondInputPhaseStep(k, phase);
+    const float increment = std::remainder(phase - analysis[k], kTwoPi);
+    Row(peakIncrements, 0)[k] = increment;
+    Row(peakCos, 0)[k] = std::cos(increment);
+    Row(peakSin, 0)[k] = std::sin(increment);
 }
 
 // Near the start bin a partial goes over from the vocoder to the second input whole, but
@@ -199,21 +227,27 @@ void CPhaseVocoderV3::FollowSecondInputPhases() noexcept
     const int end = std::min(S + kSpliceReach, numBins);
     const int* list = Row(peakList, 0);
     const VntTransientState_t* states = Row(transientStates, 0);
-    const float* second = Row(workFrames, 0);
     float* phases = Row(peakPhases, 0);
     for (int j = 0; j < numPeaks; ++j)
     {
         const int k = list[j];
         if (k < first || k >= end || states[k] == kVntOnset || states[k] == kVntHeld)
             continue;
-        const float re = second[2 * k], im = second[2 * k + 1];
-        if (re * re + im * im < kSilentBin)
-            continue;
-        const float target = std::atan2(im, re) + (k % 2 == 0 ? 0.0f : kPi);
-        const float d = std::remainder(target - phases[j], kTwoPi);
-        const float glide = std::abs(k - S) < kSpliceReach ? kNearPhaseGlide : kPhaseGlide;
-        phases[j] += std::clamp(d, -glide, glide);
+        phases[j] += SecondInputPhaseStep(k, phases[j]);
     }
+}
+
+// How far a peak at bin k with the given phase moves towards the second input's this hop.
+float CPhaseVocoderV3::SecondInputPhaseStep(int k, float phase) const noexcept
+{
+    const float* second = Row(workFrames, 0);
+    const float re = second[2 * k], im = second[2 * k + 1];
+    if (re * re + im * im < kSilentBin)
+        return 0.0f;
+    const float target = std::atan2(im, re) + (k % 2 == 0 ? 0.0f : kPi);
+    const float d = std::remainder(target - phase, kTwoPi);
+    const float glide = std::abs(k - secondInputStartBin) < kSpliceReach ? kNearPhaseGlide : kPhaseGlide;
+    return std::clamp(d, -glide, glide);
 }
 
 // Spreads the per-peak increments in row 0 of sinCosScratch, with their sines and cosines,

@@ -528,15 +528,13 @@ class HybridSpliceSlowSweep : public ::testing::TestWithParam<SpliceCase>
 };
 
 // Formants moved (with them kept, a lone partial's level is the correction's to set). Over
-// four start phases the level stays within 1 dB of the input's while the partial crosses. At
-// pitch 2 one start phase in four may dip further for a moment (to no less than -5.5 dB):
-// the partial is lost by the peak picking for a hop just below the crossover, and its phase
-// path then turns by a good part of a radian (where the vocoder alone gives it).
+// four start phases the level stays within 1 dB of the input's while the partial crosses; at
+// pitch 2 one start phase has the partial lost by the peak picking for a hop just below the
+// crossover, whose phase path must carry on through that hop.
 TEST_P(HybridSpliceSlowSweep, NoDipWhereThePartialCrosses)
 {
     const SpliceCase c = GetParam();
     constexpr int kStarts = 4;
-    int outside = 0;
     for (int k = 0; k < kStarts; ++k)
     {
         SCOPED_TRACE(testing::Message() << "start phase " << k << "/" << kStarts);
@@ -544,12 +542,9 @@ TEST_P(HybridSpliceSlowSweep, NoDipWhereThePartialCrosses)
         std::printf("pitch %.2f, start phase %d/%d: %.2f .. %.2f dB (lowest at %.0f Hz, highest at %.0f Hz), "
                     "share %.2f\n",
                     c.pitch, k, kStarts, l.lowest, l.highest, l.lowestAt, l.highestAt, l.share);
-        if (l.lowest < -1.0 || l.highest > 1.0)
-            ++outside;
-        EXPECT_GT(l.lowest, -5.5);
+        EXPECT_GT(l.lowest, -1.0);
         EXPECT_LT(l.highest, 1.0);
     }
-    EXPECT_LE(outside, c.pitch == 2.0f ? 1 : 0) << "start phases with a dip or bump over 1 dB";
 }
 
 std::vector<SpliceCase> SlowSweepCases()
