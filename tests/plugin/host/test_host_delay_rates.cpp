@@ -80,20 +80,6 @@ protected:
         return parameter != nullptr ? parameter->getValue() : -1.0f;
     }
 
-    // The plug-in tells the host from its own message thread: waits (pumping the host's
-    // messages) until the condition holds, at most five seconds.
-    static bool eventually(const std::function<bool()>& condition)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            vnttest::pumpMessages(5);
-        }
-        return true;
-    }
-
     juce::ScopedJuceInitialiser_GUI juce;
 };
 } // namespace
@@ -128,7 +114,7 @@ TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange
         ASSERT_TRUE(vnthost::SetParameter(*p, "IsDelaySynced", unit.synced ? 1.0f : 0.0f));
         const auto startRange = rangeAt(44100.0, unit.synced);
         const int start = unit.steps.front().delay;
-        EXPECT_TRUE(eventually([&] { return savedDelay(*p) == start && startRange.delayAt(hostValue(*p)) == start; }))
+        EXPECT_TRUE(vnttest::pumpUntil([&] { return savedDelay(*p) == start && startRange.delayAt(hostValue(*p)) == start; }))
             << savedDelay(*p) << ", host value " << hostValue(*p);
         juce::String path("44100");
         for (const auto& step : unit.steps)
@@ -140,7 +126,7 @@ TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange
             runAt(*p, step.rate);
             EXPECT_EQ(savedDelay(*p), step.delay);
             const auto range = rangeAt(step.rate, unit.synced);
-            EXPECT_TRUE(eventually([&] { return range.delayAt(hostValue(*p)) == step.delay; }))
+            EXPECT_TRUE(vnttest::pumpUntil([&] { return range.delayAt(hostValue(*p)) == step.delay; }))
                 << "host value " << hostValue(*p) << " selects " << range.delayAt(hostValue(*p));
 
             // Saved and reloaded into a fresh instance at this rate.
@@ -195,7 +181,7 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     sourceDelay->addListener(&seeTheTell);
     ASSERT_TRUE(vnthost::SetParameter(*source, "IsDelaySynced", 0.0f));
     runAt(*source, rate, 0.1);
-    const bool raisedDelayTold = eventually([&] { return seeTheTell.told.load(); });
+    const bool raisedDelayTold = vnttest::pumpUntil([&] { return seeTheTell.told.load(); });
     sourceDelay->removeListener(&seeTheTell);
     ASSERT_TRUE(raisedDelayTold);
     ASSERT_EQ(savedDelay(*source), milliseconds.lowest);
@@ -259,10 +245,10 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     delayParameter->addListener(&holdTheTell);
     pitchParameter->addListener(&releaseTheTell);
     runAt(*p, rate, 0.1);
-    ASSERT_TRUE(eventually([&] { return sequence.told.load(); }));
+    ASSERT_TRUE(vnttest::pumpUntil([&] { return sequence.told.load(); }));
 
     vnt::bundle::setComponentChunk(*p, chunk);
-    ASSERT_TRUE(eventually([&] { return sequence.done.load(); }));
+    ASSERT_TRUE(vnttest::pumpUntil([&] { return sequence.done.load(); }));
     delayParameter->removeListener(&holdTheTell);
     pitchParameter->removeListener(&releaseTheTell);
     ASSERT_FALSE(sequence.timedOut.load());
@@ -272,7 +258,7 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     vnttest::pumpMessages(200);
 
     EXPECT_EQ(savedDelay(*p), stateDelay);
-    EXPECT_TRUE(eventually([&] { return milliseconds.delayAt(hostValue(*p)) == stateDelay; }))
+    EXPECT_TRUE(vnttest::pumpUntil([&] { return milliseconds.delayAt(hostValue(*p)) == stateDelay; }))
         << "host value " << hostValue(*p) << " selects " << milliseconds.delayAt(hostValue(*p));
     runAt(*p, rate, 0.1);
     EXPECT_EQ(savedDelay(*p), stateDelay);

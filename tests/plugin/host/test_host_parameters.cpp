@@ -83,20 +83,6 @@ protected:
         return parameter != nullptr ? parameter->getValue() : -1.0f;
     }
 
-    // The plug-in tells the host from its message thread: waits (pumping the host's
-    // messages) until the condition holds, at most five seconds.
-    static bool eventually(const std::function<bool()>& condition)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            vnttest::pumpMessages(5);
-        }
-        return true;
-    }
-
     static int shownDelay(juce::AudioPluginInstance& p)
     {
         const auto settings = vnt::bundle::settingsOf(p);
@@ -149,7 +135,7 @@ TEST_F(HostParameters, FeedbackDelayHostValueSelectsTheDelayShownAfterSwitchesTe
         SCOPED_TRACE(step.what);
         step.act(*a);
         ASSERT_EQ(shownDelay(*a), step.shown);
-        EXPECT_TRUE(eventually([&] { return hostValueSelectsShownDelay(*a, step.range); }))
+        EXPECT_TRUE(vnttest::pumpUntil([&] { return hostValueSelectsShownDelay(*a, step.range); }))
             << "host value " << hostValue(*a, "FeedbackDelay") << " selects " << step.range.delayAt(hostValue(*a, "FeedbackDelay"));
 
         // Saved and reloaded into a fresh instance, which the host reads again.
@@ -160,7 +146,7 @@ TEST_F(HostParameters, FeedbackDelayHostValueSelectsTheDelayShownAfterSwitchesTe
         vnt::bundle::setComponentChunk(*b, vnt::bundle::componentChunkOf(*a));
         play(*b);
         EXPECT_EQ(shownDelay(*b), step.shown);
-        EXPECT_TRUE(eventually([&] { return hostValueSelectsShownDelay(*b, step.range); }))
+        EXPECT_TRUE(vnttest::pumpUntil([&] { return hostValueSelectsShownDelay(*b, step.range); }))
             << "reloaded: host value " << hostValue(*b, "FeedbackDelay");
     }
 }
@@ -175,7 +161,7 @@ TEST_F(HostParameters, FeedbackDelayAutomationRecordedBeforeASaveReplaysTheSameD
     automate(*a, "IsDelaySynced", 0.0f);
     ASSERT_EQ(shownDelay(*a), 500);
     // Either the plug-in has told the host the value of 500 ms, or the host keeps its old one.
-    eventually([&] { return hostValueSelectsShownDelay(*a, milliseconds); });
+    vnttest::pumpUntil([&] { return hostValueSelectsShownDelay(*a, milliseconds); });
     const std::vector<float> lane{ hostValue(*a, "FeedbackDelay"), 0.25f, 0.6f, 0.9f, hostValue(*a, "FeedbackDelay") };
     std::vector<int> recorded;
     for (const float x : lane)
@@ -235,7 +221,7 @@ TEST_F(HostParameters, TimbreMovedByALinkedPitchReachesTheHost)
         ASSERT_NEAR(heldValue(*p, "Pitch"), c.pitch, 1e-6f);
         const float timbre = heldValue(*p, "Timbre");
         ASSERT_NEAR(timbre, c.pitch - 0.1f, 1e-6f);
-        EXPECT_TRUE(eventually([&] { return std::abs(hostValue(*p, "Timbre") - timbre) < 1e-6f; }))
+        EXPECT_TRUE(vnttest::pumpUntil([&] { return std::abs(hostValue(*p, "Timbre") - timbre) < 1e-6f; }))
             << "the host reads Timbre " << hostValue(*p, "Timbre");
         EXPECT_NEAR(hostValue(*p, "Pitch"), c.pitch, 1e-6f);
     }

@@ -16,16 +16,7 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
-    for (;;)
-    {
-        vnttest::pumpMessages();
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        juce::Thread::sleep (1);
-    }
+    return vnttest::pumpUntil (condition, timeoutMilliseconds);
 }
 
 juce::Image renderComponent (juce::Component& component, float scale)
