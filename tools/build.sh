@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
 shift $(( $# > 0 ? 1 : 0 ))
-jobs=$(nproc)
+# VNT_JOBS limits the compile jobs (several trees building side by side).
+jobs=${VNT_JOBS:-$(nproc)}
 case "$kind" in
   release)  dir=build/release;  flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   sanitize) dir=build/sanitize; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_SANITIZE=ON -DVNT_BUILD_BENCH=OFF) ;;

@@ -13,6 +13,9 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev libxtst-dev
   liblsan0
   xvfb xauth
+  # gsettings: the desktop's settings helper that the first editor asks, so the test that
+  # the bundle starts it only then has it to see
+  libglib2.0-bin
   locales
   fonts-roboto-unhinted
   fonts-dejavu-extra
