@@ -41,13 +41,16 @@ Number readNumber(const juce::XmlElement& element, const juce::String& name, dou
     return Number::valid;
 }
 
-// More attributes than the bound (a bomb), or a name twice in one element, which is not XML
-// (the framework's reader keeps both).
-bool hasTooManyOrRepeatedAttributes(const juce::XmlElement& element)
+// More attributes than the bound (a bomb).
+bool hasTooManyAttributes(const juce::XmlElement& element)
+{
+    return element.getNumAttributes() > TessalineStateChunk::maxAttributes;
+}
+
+// A name twice in one element, which is not XML (the framework's reader keeps both).
+bool hasRepeatedAttribute(const juce::XmlElement& element)
 {
     const int count = element.getNumAttributes();
-    if (count > TessalineStateChunk::maxAttributes)
-        return true;
     std::vector<juce::String> names;
     names.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
@@ -56,15 +59,16 @@ bool hasTooManyOrRepeatedAttributes(const juce::XmlElement& element)
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
-// The same for an element and everything inside it (the editor's state is taken whole).
-bool anyTooManyOrRepeatedAttributes(const juce::XmlElement& root)
+// Whether the element or any element inside it fails the check.
+template <typename Check>
+bool anyElement(const juce::XmlElement& root, Check&& fails)
 {
     std::vector<const juce::XmlElement*> pending{&root};
     while (!pending.empty())
     {
         const auto* element = pending.back();
         pending.pop_back();
-        if (hasTooManyOrRepeatedAttributes(*element))
+        if (fails(*element))
             return true;
         for (const auto* child : element->getChildIterator())
             pending.push_back(child);
@@ -198,8 +202,9 @@ std::optional<ProcessorStateValues> TessalineStateChunk::read(const void* data, 
 
 std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::XmlElement& element)
 {
-    // Attributes and child elements of other names (a later version's) are passed over.
-    if (!element.hasTagName(stateRootTag) || hasTooManyOrRepeatedAttributes(element))
+    // Attributes and child elements of other names (a later version's) are passed over, but a
+    // document with a repeated attribute anywhere is not well-formed and is refused whole.
+    if (!element.hasTagName(stateRootTag) || hasTooManyAttributes(element) || anyElement(element, hasRepeatedAttribute))
         return std::nullopt;
     ProcessorStateValues values;
     double v = 0.0;
@@ -227,7 +232,8 @@ std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::Xml
         return std::nullopt;
     if (const auto* editor = element.getChildByName(editorStateTag))
     {
-        if (anyTooManyOrRepeatedAttributes(*editor))
+        // The editor's state is taken whole.
+        if (anyElement(*editor, hasTooManyAttributes))
             return std::nullopt;
         values.editorState = std::make_unique<juce::XmlElement>(*editor);
     }

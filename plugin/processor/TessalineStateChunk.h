@@ -7,9 +7,9 @@
 // of it before anything is applied, so a damaged chunk is refused as a whole. Before the
 // text is parsed, its size, its encoding (strict UTF-8) and its number of elements are
 // bounded, so neither a damaged chunk nor a huge or deeply nested one reaches the XML reader.
-// After parsing, the root's attributes are bounded in number, none may appear twice, and
-// every parameter value must be a finite number written in the C form (whatever the process
-// locale is). Attributes and child elements this version does not know (a later version's)
+// After parsing, the root's attributes are bounded in number, none may appear twice in any
+// element, and every parameter value must be a finite number written in the C form (whatever
+// the process locale is). Attributes and child elements this version does not know (a later version's)
 // are passed over, and a tempo or latency that is not a positive finite number counts as
 // absent. Parameter values are limited to their ranges, the feedback delay to its integer
 // encoding.
@@ -61,8 +61,8 @@ public:
     static std::optional<ProcessorStateValues> read(const void* data, int sizeInBytes);
 
     // The element's values, or nothing when it is not a settings element, when it or an element
-    // of its editor state holds more than maxAttributes or a repeated attribute, or when a
-    // parameter or version value is not a finite number.
+    // of its editor state holds more than maxAttributes, when any element in it holds a repeated
+    // attribute, or when a parameter or version value is not a finite number.
     static std::optional<ProcessorStateValues> readXml(const juce::XmlElement& element);
 
     // Wraps the element in the binary form.

@@ -10,6 +10,7 @@
 #include "PluginHost.h"
 #include "engine/CTessalineProV3DirectIf.h"
 #include "support/BundleState.h"
+#include "support/StateChunks.h"
 #include "support/ToneChecks.h"
 
 namespace
@@ -263,6 +264,11 @@ TEST_F(HostTest, GarbageChunksChangeNothing)
     chunks.emplace_back("VC2!\xff\xff\xff\x7f<Tessaline", 18);
     chunks.emplace_back("VC2!", 4);
     chunks.emplace_back("<TessalinePitchProcessorSettings Pitch=\"1\"/>", 45);
+    // Not XML: an attribute repeated in a child this version does not know, or deeper in it.
+    for (const char* child : { "<Future a=\"1\" a=\"2\"/>", "<Future><Deeper a=\"1\" a=\"2\"/></Future>" })
+        chunks.push_back(TessalinePitchV2::test::binaryXml(
+            std::string("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\">") + child
+            + "</TessalinePitchProcessorSettings>"));
     juce::MemoryBlock noise(3000);
     random.fillBitsRandomly(noise.getData(), noise.getSize());
     chunks.push_back(noise);

@@ -311,7 +311,8 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     cases.emplace_back("attributes above the bound", binaryXml(withAttributes(TessalineStateChunk::maxAttributes + 1)));
     cases.emplace_back("repeated attribute",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" Pitch=\"0.1\" IsDimensionLinked=\"0\"/>"));
-    // Every element the reader takes refuses a repeat, the editor's element and those inside it too.
+    // A repeat anywhere is not XML: in the editor's element and inside it, and in any other
+    // child, whose content this version passes over.
     cases.emplace_back("repeated attribute in the editor's element",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\">"
                                  "<Editor LastHeight=\"400\" LastHeight=\"500\"/></TessalinePitchProcessorSettings>"));
@@ -319,6 +320,12 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor>"
                                  "<HeadPanel><ViewSelektor view=\"1\" view=\"2\"/></HeadPanel>"
                                  "</Editor></TessalinePitchProcessorSettings>"));
+    cases.emplace_back("repeated attribute in another child",
+                       binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\">"
+                                 "<Future a=\"1\" a=\"2\"/></TessalinePitchProcessorSettings>"));
+    cases.emplace_back("repeated attribute inside another child",
+                       binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Future>"
+                                 "<Deeper a=\"1\" a=\"2\"/></Future></TessalinePitchProcessorSettings>"));
     {
         std::string crowded = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor";
         for (int i = 0; i <= TessalineStateChunk::maxAttributes; ++i)
@@ -341,7 +348,8 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     }
 
     // The same documents within the bounds are taken: padding up to the limit, elements and
-    // attributes up to their bounds.
+    // attributes up to their bounds, and a later version's children, the same name on sibling
+    // elements included.
     std::string big = valid;
     big.insert(big.size() - 2, size_t(TessalineStateChunk::maxChunkBytes - 9) - big.size(), ' ');
     std::string nested = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor>";
@@ -350,7 +358,10 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     for (int i = 0; i < TessalineStateChunk::maxElements / 2 - 2; ++i)
         nested += "</a>";
     nested += "</Editor></TessalinePitchProcessorSettings>";
-    for (const auto& text : { big, nested, withAttributes(TessalineStateChunk::maxAttributes) })
+    const std::string laterChildren = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\">"
+                                      "<Future a=\"1\" b=\"2\"><Deeper a=\"1\" b=\"2\"/><Deeper a=\"3\"/></Future>"
+                                      "</TessalinePitchProcessorSettings>";
+    for (const auto& text : { big, nested, withAttributes(TessalineStateChunk::maxAttributes), laterChildren })
     {
         auto p = makePrepared();
         loadChunk(*p, binaryXml(text));
