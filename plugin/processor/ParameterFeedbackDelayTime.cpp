@@ -277,7 +277,7 @@ void ParameterFeedbackDelayTime::syncChanged(bool synced)
     const int chosen = inUnit(getChosenValue(), synced);
     chosenValue.store(chosen, std::memory_order_relaxed);
     updateRange();
-    // It takes effect at once, so the delay heard, the one shown and saved and the host's value
+    // It takes effect at once, so the delay heard, the one shown and the host's value
     // all agree.
     const int v = limitToRange(chosen);
     applyIntegerValue(v);

@@ -6,10 +6,11 @@
 // arrives that late), never below 0; so the shortest loop delay is the latency.
 //
 // The delay the user chose (from the editor, the host or a state) stays the choice across
-// re-timings: what is heard, shown and saved is that choice limited to the current range, so a
-// rate whose latency is longer than the choice (8 kHz, where no engine runs: 896 ms) raises the
-// delay to the latency, and a later rate that allows the choice gives it back. A state saved
-// meanwhile holds the delay heard.
+// re-timings: what is heard and shown is that choice limited to the current range, so a rate
+// whose latency is longer than the choice (8 kHz, where no engine runs: 896 ms) raises the
+// delay to the latency, a tempo at which the note chosen lasts over two seconds shortens it,
+// and a later rate or tempo that allows the choice gives it back. A state saved meanwhile
+// holds the choice; loading it limits it to the range again.
 //
 // Normalised values map linearly onto the integer range of the current unit (minValue..
 // maxValue) in both directions, so automation the host recorded from setIntegerValue replays
@@ -68,9 +69,10 @@ public:
     // v in the encoding of the current unit: a row while synced, milliseconds (14..2000)
     // otherwise; a value in the other encoding is converted to about the same delay.
     int toCurrentUnit(int v) const;
-    // The delay in effect (what is heard, shown and saved).
+    // The delay in effect (what is heard and shown).
     int getIntegerValue() const override;
-    // The delay chosen, in the current unit; getIntegerValue is it limited to the range.
+    // The delay chosen (what a state saves), in the current unit; getIntegerValue is it limited
+    // to the range.
     int getChosenValue() const noexcept { return chosenValue.load(std::memory_order_relaxed); }
 
     // The usable integer range of the current unit.

@@ -50,8 +50,11 @@ std::unique_ptr<juce::XmlElement> TessalinePluginV2::writeStateXml()
     for (auto* p : getParameters())
         if (auto* t = dynamic_cast<TessalineParameters*>(p))
         {
+            // The delay chosen, not the one a narrower range (this rate's latency, this
+            // tempo's longest note) limits it to: loading limits it again, and a wider range
+            // gives it back.
             if (t == params.feedbackDelay)
-                xml->setAttribute(t->getId(), t->getIntegerValue());
+                xml->setAttribute(t->getId(), params.feedbackDelay->getChosenValue());
             else if (t == params.linkOffset)
                 xml->setAttribute(t->getId(), double(params.linkOffset->getOffset()));
             else
@@ -128,7 +131,7 @@ void TessalinePluginV2::applyFeedbackDelay(int v)
 {
     auto& delay = *params.feedbackDelay;
     // Converted to the switch's unit, so a row is never read as milliseconds nor milliseconds
-    // as a row; it stays the choice, and what is applied (and what the next chunk holds) is it
+    // as a row; it stays the choice (what the next chunk holds), and what is applied is it
     // limited to the range.
     delay.restoreIntegerValue(v);
     delay.postOwnChangeMessage();

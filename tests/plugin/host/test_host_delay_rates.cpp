@@ -1,9 +1,12 @@
 // The feedback delay the user set, through the built bundle (JUCE's VST3 hosting) as a session
-// moves it from rate to rate: the delay saved at each rate, the host's 0..1 value for it, and
-// a reload into a fresh instance. The shortest delay is the latency, which is longer in time at
-// 8 kHz (no engine runs there: 7170 samples, 896 ms) than at the other rates: there the delay
-// is raised to it, and a later rate gives the user's delay back.
+// moves it from rate to rate and from tempo to tempo: the delay in effect at each (the host's
+// 0..1 value for it, the echo on the output), the delay saved, and a reload into a fresh
+// instance. The shortest delay is the latency, which is longer in time at 8 kHz (no engine
+// runs there: 7170 samples, 896 ms) than at the other rates, and the longest note lasts at
+// most two seconds: there the delay in effect is limited, while the project keeps the delay
+// set, and a later rate or tempo gives it back.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
+#include "../support/TempoPlayHead.h"
 #include "PluginHost.h"
 #include "support/BundleState.h"
 
@@ -20,6 +24,8 @@ namespace
 {
 const juce::String bundle{ VNT_VST3_BUNDLE };
 constexpr int blockSize = 512;
+
+using Transport = TessalinePitchV2::test::TempoPlayHead;
 
 int latencyAt(double rate)
 {
@@ -29,24 +35,29 @@ int latencyAt(double rate)
 }
 
 // The integer range the host's 0..1 value maps onto: milliseconds from the latency's, or the
-// note rows at 120 bpm from the first one at least as long as the latency to "1" (two seconds).
+// note rows from the first one at least as long as the latency to the last one within two
+// seconds ("1" at 120 bpm).
 struct DelayRange
 {
     int lowest, highest;
     int delayAt(float x) const { return lowest + int(std::lround((highest - lowest) * double(x) + 1.5e-8)); }
 };
 
-DelayRange rangeAt(double rate, bool synced)
+DelayRange rangeAt(double rate, bool synced, float bpm = 120.0f)
 {
     const int latency = latencyAt(rate);
     if (!synced)
         return { int(latency * 1000.0 / rate), 2000 };
     const float wholeNotes[] = { 0.03125f, 0.046875f, 0.0625f, 0.09375f, 0.125f, 0.1875f, 0.25f,
                                  0.375f,   0.5f,      0.75f,   1.0f,     1.5f,   2.0f,   3.0f };
-    int row = 0;
-    while (row < 13 && std::trunc(wholeNotes[row] * 2.0f * float(rate)) < float(latency))
-        ++row;
-    return { row, 10 };
+    const auto samples = [&](int row) { return std::trunc(wholeNotes[row] * 60.0f * 4.0f / bpm * float(rate)); };
+    int lowest = 0;
+    while (lowest < 13 && samples(lowest) < float(latency))
+        ++lowest;
+    int highest = 13;
+    while (highest > 0 && double(samples(highest)) > std::trunc(2.0 * rate))
+        --highest;
+    return { lowest, highest };
 }
 
 class HostDelayRates : public ::testing::Test
@@ -66,6 +77,35 @@ protected:
         juce::AudioBuffer<float> silence(2, int(rate * seconds));
         silence.clear();
         vnthost::Render(p, silence, rate, blockSize);
+    }
+
+    // Set up at rate, to play with the transport given (the host's play head).
+    static void prepare(juce::AudioPluginInstance& p, double rate, Transport& transport)
+    {
+        p.setPlayHead(&transport);
+        p.setPlayConfigDetails(2, 2, rate, blockSize);
+        p.prepareToPlay(rate, blockSize);
+    }
+
+    // Blocks through the prepared instance, in place.
+    static void process(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& audio)
+    {
+        juce::MidiBuffer midi;
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
+                                           std::min(blockSize, audio.getNumSamples() - start));
+            midi.clear();
+            const juce::ScopedLock lock(p.getCallbackLock());
+            p.processBlock(block, midi);
+        }
+    }
+
+    static void playSilence(juce::AudioPluginInstance& p, int blocks = 4)
+    {
+        juce::AudioBuffer<float> silence(2, blocks * blockSize);
+        silence.clear();
+        process(p, silence);
     }
 
     static int savedDelay(juce::AudioPluginInstance& p)
@@ -97,8 +137,9 @@ TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange
         bool synced;
         std::vector<Step> steps;
     };
-    // 500 ms and "1/4" (500 ms at 120 bpm) are the delays after the switch; at 8 kHz the
-    // latency's 896 ms is the shortest delay: 896 ms and "1/2".
+    // 500 ms and "1/4" (500 ms at 120 bpm) are the delays set by the switch, and what every
+    // state holds; at 8 kHz the latency's 896 ms is the shortest delay: in effect there are
+    // 896 ms and "1/2".
     const Unit units[] = {
         { "milliseconds", false, { { 44100.0, 500 }, { 48000.0, 500 }, { 8000.0, 896 }, { 96000.0, 500 }, { 44100.0, 500 } } },
         { "synced", true, { { 44100.0, 6 }, { 48000.0, 6 }, { 8000.0, 8 }, { 96000.0, 6 }, { 44100.0, 6 } } },
@@ -113,8 +154,8 @@ TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(vnthost::SetParameter(*p, "IsDelaySynced", unit.synced ? 1.0f : 0.0f));
         const auto startRange = rangeAt(44100.0, unit.synced);
-        const int start = unit.steps.front().delay;
-        EXPECT_TRUE(vnttest::pumpUntil([&] { return savedDelay(*p) == start && startRange.delayAt(hostValue(*p)) == start; }))
+        const int set = unit.steps.front().delay;
+        EXPECT_TRUE(vnttest::pumpUntil([&] { return savedDelay(*p) == set && startRange.delayAt(hostValue(*p)) == set; }))
             << savedDelay(*p) << ", host value " << hostValue(*p);
         juce::String path("44100");
         for (const auto& step : unit.steps)
@@ -124,24 +165,110 @@ TEST_F(HostDelayRates, TheDelaySetStaysAcrossRatesAndTheHostValueFollowsTheRange
             path << " -> " << int(step.rate);
             SCOPED_TRACE(path);
             runAt(*p, step.rate);
-            EXPECT_EQ(savedDelay(*p), step.delay);
+            EXPECT_EQ(savedDelay(*p), set);
             const auto range = rangeAt(step.rate, unit.synced);
             EXPECT_TRUE(vnttest::pumpUntil([&] { return range.delayAt(hostValue(*p)) == step.delay; }))
                 << "host value " << hostValue(*p) << " selects " << range.delayAt(hostValue(*p));
 
-            // Saved and reloaded into a fresh instance at this rate.
+            // Saved and reloaded into a fresh instance at this rate: the same delay in effect.
             auto fresh = load(step.rate);
             ASSERT_NE(fresh, nullptr);
             runAt(*fresh, step.rate, 0.1);
             vnt::bundle::setComponentChunk(*fresh, vnt::bundle::componentChunkOf(*p));
-            EXPECT_EQ(savedDelay(*fresh), step.delay);
+            EXPECT_EQ(savedDelay(*fresh), set);
             runAt(*fresh, step.rate, 0.1);
-            EXPECT_EQ(savedDelay(*fresh), step.delay);
+            EXPECT_EQ(savedDelay(*fresh), set);
+            EXPECT_TRUE(vnttest::pumpUntil([&] { return range.delayAt(hostValue(*fresh)) == step.delay; }))
+                << "reloaded: host value " << hostValue(*fresh) << " selects " << range.delayAt(hostValue(*fresh));
         }
         // The value the host was told last comes back with the next blocks at the same rate.
         runAt(*p, unit.steps.back().rate);
-        EXPECT_EQ(savedDelay(*p), unit.steps.back().delay);
+        EXPECT_EQ(savedDelay(*p), set);
     }
+}
+
+// "1" chosen at 120 bpm while the transport plays; the session plays on into a 100 bpm section,
+// where the longest note within two seconds is "1/2.", and stops there; the project is saved
+// then. Reloaded into a fresh instance that plays at 120 bpm, "1" is in effect again: the echo
+// comes two seconds after the sound (with "1/2." it would come after 1.5 s).
+TEST_F(HostDelayRates, TheNoteChosenComesBackAfterASaveWhereTheTempoLimitedIt)
+{
+    constexpr double rate = 44100.0;
+    const auto at120 = rangeAt(rate, true, 120.0f);
+    const auto at100 = rangeAt(rate, true, 100.0f);
+    constexpr int whole = 10;
+    constexpr int dottedHalf = 9;
+    ASSERT_EQ(at120.highest, whole);
+    ASSERT_EQ(at100.highest, dottedHalf);
+
+    Transport transport;
+    auto a = load(rate);
+    ASSERT_NE(a, nullptr);
+    prepare(*a, rate, transport);
+    playSilence(*a);
+    ASSERT_TRUE(vnthost::SetParameter(*a, "Feedback", 0.5f));
+    ASSERT_TRUE(vnthost::SetParameter(*a, "FeedbackDelay", 1.0f));
+    playSilence(*a);
+    ASSERT_EQ(savedDelay(*a), whole);
+
+    transport.bpm = 100.0;
+    playSilence(*a);
+    EXPECT_TRUE(vnttest::pumpUntil([&] { return at100.delayAt(hostValue(*a)) == dottedHalf; }))
+        << "host value " << hostValue(*a) << " selects " << at100.delayAt(hostValue(*a));
+    transport.playing = false;
+    playSilence(*a);
+    const auto chunk = vnt::bundle::componentChunkOf(*a);
+    EXPECT_EQ(savedDelay(*a), whole);
+
+    Transport other;
+    auto b = load(rate);
+    ASSERT_NE(b, nullptr);
+    prepare(*b, rate, other);
+    playSilence(*b);
+    vnt::bundle::setComponentChunk(*b, chunk);
+
+    // A 20 ms tone burst; its first pass through the plug-in comes out within half a second,
+    // its echo after the delay in effect.
+    const int latency = latencyAt(rate);
+    const int burstAt = 4 * blockSize;
+    const int burstLength = int(0.02 * rate);
+    juce::AudioBuffer<float> audio(2, burstAt + latency + int(2.3 * rate));
+    audio.clear();
+    for (int i = 0; i < burstLength; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * i / burstLength);
+        const auto x = float(0.5 * window * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+        audio.setSample(0, burstAt + i, x);
+        audio.setSample(1, burstAt + i, x);
+    }
+    process(*b, audio);
+    // Where the loudest 5 ms of the left channel in [from, to) start.
+    const int frame = int(0.005 * rate);
+    const auto loudest = [&](int from, int to)
+    {
+        const auto* x = audio.getReadPointer(0);
+        double energy = 0.0;
+        for (int i = from; i < from + frame; ++i)
+            energy += double(x[i]) * double(x[i]);
+        int best = from;
+        double bestEnergy = energy;
+        for (int at = from + 1; at + frame <= to; ++at)
+        {
+            energy += double(x[at + frame - 1]) * double(x[at + frame - 1]) - double(x[at - 1]) * double(x[at - 1]);
+            if (energy > bestEnergy)
+            {
+                bestEnergy = energy;
+                best = at;
+            }
+        }
+        return best;
+    };
+    const int split = burstAt + latency + int(0.5 * rate);
+    const int echoDelay = loudest(split, audio.getNumSamples()) - loudest(burstAt, split);
+    EXPECT_NEAR(echoDelay, 2.0 * rate, 2 * frame) << "echo after " << echoDelay / rate << " s";
+    EXPECT_TRUE(vnttest::pumpUntil([&] { return at120.delayAt(hostValue(*b)) == whole; }))
+        << "host value " << hostValue(*b) << " selects " << at120.delayAt(hostValue(*b));
+    EXPECT_EQ(savedDelay(*b), whole);
 }
 
 // A value the plug-in tells the host from its own message thread while the host loads a state
@@ -184,7 +311,9 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     const bool raisedDelayTold = vnttest::pumpUntil([&] { return seeTheTell.told.load(); });
     sourceDelay->removeListener(&seeTheTell);
     ASSERT_TRUE(raisedDelayTold);
-    ASSERT_EQ(savedDelay(*source), milliseconds.lowest);
+    // The latency's delay in effect; the state keeps the 500 ms the switch set.
+    ASSERT_EQ(milliseconds.delayAt(hostValue(*source)), milliseconds.lowest);
+    ASSERT_EQ(savedDelay(*source), 500);
     ASSERT_TRUE(vnthost::SetParameter(*source, "FeedbackDelay",
                                       float(stateDelay - milliseconds.lowest) / float(milliseconds.highest - milliseconds.lowest)));
     runAt(*source, rate, 0.1);

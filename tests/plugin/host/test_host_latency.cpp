@@ -125,9 +125,9 @@ TEST(HostLatency, ReportedBeforeActivationMatchesTheDelayAtEveryRate)
 
 // The same instance set up again at another rate, as a session that changes its rate does:
 // each set-up reports that rate's latency (below 11025 Hz, where no engine runs, the dry
-// path's, which a fresh instance reports), the output is late by it, and the delay in
-// milliseconds the instance saves stays within its range (the latency up to 2000 ms) and
-// loads the same into a fresh instance.
+// path's, which a fresh instance reports), the output is late by it, and the instance saves
+// the delay set (500 ms, where the switch put "1/4"), also where the latency is longer and
+// the delay in effect is raised to it, and loads the same into a fresh instance.
 TEST(HostLatency, SetUpAgainAtAnotherRateReportsThatRatesLatency)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -161,8 +161,7 @@ TEST(HostLatency, SetUpAgainAtAnotherRateReportsThatRatesLatency)
             const auto settings = vnt::bundle::settingsOf(*plugin);
             ASSERT_NE(settings, nullptr);
             const int delay = settings->getIntAttribute("FeedbackDelay");
-            EXPECT_GE(delay, std::max(14, std::min(int(latency * 1000.0 / rate), 2000)));
-            EXPECT_LE(delay, 2000);
+            EXPECT_EQ(delay, 500);
             auto fresh = vnthost::LoadPlugin(bundle, rate, 512, error);
             ASSERT_NE(fresh, nullptr) << error;
             vnthost::Render(*fresh, bursts(rate, 0.1), rate, 512);

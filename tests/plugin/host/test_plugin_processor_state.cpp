@@ -115,16 +115,18 @@ TEST_F(ProcessorTest, DelayIsReadInTheUnitOfTheRestoredSwitch)
 
 // The delay the user set, as the instance moves from rate to rate: at 8 kHz (no engine, so
 // the latency is 7170 samples, 896 ms) the shortest delay is longer than 500 ms or "1/4", and
-// the delay heard and saved there is raised to it ("1/2" for a note); the next rate gives the
-// set delay back. A state saved at 8 kHz holds the raised delay; one saved elsewhere and loaded
-// at 8 kHz gives its own delay back at the next rate.
+// the delay in effect there is raised to it ("1/2" for a note); the next rate gives the set
+// delay back. Every state holds the delay set, wherever it was saved, and plays the same delay
+// as its instance at the same rate.
 TEST_F(ProcessorTest, TheDelaySetStaysAcrossRatesAndStates)
 {
     const auto savedDelay = [](TessalinePluginV2& p) { return xmlOf(chunkOf(p))->getIntAttribute("FeedbackDelay", -1); };
+    const auto delayInEffect = [](TessalinePluginV2& p)
+    { return p.findParameterByIndex(feedbackDelayDefinition.index)->getIntegerValue(); };
     struct Step
     {
         double rate;
-        int delay;
+        int delay; // in effect
     };
     struct Unit
     {
@@ -149,34 +151,39 @@ TEST_F(ProcessorTest, TheDelaySetStaysAcrossRatesAndStates)
             path << " -> " << int(step.rate);
             SCOPED_TRACE(path);
             p->prepareToPlay(step.rate, 512);
-            EXPECT_EQ(savedDelay(*p), step.delay);
+            EXPECT_EQ(delayInEffect(*p), step.delay);
+            EXPECT_EQ(savedDelay(*p), unit.set);
 
             // Its state, loaded into an instance prepared at this rate and into one prepared
             // at 44.1 kHz, and the first moved to 44.1 kHz.
             const auto chunk = chunkOf(*p);
             auto here = makePrepared(step.rate);
             loadChunk(*here, chunk);
-            EXPECT_EQ(savedDelay(*here), step.delay);
+            EXPECT_EQ(delayInEffect(*here), step.delay);
+            EXPECT_EQ(savedDelay(*here), unit.set);
             auto elsewhere = makePrepared(44100.0);
             loadChunk(*elsewhere, chunk);
-            EXPECT_EQ(savedDelay(*elsewhere), step.delay);
+            EXPECT_EQ(delayInEffect(*elsewhere), unit.set);
             here->prepareToPlay(44100.0, 512);
-            EXPECT_EQ(savedDelay(*here), step.delay);
+            EXPECT_EQ(delayInEffect(*here), unit.set);
+            EXPECT_EQ(savedDelay(*here), unit.set);
         }
 
         // A state saved at 44.1 kHz, loaded at 8 kHz (after the prepare and before it).
         const auto chunk = chunkOf(*p);
         auto prepared = makePrepared(8000.0);
         loadChunk(*prepared, chunk);
-        EXPECT_EQ(savedDelay(*prepared), unit.steps[1].delay);
-        prepared->prepareToPlay(44100.0, 512);
+        EXPECT_EQ(delayInEffect(*prepared), unit.steps[1].delay);
         EXPECT_EQ(savedDelay(*prepared), unit.set);
+        prepared->prepareToPlay(44100.0, 512);
+        EXPECT_EQ(delayInEffect(*prepared), unit.set);
         TessalinePluginV2 loadedFirst(engines.make());
         loadChunk(loadedFirst, chunk);
         loadedFirst.prepareToPlay(8000.0, 512);
-        EXPECT_EQ(savedDelay(loadedFirst), unit.steps[1].delay);
-        loadedFirst.prepareToPlay(44100.0, 512);
+        EXPECT_EQ(delayInEffect(loadedFirst), unit.steps[1].delay);
         EXPECT_EQ(savedDelay(loadedFirst), unit.set);
+        loadedFirst.prepareToPlay(44100.0, 512);
+        EXPECT_EQ(delayInEffect(loadedFirst), unit.set);
     }
 }
 
