@@ -41,16 +41,13 @@ Number readNumber(const juce::XmlElement& element, const juce::String& name, dou
     return Number::valid;
 }
 
-// More attributes than the bound (a bomb).
-bool hasTooManyAttributes(const juce::XmlElement& element)
-{
-    return element.getNumAttributes() > TessalineStateChunk::maxAttributes;
-}
-
-// A name twice in one element, which is not XML (the framework's reader keeps both).
-bool hasRepeatedAttribute(const juce::XmlElement& element)
+// More attributes than the bound (a bomb), or a name twice in one element, which is not XML
+// (the framework's reader keeps both).
+bool hasTooManyOrRepeatedAttributes(const juce::XmlElement& element)
 {
     const int count = element.getNumAttributes();
+    if (count > TessalineStateChunk::maxAttributes)
+        return true;
     std::vector<juce::String> names;
     names.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
@@ -59,16 +56,17 @@ bool hasRepeatedAttribute(const juce::XmlElement& element)
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
-// Whether the element or any element inside it fails the check.
-template <typename Check>
-bool anyElement(const juce::XmlElement& root, Check&& fails)
+// The same for an element and everything inside it. Every element is bounded: the
+// framework's attribute list is walked by index, so the check grows with the square of an
+// element's count.
+bool anyTooManyOrRepeatedAttributes(const juce::XmlElement& root)
 {
     std::vector<const juce::XmlElement*> pending{&root};
     while (!pending.empty())
     {
         const auto* element = pending.back();
         pending.pop_back();
-        if (fails(*element))
+        if (hasTooManyOrRepeatedAttributes(*element))
             return true;
         for (const auto* child : element->getChildIterator())
             pending.push_back(child);
@@ -204,7 +202,7 @@ std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::Xml
 {
     // Attributes and child elements of other names (a later version's) are passed over, but a
     // document with a repeated attribute anywhere is not well-formed and is refused whole.
-    if (!element.hasTagName(stateRootTag) || hasTooManyAttributes(element) || anyElement(element, hasRepeatedAttribute))
+    if (!element.hasTagName(stateRootTag) || anyTooManyOrRepeatedAttributes(element))
         return std::nullopt;
     ProcessorStateValues values;
     double v = 0.0;
@@ -231,12 +229,7 @@ std::optional<ProcessorStateValues> TessalineStateChunk::readXml(const juce::Xml
     if (readNumber(element, "PluginVersion", v) == Number::invalid)
         return std::nullopt;
     if (const auto* editor = element.getChildByName(editorStateTag))
-    {
-        // The editor's state is taken whole.
-        if (anyElement(*editor, hasTooManyAttributes))
-            return std::nullopt;
         values.editorState = std::make_unique<juce::XmlElement>(*editor);
-    }
     return values;
 }
 

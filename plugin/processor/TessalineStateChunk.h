@@ -7,12 +7,12 @@
 // of it before anything is applied, so a damaged chunk is refused as a whole. Before the
 // text is parsed, its size, its encoding (strict UTF-8) and its number of elements are
 // bounded, so neither a damaged chunk nor a huge or deeply nested one reaches the XML reader.
-// After parsing, the root's attributes are bounded in number, none may appear twice in any
-// element, and every parameter value must be a finite number written in the C form (whatever
-// the process locale is). Attributes and child elements this version does not know (a later version's)
-// are passed over, and a tempo or latency that is not a positive finite number counts as
-// absent. Parameter values are limited to their ranges, the feedback delay to its integer
-// encoding.
+// After parsing, every element's attributes are bounded in number, none may appear twice in
+// one element, and every parameter value must be a finite number written in the C form
+// (whatever the process locale is). Attributes and child elements this version does not know
+// (a later version's) are passed over, and a tempo or latency that is not a positive finite
+// number counts as absent. Parameter values are limited to their ranges, the feedback delay
+// to its integer encoding.
 //
 // Threads: any; allocates (XML); never on the audio thread.
 
@@ -50,7 +50,8 @@ public:
     // Elements in the whole document: the root, the editor's element and its children. Bounds
     // the nesting the recursive XML reader can meet.
     static constexpr int maxElements = 256;
-    // Attributes of one element (the root: the plug-in writes 13, a later version may add some).
+    // Attributes of one element (the root: the plug-in writes 13, a later version may add some;
+    // the editor's elements hold a few).
     static constexpr int maxAttributes = 256;
 
     // The chunk's document element, or null when the chunk is structurally damaged (its
@@ -60,9 +61,9 @@ public:
     // The chunk's values, or nothing when the chunk is malformed (parse, then readXml).
     static std::optional<ProcessorStateValues> read(const void* data, int sizeInBytes);
 
-    // The element's values, or nothing when it is not a settings element, when it or an element
-    // of its editor state holds more than maxAttributes, when any element in it holds a repeated
-    // attribute, or when a parameter or version value is not a finite number.
+    // The element's values, or nothing when it is not a settings element, when it or any
+    // element inside it holds more than maxAttributes or a repeated attribute, or when a
+    // parameter or version value is not a finite number.
     static std::optional<ProcessorStateValues> readXml(const juce::XmlElement& element);
 
     // Wraps the element in the binary form.

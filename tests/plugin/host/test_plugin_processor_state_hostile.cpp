@@ -326,11 +326,12 @@ TEST_F(ProcessorTest, DamagedOversizedAndForeignChunksAreRefusedWhole)
     cases.emplace_back("repeated attribute inside another child",
                        binaryXml("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Future>"
                                  "<Deeper a=\"1\" a=\"2\"/></Future></TessalinePitchProcessorSettings>"));
+    for (const char* child : { "Editor", "Future" })
     {
-        std::string crowded = "<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><Editor";
+        std::string crowded = std::string("<TessalinePitchProcessorSettings Pitch=\"0.9\" IsDimensionLinked=\"0\"><") + child;
         for (int i = 0; i <= TessalineStateChunk::maxAttributes; ++i)
             crowded += " a" + std::to_string(i) + "=\"1\"";
-        cases.emplace_back("attributes above the bound in the editor's element",
+        cases.emplace_back(std::string("attributes above the bound in the child ") + child,
                            binaryXml(crowded + "/></TessalinePitchProcessorSettings>"));
     }
     cases.emplace_back("decimal comma", binaryXml("<TessalinePitchProcessorSettings Pitch=\"0,9\"/>"));
