@@ -60,9 +60,11 @@ void CPSOLASynthesis::Init()
         crossfade[i] = static_cast<float>(s * s * s);
     }
     historySlack = SlackFor(historyCapacity);
+    // Both come zeroed from the allocator.
     history.Allocate(channels, historyCapacity + historySlack);
     accumulator.Allocate(channels, outputCapacity);
-    ClearBuffers();
+    historyStart = 0;
+    accumulatorEnd = 0;
     SetPitchFactor(1.0f);
 }
 
