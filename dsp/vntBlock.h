@@ -49,10 +49,8 @@ template <typename T>
 using vntAligned = vntBlock<T, vntFreeAligned>;
 
 // Set-up thread; allocates. Replaces the block with numFloats zeroed floats from
-// vntfAllocate; throws std::bad_alloc and then keeps the old block.
+// vntfAllocate (whose blocks come zeroed); throws std::bad_alloc and then keeps the old block.
 inline void vntAllocateZeroed(vntFloats& block, int numFloats)
 {
-    float* p = vntfAllocate(numFloats);
-    vntfSetZero(p, numFloats);
-    block.reset(p);
+    block.reset(vntfAllocate(numFloats));
 }

@@ -6,6 +6,7 @@
 # tree gets this tree's bench/ so that both run the same benchmark), then alternates the two
 # programs round by round pinned to one core, so that load on a shared machine hits both
 # alike. Prints per configuration the cost (CPU ms per second of audio and channel) of each
+# (or, for the set-up benchmark, CPU ms per creation: VNT_COMPARE_FILTER=BM_engine_create)
 # and the ratio this/base by median and by minimum over the rounds, then the largest output
 # difference of each configuration in dB below the base output's peak ("identical" when
 # every sample's bits agree).
@@ -19,6 +20,7 @@ cpu=${3:-$(( $(nproc) - 1 ))}
 filter=${VNT_COMPARE_FILTER:-BM_hybrid_stream}
 root=$PWD
 work=${VNT_COMPARE_WORK:-build/compare}
+jobs=${VNT_JOBS:-$(nproc)} # compile jobs (several trees building side by side)
 mkdir -p "$work"
 case "$work" in /*) ;; *) work=$root/$work ;; esac
 
@@ -44,7 +46,7 @@ for tree in base this; do
   [ "$tree" = base ] && src=$work/base-src
   [ "$tree" = this ] && [ -n "${VNT_COMPARE_THIS:-}" ] && src=$work/this-src
   (cd "$src" && CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake -S . -B "$work/$tree" "${flags[@]}" >/dev/null)
-  CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake --build "$work/$tree" --target vnt_bench -j "$(nproc)" >/dev/null
+  CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=true cmake --build "$work/$tree" --target vnt_bench -j "$jobs" >/dev/null
 done
 
 # Sound: each program keeps the output of its check pass.
@@ -73,8 +75,10 @@ for tree in ("base", "this"):
     for r in range(rounds):
         with open(f"{work}/{tree}-{r}.json") as f:
             for b in json.load(f)["benchmarks"]:
-                if "ms_per_s_ch" in b:
-                    cost.setdefault(b["name"].split("/iterations")[0], {}).setdefault(tree, []).append(b["ms_per_s_ch"])
+                # The engine's cost per second of audio, or its set-up time per creation.
+                for counter in ("ms_per_s_ch", "setup_ms"):
+                    if counter in b:
+                        cost.setdefault(b["name"].split("/iterations")[0], {}).setdefault(tree, []).append(b[counter])
 print(f"{'configuration':58s} {'base ms':>8s} {'this ms':>8s} {'median':>7s} {'min':>7s}")
 for name, c in cost.items():
     b, t = c.get("base", []), c.get("this", [])

@@ -14,19 +14,15 @@ void CBuffSrc::Allocate(int channels, int newCapacity)
     const int pointerBytes = channels * static_cast<int>(sizeof(void*));
     try
     {
+        // Both arrays come all null from the allocator, the rings' data zeroed (even without
+        // the zero flag, so an initial fill never reads stale memory).
         borrowed = static_cast<const float**>(vntAllocate(pointerBytes, 8));
-        std::memset(borrowed, 0, static_cast<std::size_t>(pointerBytes));
         rings = static_cast<CRingBuffer**>(vntAllocate(pointerBytes, 8));
-        std::memset(rings, 0, static_cast<std::size_t>(pointerBytes));
         numChannels = channels;
         capacity = newCapacity;
         // One slot more than the capacity: a ring holding `size` frames would read as empty.
         for (int c = 0; c < channels; ++c)
-        {
             CRingBuffer::CreateUninitialised(&rings[c], newCapacity + 1);
-            // Zeroed even without the zero flag, so an initial fill never reads stale memory.
-            std::memset(rings[c]->data, 0, sizeof(float) * static_cast<std::size_t>(rings[c]->size));
-        }
     }
     catch (...)
     {
@@ -40,7 +36,8 @@ bool CBuffSrc::Init(int channels, int newCapacity, int initialFill, bool zero)
     if (channels < 1 || newCapacity < 1 || newCapacity > kMaxCapacity)
         return false;
     vntfInitVectorOps(-1);
-    if (channels != numChannels || newCapacity != capacity || !rings)
+    const bool fresh = channels != numChannels || newCapacity != capacity || !rings;
+    if (fresh)
     {
         Free();
         Allocate(channels, newCapacity);
@@ -50,7 +47,7 @@ bool CBuffSrc::Init(int channels, int newCapacity, int initialFill, bool zero)
     for (int c = 0; c < numChannels; ++c)
     {
         CRingBuffer& ring = *rings[c];
-        if (zero)
+        if (zero && !fresh) // fresh rings are zeroed already
         {
             ring.lastIndex = 0;
             std::memset(ring.data, 0, sizeof(float) * static_cast<std::size_t>(ring.size));

@@ -152,14 +152,10 @@ int CFastResample::Init(int maxFramesPerCall)
     try
     {
         const int pointerBytes = numChannels * static_cast<int>(sizeof(float*));
+        // The array comes all null and the blocks zeroed from the allocator.
         blocks = static_cast<float**>(vntAllocate(pointerBytes, 8));
-        std::memset(blocks, 0, static_cast<std::size_t>(pointerBytes));
         for (int c = 0; c < numChannels; ++c)
-        {
-            float* raw = vntfAllocate(maxFrames + kHistory);
-            std::memset(raw, 0, sizeof(float) * static_cast<std::size_t>(maxFrames + kHistory));
-            blocks[c] = raw + kHistory;
-        }
+            blocks[c] = vntfAllocate(maxFrames + kHistory) + kHistory;
     }
     catch (const std::bad_alloc&)
     {

@@ -24,7 +24,7 @@ int CRingBuffer::PowerOfTwoAtLeast(int n) noexcept
     return n == lower ? lower : lower << 1;
 }
 
-int CRingBuffer::Create(CRingBuffer** out, int minSize, bool zero)
+int CRingBuffer::Create(CRingBuffer** out, int minSize)
 {
     if (!out)
         return kVntInvalidArgument;
@@ -39,6 +39,7 @@ int CRingBuffer::Create(CRingBuffer** out, int minSize, bool zero)
     ring->mask = ring->size - 1;
     try
     {
+        // Zeroed as it comes from the allocator.
         ring->data = static_cast<float*>(vntAllocate(ring->size * static_cast<int>(sizeof(float)), 8));
     }
     catch (...)
@@ -46,20 +47,18 @@ int CRingBuffer::Create(CRingBuffer** out, int minSize, bool zero)
         DestroyInstance(ring);
         throw;
     }
-    if (zero)
-        std::memset(ring->data, 0, sizeof(float) * static_cast<std::size_t>(ring->size));
     *out = ring;
     return kVntOk;
 }
 
 int CRingBuffer::CreateInstance(CRingBuffer** out, int minSize)
 {
-    return Create(out, minSize, true);
+    return Create(out, minSize);
 }
 
 int CRingBuffer::CreateUninitialised(CRingBuffer** out, int minSize)
 {
-    return Create(out, minSize, false);
+    return Create(out, minSize);
 }
 
 void CRingBuffer::DestroyInstance(CRingBuffer* ring) noexcept

@@ -16,7 +16,8 @@ public:
     // releases what was built, leaves *out null and lets std::bad_alloc pass on.
     static int CreateInstance(CRingBuffer** out, int minSize);
 
-    // As CreateInstance, but `data` is left as allocated (the caller fills or zeroes it).
+    // As CreateInstance, for callers that fill `data` themselves (it comes zeroed all the same:
+    // the allocator writes every block it hands out).
     static int CreateUninitialised(CRingBuffer** out, int minSize);
 
     // Frees data, then the ring; null is allowed.
@@ -56,6 +57,6 @@ public:
     float* data = nullptr;
 
 private:
-    static int Create(CRingBuffer** out, int minSize, bool zero);
+    static int Create(CRingBuffer** out, int minSize);
     void CopyOut(float* dst, int start, int n) const noexcept;
 };

@@ -28,12 +28,13 @@ public:
 
     // Set-up; allocates (frees any previous content first). Negative counts build an empty
     // buffer. When an allocation throws, everything built so far is released and the buffer
-    // is left empty before the exception passes on.
+    // is left empty before the exception passes on. The blocks start zeroed, asked for
+    // (`zero`) or not: the allocator writes every block it hands out.
     void Create(int channels, int elements, bool zero) { CreateSliding(channels, elements, 0, zero); }
 
     // As Create, with `slack` more elements behind every channel's block for Slide to move
-    // through (zeroed too on request).
-    void CreateSliding(int channels, int elements, int slack, bool zero)
+    // through (zeroed too).
+    void CreateSliding(int channels, int elements, int slack, [[maybe_unused]] bool zero)
     {
         Free();
         if (channels <= 0 || elements < 0)
@@ -42,18 +43,14 @@ public:
             throw std::bad_alloc(); // the byte counts would not fit the allocator's int
         try
         {
-            // One pointer array: the blocks' current starts, then their allocations.
+            // One pointer array: the blocks' current starts, then their allocations (all null
+            // as it comes from the allocator).
             data = static_cast<T**>(vntAllocate(2 * channels * static_cast<int>(sizeof(T*)), 8));
-            std::memset(data, 0, 2 * sizeof(T*) * static_cast<std::size_t>(channels));
             numChannels = channels;
             length = elements;
             room = elements + slack;
             for (int c = 0; c < channels; ++c)
-            {
                 data[channels + c] = data[c] = reinterpret_cast<T*>(vntfAllocate(room));
-                if (zero)
-                    std::memset(data[c], 0, sizeof(T) * static_cast<std::size_t>(room));
-            }
         }
         catch (...)
         {

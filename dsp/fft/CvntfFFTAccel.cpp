@@ -28,8 +28,7 @@ CvntfFFTAccel::~CvntfFFTAccel()
 void CvntfFFTAccel::Init()
 {
     AllocateWindow();
-    m_frameBuffer = static_cast<float*>(vntAllocate(4 * m_fftSize, m_alignment));
-    std::memset(m_frameBuffer, 0, sizeof(float) * static_cast<std::size_t>(m_fftSize));
+    m_frameBuffer = static_cast<float*>(vntAllocate(4 * m_fftSize, m_alignment)); // zeroed
     m_status |= InitTransform();
 }
 
@@ -39,8 +38,7 @@ int CvntfFFTAccel::InitTransform()
     // From N = 64 on, room for the set-up probe follows the bins.
     const int binFloats = N >= kMinSplitSize ? ProbeOffset() + N + 2 : N + 2;
     vntAligned<float> probe;
-    m_binBuffer = static_cast<float*>(vntAllocate(4 * binFloats, m_alignment));
-    std::memset(m_binBuffer, 0, sizeof(float) * static_cast<std::size_t>(binFloats));
+    m_binBuffer = static_cast<float*>(vntAllocate(4 * binFloats, m_alignment)); // zeroed
     auto* bins = reinterpret_cast<fftwf_complex*>(m_binBuffer);
     auto* samples = reinterpret_cast<fftwf_complex*>(m_frameBuffer);
     m_splitForwardOn = m_splitInverseOn = m_quarterInverseOn = false;

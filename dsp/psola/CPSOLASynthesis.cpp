@@ -60,9 +60,11 @@ void CPSOLASynthesis::Init()
         crossfade[i] = static_cast<float>(s * s * s);
     }
     historySlack = SlackFor(historyCapacity);
+    // Both come zeroed from the allocator.
     history.Allocate(channels, historyCapacity + historySlack);
     accumulator.Allocate(channels, outputCapacity);
-    ClearBuffers();
+    historyStart = 0;
+    accumulatorEnd = 0;
     SetPitchFactor(1.0f);
 }
 
@@ -78,10 +80,7 @@ int CPSOLASynthesis::SlackFor(int capacity) noexcept
 void CPSOLASynthesis::Rows::Allocate(int n, int frames)
 {
     Release();
-    auto** made = static_cast<float**>(vntAllocate(n * static_cast<int>(sizeof(float*)), 16));
-    for (int c = 0; c < n; ++c)
-        made[c] = nullptr;
-    rows = made;
+    rows = static_cast<float**>(vntAllocate(n * static_cast<int>(sizeof(float*)), 16)); // all null
     count = n;
     for (int c = 0; c < n; ++c)
         rows[c] = vntfAllocate(kHeadroom + frames) + kHeadroom;
@@ -432,10 +431,7 @@ void CPSOLASynthesis::GrowHistory(int needed) noexcept
         for (int c = 0; c < channels; ++c)
             target[c] = nullptr;
         for (int c = 0; c < channels; ++c)
-        {
-            target[c] = vntfAllocate(kHeadroom + newCapacity + newSlack) + kHeadroom;
-            vntfSetZero(target[c] - kHeadroom, kHeadroom + newCapacity + newSlack);
-        }
+            target[c] = vntfAllocate(kHeadroom + newCapacity + newSlack) + kHeadroom; // zeroed
     }
     catch (const std::bad_alloc&)
     {

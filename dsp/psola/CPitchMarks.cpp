@@ -28,8 +28,7 @@ int CPitchMarks::DestroyInstance(CPitchMarks** p)
 
 void CPitchMarks::Reallocate(int n)
 {
-    auto* fresh = static_cast<PitchMark*>(vntAllocate(n * static_cast<int>(sizeof(PitchMark)), 16));
-    std::memset(static_cast<void*>(fresh), 0, sizeof(PitchMark) * static_cast<size_t>(n));
+    auto* fresh = static_cast<PitchMark*>(vntAllocate(n * static_cast<int>(sizeof(PitchMark)), 16)); // zeroed
     if (count > 0)
         std::memcpy(static_cast<void*>(fresh), marks, sizeof(PitchMark) * static_cast<size_t>(count));
     marks.reset(fresh);

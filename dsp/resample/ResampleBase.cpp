@@ -111,8 +111,7 @@ int CResampleBase::Init() noexcept
         if (count > INT_MAX / sampleBytes)
             throw std::bad_alloc();
         const std::size_t bytes = static_cast<std::size_t>(count) * sampleBytes;
-        samples.reset(static_cast<unsigned char*>(vntAllocate(static_cast<int>(bytes), 32)));
-        std::memset(samples, 0, bytes);
+        samples.reset(static_cast<unsigned char*>(vntAllocate(static_cast<int>(bytes), 32))); // zeroed
         AllocateTables(filterLength);
     }
     catch (const std::bad_alloc&)

@@ -123,13 +123,7 @@ char* PlaceBlock(char* raw, std::size_t bytes, std::size_t align)
 void* RuntimeAllocate(std::size_t bytes, std::size_t align)
 {
     char* raw = static_cast<char*>(std::malloc(bytes + align + sizeof(BlockHeader)));
-    if (!raw)
-        return nullptr;
-    // Written here, on the set-up thread: fresh pages the processing thread would otherwise
-    // touch first, a page fault in a block, once processing reaches them.
-    char* user = PlaceBlock(raw, bytes, align);
-    std::memset(user, 0, bytes);
-    return user;
+    return raw ? PlaceBlock(raw, bytes, align) : nullptr;
 }
 
 void* RuntimeReallocate(void* p, std::size_t bytes, std::size_t align)
@@ -194,6 +188,10 @@ void* vntAllocate(int bytes, int alignment)
     void* p = allocateHook.load(std::memory_order_relaxed)(size, NormalisedAlignment(alignment));
     if (!p)
         throw std::bad_alloc();
+    // Written here, on the set-up thread: fresh pages the processing thread would otherwise
+    // touch first, a page fault in a block, once processing reaches them. The one pass for
+    // every block, whichever hook made it; callers rely on the zeros.
+    std::memset(p, 0, size);
     return p;
 }
 

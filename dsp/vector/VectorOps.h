@@ -29,8 +29,11 @@ inline const vntfVectorOps_t& vntfVectorOps() noexcept
     return *vnt::detail::installedOps.load(std::memory_order_acquire);
 }
 
-// Aligned allocation; throws std::bad_alloc, never returns null. vntReallocate keeps the
-// contents (up to the smaller size); a null p allocates.
+// Aligned allocation; throws std::bad_alloc, never returns null. A block from vntAllocate (and
+// so from vntfAllocate) comes zeroed, whatever the hooks: it is written here, on the calling
+// (set-up) thread, so that no fresh page of it is first touched by a processing thread, and
+// callers need no pass of their own. vntReallocate keeps the contents (up to the smaller
+// size); the C runtime's hook zeroes the grown part; a null p allocates.
 void* vntAllocate(int bytes, int alignment);
 void* vntReallocate(void* p, int bytes, int alignment);
 void vntDeallocate(void* p) noexcept;

@@ -160,8 +160,8 @@ void CPhaseVocoderV3::ComputePeakIncrements(bool toAnalysisPhases, bool followSe
 // partial with nothing picked above it is the highest peak, whose place the last bin takes),
 // and its bins fall to a far peak: with that peak's increment the partial's phase, drawn to
 // the second input's, would jump, and the overlapping frames cancel it. For that hop such a
-// bin stays with the peak it had, whose phase advances as a peak's would: the last hop's
-// increment alone misses the stretch of this hop's advance (a turn and more at pitch 2).
+// bin stays with the peak it had, whose phase advances as a stationary peak's would: the last
+// hop's increment alone misses the stretch of this hop's advance (a turn and more at pitch 2).
 void CPhaseVocoderV3::KeepLostPartials() noexcept
 {
     static_assert(kFollowReach + kSpliceReach <= kLostZone);
@@ -201,6 +201,13 @@ void CPhaseVocoderV3::RenewLostPeak(int k) noexcept
     const int* list = Row(peakList, 0);
     if (std::binary_search(list, list + numPeaks, k))
         return;
+    // Not classified this hop, the peak still has the state it was given the hop before. An
+    // onset's reset and gain, or a hold's old magnitudes, belonged to that hop: for its bins to
+    // take them again would step the partial's level. They go on as a stationary peak's, as
+    // with the far peak (never an onset or held one here); a post-onset peak turns as one.
+    VntTransientState_t& state = Row(transientStates, 0)[k];
+    if (state == kVntOnset || state == kVntHeld)
+        state = kVntStationary;
     const float* advance = Row(phaseAdvance, 0);
     const float* analysis = Row(analysisPhases, 0);
     const float* synthesis = Row(synthesisPhases, 0); // still the previous hop's

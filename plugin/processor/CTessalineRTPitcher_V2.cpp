@@ -103,8 +103,7 @@ int CTessalineRTPitcher_V2::allocateChannels()
             if (CRingBuffer::CreateInstance(&inputRings[c], ringSize) != kVntOk
                 || CRingBuffer::CreateInstance(&outputRings[c], ringSize) != kVntOk)
                 return kNoEngine;
-            scratch[c] = vntfAllocate(scratchSize);
-            vntfSetZero(scratch[c], scratchSize);
+            scratch[c] = vntfAllocate(scratchSize); // zeroed
         }
     }
     catch (const std::bad_alloc&)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "vector/VectorOps.h"
@@ -21,6 +23,15 @@ void* RefuseReallocate(void*, std::size_t, std::size_t)
 {
     return nullptr;
 }
+
+// Memory handed out full of set bits, as reused heap memory may be.
+void* DirtyAllocate(std::size_t bytes, std::size_t alignment)
+{
+    void* p = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    if (p)
+        std::memset(p, 0xff, bytes);
+    return p;
+}
 } // namespace
 
 TEST(VectorAlloc, BlocksAreAlignedAndWritable)
@@ -36,6 +47,47 @@ TEST(VectorAlloc, BlocksAreAlignedAndWritable)
             vntDeallocate(p);
         }
     vntDeallocate(nullptr);
+}
+
+// Every block comes zeroed, written where it is allocated (the set-up thread), whichever hook
+// made it: callers rely on the zeros and make no pass of their own.
+TEST(VectorAlloc, BlocksComeZeroedWhicheverHookMadeThem)
+{
+    struct Hooks
+    {
+        const char* name;
+        vntAllocationHooks_t hooks;
+    };
+    const Hooks table[] = {{"C runtime", {nullptr, nullptr, nullptr}}, {"dirty", {DirtyAllocate, nullptr, std::free}}};
+    for (const Hooks& h : table)
+    {
+        const vntAllocationHooks_t previous = vntSetAllocationHooks(h.hooks);
+        for (int bytes : {1, 7, 4096, 100000, 3 << 20})
+        {
+            // Reused memory first: a block written and released just before.
+            void* used = vntAllocate(bytes, 32);
+            std::memset(used, 0x5a, static_cast<std::size_t>(bytes));
+            vntDeallocate(used);
+            const auto* p = static_cast<const unsigned char*>(vntAllocate(bytes, 32));
+            int nonZero = 0;
+            for (int i = 0; i < bytes; ++i)
+                nonZero += p[i] != 0 ? 1 : 0;
+            EXPECT_EQ(nonZero, 0) << h.name << ", " << bytes << " bytes";
+            vntDeallocate(const_cast<unsigned char*>(p));
+        }
+        for (int cap : {0, 6})
+        {
+            vntfInitVectorOps(cap);
+            float* f = vntfAllocate(1000);
+            int nonZero = 0;
+            for (int i = 0; i < 1000; ++i)
+                nonZero += f[i] != 0.0f ? 1 : 0;
+            EXPECT_EQ(nonZero, 0) << h.name << ", floats at level cap " << cap;
+            vntfFree(&f);
+        }
+        vntSetAllocationHooks(previous);
+    }
+    vntfInitVectorOps(-1);
 }
 
 TEST(VectorAlloc, ReallocateKeepsTheContents)
