@@ -70,7 +70,10 @@ endfunction()
 # made, and the runtime still sees every allocation (leaks, double frees, mismatched deletes).
 # KEEP_PATCHED keeps instrumented every module a file of which formats/juce-patches/ changes
 # (a source or a header), so that our own changes to the framework stay under the sanitizers
-# (the VST3 wrapper compiles in the bundle's own target).
+# (the VST3 wrapper compiles in the bundle's own target). A patch whose text has a line
+# starting "Uninstrumented:" leaves its modules as they are: for a change the sanitizers'
+# runtime checks without instrumentation (a memmove its interceptor sees), whose module would
+# cost much to instrument.
 function(vnt_juce_uninstrumented target)
   cmake_parse_arguments(ARG "KEEP_PATCHED" "" "" ${ARGN})
   if(NOT VNT_SANITIZE)
@@ -79,6 +82,10 @@ function(vnt_juce_uninstrumented target)
   set(patched)
   if(ARG_KEEP_PATCHED)
     foreach(patch IN LISTS VNT_JUCE_PATCHES)
+      file(STRINGS ${patch} uninstrumented REGEX "^Uninstrumented:")
+      if(uninstrumented)
+        continue()
+      endif()
       # Any file a patch changes, a header too: a changed header compiles into its module's
       # sources, so the whole module stays instrumented.
       file(STRINGS ${patch} lines REGEX "^\\+\\+\\+ b/[^/]+/")

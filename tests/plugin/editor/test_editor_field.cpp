@@ -493,7 +493,8 @@ TEST_F(CentrePanel, SnapshotsOfTheCentrePanels)
         for (bool linked : { true, false })
         {
             setState(linked, 0.7f, 0.45f);
-            field().getBalloon().updateLevel(0.3f);
+            // The level as the processor reports it: the balloon's timer takes it from there.
+            processor->getSharedValues().peakLevel.store(0.3f);
             const auto image = renderEditor(*editor);
             const juce::String name = juce::String("field-normal-") + (linked ? "linked-" : "unlinked-")
                                       + juce::String(image.getHeight());
@@ -512,7 +513,7 @@ TEST_F(CentrePanel, SnapshotsOfTheCentrePanels)
     pump(20);
     auto& plate = editor->getCenterPanelSmall();
     EXPECT_EQ(plate.getTitle(), "TessalinePitchV2 V2");
-    const auto image = vantor::test::renderComponent(plate, 2.0f);
+    const auto image = renderEditor(plate, 2.0f);
     writeSnapshot(image, "field-simple-title-plate");
     // Glyphs are drawn: the fill colour appears in the middle band.
     const int glyphPixels = vantor::test::countPixels(image, { 0, image.getHeight() / 3, image.getWidth(), image.getHeight() / 3 },

@@ -89,6 +89,8 @@ TEST_F(SnapshotTest, WidgetZoo)
     juce::ResizableCornerComponent resizer(&resizerHost, nullptr);
     resizer.setBounds(350, 100, 20, 20);
 
+    // Drawn as a user sees them, once what the widgets post to the message thread has run.
+    vantor::test::settleMessages();
     for (juce::Component* c : std::initializer_list<juce::Component*>{ &button, &toggled, &box, &plain, &value,
                                                                        &percent, &editor, &bar, &horizontal,
                                                                        &vertical, &rotary, &resizer })

@@ -318,7 +318,7 @@ TEST_F(SidePanelTest, UnitSwitchDrawsImageAndLabelsApartAndCentred)
     {
         SCOPED_TRACE(synced ? "sync" : "ms");
         unitToggle().setToggleState(synced, juce::dontSendNotification);
-        const auto image = selektor.createComponentSnapshot(selektor.getLocalBounds(), true, 1.0f);
+        const auto image = renderEditor(selektor);
         writeSnapshot(image.rescaled(46 * 4, 28 * 4, juce::Graphics::lowResamplingQuality),
                       synced ? "side_unit_switch_sync_x4" : "side_unit_switch_ms_x4");
         const auto drawn = [&](int x, int y) { return image.getPixelAt(x, y).getAlpha() > 40; };

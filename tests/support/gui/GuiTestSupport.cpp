@@ -19,6 +19,26 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return vnttest::pumpUntil (condition, timeoutMilliseconds);
 }
 
+void settleMessages()
+{
+    // The framework runs due timers in the order they fall due: a timer started now that has
+    // run means that every timer of its interval or less has run since.
+    struct Marker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+        }
+        bool fired = false;
+    } marker;
+    pumpMessages();
+    marker.startTimer (100);
+    if (! pumpUntil ([&marker] { return marker.fired; }, 10000))
+        ADD_FAILURE() << "the message thread did not settle: no timer ran for 10 s";
+    pumpMessages();
+}
+
 juce::Image renderComponent (juce::Component& component, float scale)
 {
     const auto w = juce::roundToInt ((float) component.getWidth() * scale);

@@ -25,6 +25,11 @@ vntLookAndFeel& defaultLookAndFeel();
 void pumpMessages (int milliseconds = 0);
 // Dispatches messages until the condition holds or the time is up; returns the condition.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
+// Lets the message thread settle, as a window a user looks at has: every pending message
+// dispatched (asynchronous updates, change messages and whatever they post in turn), and every
+// timer of 100 ms or faster run at least once, then what that posted. Snapshots are drawn
+// after it, so that they show what a user sees, not the moment before the first refresh.
+void settleMessages();
 
 // The component painted with its children into a new ARGB image (transparent background).
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);

@@ -18,6 +18,7 @@ juce::File writeSnapshot(const juce::Image& image, const juce::String& name,
 
 juce::Image renderEditor(juce::Component& editor, float scale)
 {
+    vantor::test::settleMessages();
     juce::Image image(juce::Image::ARGB, juce::roundToInt(float(editor.getWidth()) * scale),
                       juce::roundToInt(float(editor.getHeight()) * scale), true);
     juce::Graphics g(image);

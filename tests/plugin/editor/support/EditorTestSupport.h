@@ -18,11 +18,14 @@ namespace TessalinePitchV2::test
 void pump(int milliseconds);
 
 // Writes image as <snapshot folder>/editor/<name>.png and compares it with its reference
-// (saveSnapshot of the GUI tests' support); returns the path.
+// (saveSnapshot of the GUI tests' support); returns the path. Snapshots are drawn with
+// renderEditor.
 juce::File writeSnapshot(const juce::Image& image, const juce::String& name,
                          const std::vector<juce::Rectangle<int>>& changingAreas = {});
 
-// The editor painted into an image at the given scale.
+// The editor, or a part of it, painted with its children into an image at the given scale,
+// once the message thread has settled (settleMessages): as a user sees it, the controls showing
+// their values.
 juce::Image renderEditor(juce::Component& editor, float scale = 1.0f);
 
 // A processor with its editor; the editor can be put on the desktop for pointer tests.
