@@ -248,6 +248,13 @@ std::set<int> childProcesses()
     return children;
 }
 
+// A new folder under the temporary folder that no other process has.
+juce::File ownTemporaryFolder(const char* prefix)
+{
+    auto path = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(prefix).getFullPathName().toStdString() + "-XXXXXX";
+    return mkdtemp(path.data()) != nullptr ? juce::File(path) : juce::File();
+}
+
 // The desktop's settings service that takes longer than the framework waits for it (a busy
 // machine, a desktop without the service): the settings helper blocks on its schema file.
 class HostEditorSlowSettings : public HostEditor
@@ -278,7 +285,8 @@ protected:
     }
     juce::String schemaFile() const { return schemaDir.getChildFile("gschemas.compiled").getFullPathName(); }
 
-    juce::File schemaDir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("schemas", "");
+    // A folder of this process's own, made at once: copies of the test run side by side.
+    juce::File schemaDir = ownTemporaryFolder("schemas");
     std::optional<std::string> previousSchemaDir;
     std::set<int> before;
 };

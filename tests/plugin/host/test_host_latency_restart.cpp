@@ -11,7 +11,13 @@
 // The test reaches the message thread through the plug-in itself: a first latency change made
 // from the test's thread comes back there later, and from that call the host changes the rate.
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -32,6 +38,104 @@ constexpr double firstRate = 44100.0;
 constexpr double otherRate = 96000.0;
 constexpr int latencyAtFirstRate = 7170;
 
+// A block's channel in a page of its own: armed, the page faults on any access, and the thread
+// that touches it is held in the fault's handler until release() opens the page; the access
+// then goes on. One page is armed at a time.
+class HoldingPage
+{
+public:
+    HoldingPage()
+        : size(size_t(sysconf(_SC_PAGESIZE))),
+          page(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+    {
+    }
+
+    ~HoldingPage()
+    {
+        release();
+        if (page != MAP_FAILED)
+            munmap(page, size);
+    }
+
+    float* channel() const { return page != MAP_FAILED ? static_cast<float*>(page) : nullptr; }
+
+    // The next access to the page holds the thread that makes it.
+    void arm()
+    {
+        struct sigaction action{};
+        action.sa_sigaction = onFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previous);
+        held = false;
+        released = false;
+        armed.store(this);
+        mprotect(page, size, PROT_NONE);
+    }
+
+    bool waitUntilHeld(std::chrono::seconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!held.load())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    }
+
+    // Lets the held thread go on (or the next access, if none was made).
+    void release()
+    {
+        if (armed.load() != this)
+            return;
+        released = true;
+        if (!held.load())
+            open();
+        while (armed.load() == this)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+private:
+    void open()
+    {
+        HoldingPage* self = this;
+        if (armed.compare_exchange_strong(self, nullptr))
+        {
+            mprotect(page, size, PROT_READ | PROT_WRITE);
+            sigaction(SIGSEGV, &previous, nullptr);
+        }
+    }
+
+    // Only the armed page's faults are held; any other goes to the handler before (the
+    // sanitizer's), which reports it when the access is made again.
+    static void onFault(int, siginfo_t* info, void*)
+    {
+        auto* self = armed.load();
+        const auto* address = static_cast<const char*>(info->si_addr);
+        if (self == nullptr || address < static_cast<const char*>(self->page)
+            || address >= static_cast<const char*>(self->page) + self->size)
+        {
+            if (self != nullptr)
+                sigaction(SIGSEGV, &self->previous, nullptr);
+            return;
+        }
+        self->held = true;
+        const timespec pause{ 0, 100000 };
+        while (!self->released.load())
+            nanosleep(&pause, nullptr);
+        self->open();
+    }
+
+    const size_t size;
+    void* const page;
+    struct sigaction previous{};
+    std::atomic<bool> held{ false };
+    std::atomic<bool> released{ false };
+    static inline std::atomic<HoldingPage*> armed{ nullptr };
+};
+
 // What the host's side does, Ardour's way: activation and processing go together, and a
 // deactivation of a plug-in that is not processing does nothing.
 class Host
@@ -41,6 +145,8 @@ public:
     {
         plugin.onRestart([this](Steinberg::int32 flags) { restarted(flags); });
     }
+
+    ~Host() { finishStream(); }
 
     bool insert(double rate)
     {
@@ -55,6 +161,8 @@ public:
         insideSetUp = true;
         plugin.setupProcessing(rate, block);
         insideSetUp = false;
+        // The set-up call has returned: a block held since inside it goes on.
+        holding.release();
         activate();
     }
 
@@ -78,21 +186,25 @@ public:
     // One block of the processing thread, of noise on both channels.
     void processBlock()
     {
-        std::thread processing([this] {
-            std::vector<float> left(block), right(block);
-            for (int i = 0; i < block; ++i)
-                left[size_t(i)] = right[size_t(i)] = 0.25f * (noise.nextFloat() * 2.0f - 1.0f);
-            input.insert(input.end(), left.begin(), left.end());
-            float* channels[2] = { left.data(), right.data() };
-            plugin.process(channels, 2, channels, 2, block);
-            output[0].insert(output[0].end(), left.begin(), left.end());
-            output[1].insert(output[1].end(), right.begin(), right.end());
-        });
+        std::thread processing([this] { runBlock(); });
         processing.join();
     }
 
     // The frame at which the stream of the last activation starts.
     void streamStartsHere() { streamStart = input.size(); }
+
+    // Waits for the blocks that the host's answer to the restart started.
+    void finishStream()
+    {
+        holding.release();
+        if (streamThread.joinable())
+            streamThread.join();
+    }
+
+    // Blocks the processing thread runs in one go from the re-activation on.
+    int streamBlocks = 1;
+    // Whether the first of them was held while the set-up call returned.
+    bool blockHeldAcrossSetUp = false;
 
     vnthost::DirectComponent& plugin;
     const bool reactivatesOnRestart;
@@ -120,6 +232,23 @@ private:
         processing = false;
     }
 
+    // One block of noise on both channels, on the calling thread; with a held right channel,
+    // the thread stops at its first access to it until the holding page is released.
+    void runBlock(bool holdRight = false)
+    {
+        std::vector<float> left(block), ownRight(block);
+        float* right = holdRight ? holding.channel() : ownRight.data();
+        for (int i = 0; i < block; ++i)
+            left[size_t(i)] = right[i] = 0.25f * (noise.nextFloat() * 2.0f - 1.0f);
+        input.insert(input.end(), left.begin(), left.end());
+        if (holdRight)
+            holding.arm();
+        float* channels[2] = { left.data(), right };
+        plugin.process(channels, 2, channels, 2, block);
+        output[0].insert(output[0].end(), left.begin(), left.end());
+        output[1].insert(output[1].end(), right, right + block);
+    }
+
     void restarted(Steinberg::int32 flags)
     {
         if ((flags & kLatencyChanged) == 0)
@@ -143,9 +272,15 @@ private:
             return;
         deactivate();
         activate();
-        // The processing thread's next cycle, before the set-up call returns.
+        // The processing thread's cycles, from before the set-up call returns: the first one
+        // is held at its right channel while the call returns, the others follow at once.
         streamStartsHere();
-        processBlock();
+        streamThread = std::thread([this] {
+            runBlock(holding.channel() != nullptr);
+            for (int b = 1; b < streamBlocks; ++b)
+                runBlock();
+        });
+        blockHeldAcrossSetUp = holding.channel() != nullptr && holding.waitUntilHeld(std::chrono::seconds(30));
     }
 
     std::mutex lock;
@@ -153,6 +288,8 @@ private:
     std::promise<void> hopReady;
     std::atomic<bool> insideSetUp{ false };
     juce::Random noise{ 44 };
+    HoldingPage holding;
+    std::thread streamThread;
 };
 
 struct RateChange
@@ -163,11 +300,13 @@ struct RateChange
 
 // Inserts the plug-in at firstRate with dry/wet 0 (the dry path: the input delayed by the
 // latency), runs a block, moves it to otherRate and, from the message thread, back to
-// firstRate; then runs `blocks` more blocks.
+// firstRate; then runs `blocks` more blocks (a host that re-activates runs them on from its
+// answer).
 RateChange changeRateBack(Host& host, int blocks)
 {
     RateChange change;
     auto& plugin = host.plugin;
+    host.streamBlocks = blocks + 1;
     EXPECT_TRUE(host.insert(firstRate));
     const auto dryWet = plugin.findParameter("DryWet");
     EXPECT_TRUE(dryWet.has_value());
@@ -179,10 +318,13 @@ RateChange changeRateBack(Host& host, int blocks)
         host.changeRate(firstRate);
         change.calls = vnt::test::stopCountingCalls();
     });
+    host.finishStream();
     if (!host.reactivatesOnRestart)
+    {
         host.streamStartsHere();
-    for (int b = 0; b < blocks; ++b)
-        host.processBlock();
+        for (int b = 0; b < blocks; ++b)
+            host.processBlock();
+    }
     return change;
 }
 } // namespace
@@ -196,6 +338,7 @@ TEST(HostLatencyRestart, ReactivationFromInsideTheSetUpFindsThePreparationComple
     const auto change = changeRateBack(host, blocks);
     ASSERT_TRUE(change.completed) << "the restart never came back on the message thread";
     ASSERT_EQ(host.restartsInsideSetUp, 1) << "the host did not re-activate from inside its set-up call";
+    ASSERT_TRUE(host.blockHeldAcrossSetUp) << "no block was under way while the set-up call returned";
     EXPECT_EQ(plugin.getLatency(), latencyAtFirstRate);
 
     // The block run inside the set-up call and the later ones: one stream, the dry path late
