@@ -205,7 +205,8 @@ TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
     ASSERT_GE (hostFile, 3);
     const auto to = " >> '" + record.getFullPathName() + "'";
     installOpener ("[ -e /proc/$$/fd/" + juce::String (hostFile) + " ] && echo inherited" + to + " || echo closed" + to
-                   + "\nfor n in 0 1 2; do echo \"fd$n: $(readlink /proc/$$/fd/$n)\"; done" + to
+                   + "\nfd0=$(readlink /proc/$$/fd/0); fd1=$(readlink /proc/$$/fd/1); fd2=$(readlink /proc/$$/fd/2)"
+                   + "\n{ echo \"fd0: $fd0\"; echo \"fd1: $fd1\"; echo \"fd2: $fd2\"; }" + to
                    + "\nexec grep -E '^(Pid|NSsid|SigBlk|SigIgn):' /proc/self/status" + to);
 
     sigset_t blocked, previousMask;
