@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -203,6 +204,8 @@ TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
 {
     const int hostFile = ::open ("/dev/null", O_RDONLY); // inheritable, as a host's often are
     ASSERT_GE (hostFile, 3);
+    int hostPipe[2];
+    ASSERT_EQ (pipe (hostPipe), 0);
     const auto to = " >> '" + record.getFullPathName() + "'";
     installOpener ("[ -e /proc/$$/fd/" + juce::String (hostFile) + " ] && echo inherited" + to + " || echo closed" + to
                    + "\nfd0=$(readlink /proc/$$/fd/0); fd1=$(readlink /proc/$$/fd/1); fd2=$(readlink /proc/$$/fd/2)"
@@ -215,9 +218,25 @@ TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
     sigaddset (&blocked, SIGUSR1);
     ASSERT_EQ (pthread_sigmask (SIG_BLOCK, &blocked, &previousMask), 0);
     const auto previousPipe = signal (SIGPIPE, SIG_IGN);
+    // The host's standard input and outputs a pipe, whatever ran the test.
+    std::fflush (stdout);
+    std::fflush (stderr);
+    int saved[3];
+    for (int fd = 0; fd < 3; ++fd)
+        saved[fd] = dup (fd);
+    dup2 (hostPipe[0], STDIN_FILENO);
+    dup2 (hostPipe[1], STDOUT_FILENO);
+    dup2 (hostPipe[1], STDERR_FILENO);
 
     const auto result = ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"), {});
 
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        dup2 (saved[fd], fd);
+        ::close (saved[fd]);
+    }
+    ::close (hostPipe[0]);
+    ::close (hostPipe[1]);
     signal (SIGPIPE, previousPipe);
     pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     ::close (hostFile);

@@ -499,8 +499,9 @@ TEST_F (AboutBoxFixture, TheSystemsOpenerEndingWithAnErrorLeavesTheBoxOpenAndSay
         ASSERT_TRUE (opener.setExecutePermission (true));
         auto& about = showBox (info (c.manualLink ? manual.getFile().getFullPathName() : juce::String()));
         click (c.manualLink ? about.userGuideButton : about.websiteButton);
-        EXPECT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }, 10000));
-        EXPECT_EQ (record.loadFileAsString().trim(), c.manualLink ? manual.getFile().getFullPathName() : juce::String (productPage));
+        // The file appears before the line is in it.
+        const auto expected = c.manualLink ? manual.getFile().getFullPathName() : juce::String (productPage);
+        EXPECT_TRUE (pumpUntil ([&] { return record.loadFileAsString() == expected + "\n"; }, 10000)) << record.loadFileAsString();
 
         if (c.status == 0)
         {
