@@ -1,5 +1,7 @@
 #include "toolkit/CyclingTextButton.h"
 
+#include "toolkit/NewestFirst.h"
+
 namespace vantor::Components
 {
 
@@ -17,11 +19,11 @@ void CyclingTextButton::setCurrentIndex (int index)
 
     currentIndex = index;
     setButtonText (texts[index]);
-    // Newest first; a listener may remove itself (or others) while being called.
-    for (int i = listeners.size(); --i >= 0;)
-        if (i < listeners.size())
-            listeners.getUnchecked (i)->cyclingTextChanged (*this);
+    callNewestFirst (listeners, [this] (Listener& l) { l.cyclingTextChanged (*this); });
 }
+
+void CyclingTextButton::addListener (Listener* listener) { addToList (listeners, listener); }
+void CyclingTextButton::removeListener (Listener* listener) { removeFromList (listeners, listener); }
 
 void CyclingTextButton::showNext()
 {

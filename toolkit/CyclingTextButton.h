@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantor::Components
@@ -26,8 +28,9 @@ public:
     /** 16 + the widest text in the look-and-feel's button font for the current height. */
     int getBestWidth();
 
-    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-    void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+    /** Each listener is told once per change, whatever listeners it adds or removes meanwhile. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
     juce::StringArray texts;
     /** The width a TextWithCyclingButton gives the button; 0 = its best width. */
@@ -38,7 +41,7 @@ protected:
 
 private:
     int currentIndex = 0;
-    juce::Array<Listener*> listeners;
+    std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CyclingTextButton)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 namespace vantor
@@ -18,17 +20,28 @@ public:
         failed    // the opener could not be started
     };
 
+    /** What became of an opener that was started: true when it ended with success, or still
+        runs after `patienceMs` (it runs the browser itself until that ends), false when it ended
+        with an error (no program found for the page, or the program failed). */
+    using Outcome = std::function<void (bool opened)>;
+
+    /** How long an opener may run before it counts as having opened what it was given. */
+    static constexpr int patienceMs = 2000;
+
     virtual ~ExternalOpener() = default;
 
-    virtual Result openFile (const juce::File& file);
-    virtual Result openUrl (const juce::URL& url);
+    /** When the result is `opened`, `outcome` is called once, later, on the message thread
+        (unless the framework shuts down first); otherwise never. */
+    virtual Result openFile (const juce::File& file, Outcome outcome);
+    virtual Result openUrl (const juce::URL& url, Outcome outcome);
 
     /** The opener in use: the system's own unless another was put in place. */
     static ExternalOpener& current();
 
     /** The system's opener: the desktop's opener program (xdg-open), looked up on PATH and started
-        with the document or address as its only argument. It runs in a session of its own and
-        the host's process is never copied; the toolkit collects it when it ends. */
+        with the document or address as its only argument. It runs in a session of its own with
+        /dev/null as its standard input and outputs, and the host's process is never copied; the
+        toolkit collects it when it ends and tells the outcome from its exit status. */
     static ExternalOpener& system();
 
     /** The desktop's opener program on PATH, or an empty string when there is none. */

@@ -24,17 +24,6 @@ void tellNoOpener (const juce::String& title, const juce::String& what, juce::Co
 {
     Dialog::showMessage (title, "No program to open " + what + " was found.", Dialog::error, box);
 }
-
-// True when the browser was started.
-bool openUrl (const juce::String& address, const juce::String& title, juce::Component* box)
-{
-    const auto result = ExternalOpener::current().openUrl (juce::URL (address));
-
-    if (result == ExternalOpener::Result::noOpener)
-        tellNoOpener (title, "web pages", box);
-
-    return result == ExternalOpener::Result::opened;
-}
 } // namespace
 
 InformationsPanel::InformationsPanel (const juce::String& name, const juce::String& versionText,
@@ -92,10 +81,13 @@ void InformationsPanel::buttonClicked (juce::Button* button)
     if (auto* lookAndFeel = dynamic_cast<vntLookAndFeel*> (&getLookAndFeel()))
         info = lookAndFeel->getProductInfo();
 
+    // One opener at a time: the box waits for the one started to tell how it went.
+    if (openerRunning && (button == &websiteButton || button == &userGuideButton))
+        return;
+
     if (button == &websiteButton)
     {
-        if (openUrl (info.productPageUrl.isNotEmpty() ? info.productPageUrl : makerProductSiteUrl, "Open website", this))
-            close();
+        openWebPage (info.productPageUrl.isNotEmpty() ? info.productPageUrl : makerProductSiteUrl);
     }
     else if (button == &userGuideButton)
     {
@@ -111,19 +103,59 @@ void InformationsPanel::buttonClicked (juce::Button* button)
     }
 }
 
+void InformationsPanel::openWebPage (const juce::String& address)
+{
+    juce::Component::SafePointer<InformationsPanel> self (this);
+    auto outcome = [self] (bool opened)
+    {
+        if (self == nullptr)
+            return;
+
+        self->openerRunning = false;
+
+        if (opened)
+            self->close();
+        else
+            Dialog::showMessage ("Open website", "The web page could not be opened.", Dialog::error, self.getComponent());
+    };
+
+    openerRunning = true;
+    const auto result = ExternalOpener::current().openUrl (juce::URL (address), std::move (outcome));
+
+    if (result != ExternalOpener::Result::opened)
+        openerRunning = false;
+
+    if (result == ExternalOpener::Result::noOpener)
+        tellNoOpener ("Open website", "web pages", this);
+}
+
 void InformationsPanel::openUserGuide (const ProductInfo& info)
 {
     const auto& path = info.userManualFile;
 
     if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
     {
-        const auto result = ExternalOpener::current().openFile (juce::File (path));
+        juce::Component::SafePointer<InformationsPanel> self (this);
+        auto outcome = [self, info] (bool opened)
+        {
+            if (self == nullptr)
+                return;
+
+            self->openerRunning = false;
+
+            if (opened)
+                self->close();
+            else
+                self->offerDownload (info);
+        };
+
+        openerRunning = true;
+        const auto result = ExternalOpener::current().openFile (juce::File (path), std::move (outcome));
 
         if (result == ExternalOpener::Result::opened)
-        {
-            close();
             return;
-        }
+
+        openerRunning = false;
 
         // Nothing would open the download either.
         if (result == ExternalOpener::Result::noOpener)
@@ -133,6 +165,11 @@ void InformationsPanel::openUserGuide (const ProductInfo& info)
         }
     }
 
+    offerDownload (info);
+}
+
+void InformationsPanel::offerDownload (const ProductInfo& info)
+{
     auto* dialog = new Dialog ("Open user manual",
                                "Could not open user manual.\nPlease download the manual from our website\n"
                                    + juce::String (maker::website) + ".",
@@ -147,11 +184,8 @@ void InformationsPanel::openUserGuide (const ProductInfo& info)
 
     dialog->runModal ({}, [self, manualUrl] (int result)
                       {
-                          if (self == nullptr || result != 1)
-                              return;
-
-                          if (openUrl (manualUrl, "Open website", self.getComponent()))
-                              self->close();
+                          if (self != nullptr && result == 1)
+                              self->openWebPage (manualUrl);
                       });
 }
 

@@ -34,12 +34,17 @@ public:
     juce::TextButton closeButton { "Close" };
 
 private:
+    // The box closes once the opener has opened the page or manual; when it could not, the box
+    // stays and says so (for the manual, by offering the download).
+    void openWebPage (const juce::String& address);
     void openUserGuide (const ProductInfo& info);
+    void offerDownload (const ProductInfo& info);
     void copySystemInformation();
 
     juce::String productName;
     juce::String version;
     UnityBackgroundComponent background;
+    bool openerRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InformationsPanel)
 };

@@ -9,6 +9,20 @@
 
 namespace vantor
 {
+// Adds a listener once; a null one is not added.
+template <typename Listener>
+void addToList (std::vector<Listener*>& listeners, Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+template <typename Listener>
+void removeFromList (std::vector<Listener*>& listeners, Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
 template <typename Listener, typename Call>
 void callNewestFirst (std::vector<Listener*>& listeners, Call&& call)
 {

@@ -1,17 +1,20 @@
 // The system's opener: the desktop's opener program found on PATH (here a stand-in script that
 // records how it was called), started with the page or document as its one argument, apart from
 // the test process (its own session, default signal handling, none of the process's open
-// files), and collected once it ends, without the message thread waiting for it.
+// files, /dev/null for its standard input and outputs), and collected once it ends, without the
+// message thread waiting for it; its exit status tells the caller how it went.
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -127,9 +130,9 @@ TEST_F (OpenerFixture, TheAddressOrPathIsTheOpenersOnlyArgument)
     ASSERT_TRUE (document.replaceWithText ("%PDF-1.4"));
     const juce::String page = "https://www.vantor.example/products/tessalinepitch/?a=1&b=2";
 
-    EXPECT_EQ (opener.openFile (document), Result::opened);
+    EXPECT_EQ (opener.openFile (document, {}), Result::opened);
     EXPECT_TRUE (recorded ({ "1", "[" + document.getFullPathName() + "]" })) << calls().joinIntoString ("\n");
-    EXPECT_EQ (opener.openUrl (juce::URL (page)), Result::opened);
+    EXPECT_EQ (opener.openUrl (juce::URL (page), {}), Result::opened);
     EXPECT_TRUE (recorded ({ "1", "[" + document.getFullPathName() + "]", "1", "[" + page + "]" }))
         << calls().joinIntoString ("\n");
 
@@ -143,7 +146,7 @@ TEST_F (OpenerFixture, AnOpenerStillRunningIsCollectedOnceItEnds)
     // It waits until told to go: the call returned while it ran, and only its end lets it be
     // collected.
     installOpener ("while [ ! -e '" + folder.getChildFile ("go").getFullPathName() + "' ]; do sleep 0.02; done");
-    EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/")), Result::opened);
+    EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"), {}), Result::opened);
     EXPECT_TRUE (recorded ({ "1", "[https://www.vantor.example/]" }));
     pumpMessages (300);
     EXPECT_EQ (openers().size(), 1u);
@@ -175,8 +178,8 @@ TEST_F (OpenerFixture, WithoutAnOpenerOnThePathNothingStarts)
         SCOPED_TRACE (path);
         setPath (path);
         EXPECT_EQ (ExternalOpener::findDesktopOpener(), juce::String());
-        EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/")), Result::noOpener);
-        EXPECT_EQ (ExternalOpener::system().openFile (stub), Result::noOpener);
+        EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"), {}), Result::noOpener);
+        EXPECT_EQ (ExternalOpener::system().openFile (stub, {}), Result::noOpener);
     }
 
     previousFolder.setAsCurrentWorkingDirectory();
@@ -188,20 +191,25 @@ TEST_F (OpenerFixture, WithoutAnOpenerOnThePathNothingStarts)
 TEST_F (OpenerFixture, AnArgumentThatReadsAsAnOptionIsRefused)
 {
     installOpener();
-    EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("--help")), Result::failed);
+    EXPECT_EQ (ExternalOpener::system().openUrl (juce::URL ("--help"), {}), Result::failed);
     pumpMessages (100);
     EXPECT_FALSE (record.exists());
 }
 
 // The opener (and the browser it may start) runs apart from the host: in a session of its
-// own, with no signal blocked or ignored whatever the host's thread set, and with none of the
-// host's open files. (It reports on itself through a program it becomes, which keeps all three.)
+// own, with no signal blocked or ignored whatever the host's thread set, with none of the
+// host's open files, and with /dev/null for its standard input and outputs, whatever the host's
+// are. (It reports on itself through a program it becomes, which keeps all of that.)
 TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
 {
     const int hostFile = ::open ("/dev/null", O_RDONLY); // inheritable, as a host's often are
     ASSERT_GE (hostFile, 3);
+    int hostPipe[2];
+    ASSERT_EQ (pipe (hostPipe), 0);
     const auto to = " >> '" + record.getFullPathName() + "'";
     installOpener ("[ -e /proc/$$/fd/" + juce::String (hostFile) + " ] && echo inherited" + to + " || echo closed" + to
+                   + "\nfd0=$(readlink /proc/$$/fd/0); fd1=$(readlink /proc/$$/fd/1); fd2=$(readlink /proc/$$/fd/2)"
+                   + "\n{ echo \"fd0: $fd0\"; echo \"fd1: $fd1\"; echo \"fd2: $fd2\"; }" + to
                    + "\nexec grep -E '^(Pid|NSsid|SigBlk|SigIgn):' /proc/self/status" + to);
 
     sigset_t blocked, previousMask;
@@ -210,9 +218,25 @@ TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
     sigaddset (&blocked, SIGUSR1);
     ASSERT_EQ (pthread_sigmask (SIG_BLOCK, &blocked, &previousMask), 0);
     const auto previousPipe = signal (SIGPIPE, SIG_IGN);
+    // The host's standard input and outputs a pipe, whatever ran the test.
+    std::fflush (stdout);
+    std::fflush (stderr);
+    int saved[3];
+    for (int fd = 0; fd < 3; ++fd)
+        saved[fd] = dup (fd);
+    dup2 (hostPipe[0], STDIN_FILENO);
+    dup2 (hostPipe[1], STDOUT_FILENO);
+    dup2 (hostPipe[1], STDERR_FILENO);
 
-    const auto result = ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"));
+    const auto result = ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"), {});
 
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        dup2 (saved[fd], fd);
+        ::close (saved[fd]);
+    }
+    ::close (hostPipe[0]);
+    ::close (hostPipe[1]);
     signal (SIGPIPE, previousPipe);
     pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     ::close (hostFile);
@@ -229,5 +253,59 @@ TEST_F (OpenerFixture, TheOpenerRunsApartFromTheHost)
     // (32 and 33) ignored in every child it makes.
     EXPECT_EQ (status["SigIgn"].getHexValue64() & 0x7fffffff, 0) << status["SigIgn"];
     EXPECT_TRUE (calls().contains ("closed")) << calls().joinIntoString ("\n");
+    // Nothing of the host's terminal, log or pipes either.
+    for (const auto* fd : { "fd0", "fd1", "fd2" })
+        EXPECT_EQ (status[fd], "/dev/null") << fd;
     EXPECT_TRUE (noChildLeft());
+}
+
+// How it went, told once on the message thread: from the opener's exit status, or as opened
+// when it still runs after the patience given (it runs the browser itself until that ends).
+TEST_F (OpenerFixture, TheOutcomeFollowsTheOpenersExitStatus)
+{
+    const auto go = folder.getChildFile ("go");
+    struct Case
+    {
+        const char* what;
+        juce::String body;
+        bool opened;
+    };
+    const Case cases[] = {
+        { "ends well", "exit 0", true },
+        { "finds no browser", "exit 3", false },
+        { "is killed", "kill -KILL $$", false },
+        { "runs the browser itself", "while [ ! -e '" + go.getFullPathName() + "' ]; do sleep 0.02; done", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        go.deleteFile();
+        installOpener (c.body);
+        // Shared with the outcome, which may come after a failed assertion ended the test.
+        struct Told
+        {
+            int count = 0;
+            bool opened = false;
+        };
+        const auto told = std::make_shared<Told>();
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto outcome = [told] (bool opened)
+        {
+            ++told->count;
+            told->opened = opened;
+        };
+        ASSERT_EQ (ExternalOpener::system().openUrl (juce::URL ("https://www.vantor.example/"), outcome), Result::opened);
+        ASSERT_TRUE (pumpUntil ([&] { return told->count > 0; }, 10000));
+        EXPECT_EQ (told->opened, c.opened);
+        if (c.body.startsWith ("while"))
+        {
+            EXPECT_GE (juce::Time::getMillisecondCounter() - start, (juce::uint32) ExternalOpener::patienceMs);
+            EXPECT_EQ (openers().size(), 1u) << "still running when told";
+            ASSERT_TRUE (go.create());
+        }
+        EXPECT_TRUE (noChildLeft()) << openers().size() << " left";
+        pumpMessages (200);
+        EXPECT_EQ (told->count, 1);
+    }
 }

@@ -2,6 +2,9 @@
 // opener (no program is started), the user-guide dialog, the system report copy, closing, its
 // title and copyright, and a snapshot.
 
+#include <cstdlib>
+#include <string>
+
 #include "GuiTestSupport.h"
 #include "toolkit/BasePeer.h"
 #include "toolkit/ComponentOwnedLookAndFeel.h"
@@ -20,24 +23,41 @@ namespace
 constexpr const char* productPage = "https://www.vantor.example/products/tessalinepitch/";
 constexpr const char* manualDownload = "https://www.vantor.example/downloads/TessalinePitchV2_manual.pdf";
 
-/** Records what the box asks the system to open and answers as told. */
+/** Records what the box asks the system to open and answers as told: an opener it started tells
+    how it went from the message loop, or, held, when the test lets it. */
 struct RecordingOpener : ExternalOpener
 {
-    Result openFile (const juce::File& file) override
+    Result openFile (const juce::File& file, Outcome outcome) override
     {
         files.add (file.getFullPathName());
-        return fileResult;
+        return answer (fileResult, fileOpens, std::move (outcome));
     }
 
-    Result openUrl (const juce::URL& url) override
+    Result openUrl (const juce::URL& url, Outcome outcome) override
     {
         urls.add (url.toString (true));
-        return urlResult;
+        return answer (urlResult, urlOpens, std::move (outcome));
+    }
+
+    Result answer (Result result, bool opens, Outcome outcome)
+    {
+        if (result != Result::opened)
+            return result;
+
+        if (hold)
+            held.push_back (std::move (outcome));
+        else
+            juce::MessageManager::callAsync ([outcome, opens] { outcome (opens); });
+
+        return result;
     }
 
     juce::StringArray files, urls;
     Result fileResult = Result::opened;
     Result urlResult = Result::opened;
+    bool fileOpens = true, urlOpens = true; // what an opener started tells
+    bool hold = false;
+    std::vector<Outcome> held;
 };
 
 std::vector<Dialog*> dialogsIn (juce::Component& parent)
@@ -214,29 +234,32 @@ TEST_F (AboutBoxFixture, WebsiteOpensTheProductPageOrTheMakersSite)
     {
         const char* page;
         Result result;
+        bool opens; // what an opener started tells
         juce::String expectedUrl;
     };
     const Case cases[] = {
-        { productPage, Result::opened, productPage },
-        { "", Result::opened, InformationsPanel::makerProductSiteUrl },
-        { productPage, Result::failed, productPage },
-        { productPage, Result::noOpener, productPage },
+        { productPage, Result::opened, true, productPage },
+        { "", Result::opened, true, InformationsPanel::makerProductSiteUrl },
+        { productPage, Result::opened, false, productPage },
+        { productPage, Result::failed, true, productPage },
+        { productPage, Result::noOpener, true, productPage },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.page) + " " + juce::String ((int) c.result));
+        SCOPED_TRACE (juce::String (c.page) + " " + juce::String ((int) c.result) + (c.opens ? "" : ", opener fails"));
         opener.urls.clear();
         opener.urlResult = c.result;
+        opener.urlOpens = c.opens;
         auto& about = showBox (info ({}, c.page));
         click (about.websiteButton);
 
         EXPECT_EQ (opener.urls, juce::StringArray (c.expectedUrl));
         EXPECT_TRUE (opener.files.isEmpty());
 
-        // The box closes once the browser started; otherwise it stays, and tells the user when
-        // the system has nothing to open pages with.
-        if (c.result == Result::opened)
+        // The box closes once the browser opened the page; otherwise it stays, and tells the
+        // user when the system has nothing to open pages with, or the opener could not.
+        if (c.result == Result::opened && c.opens)
         {
             EXPECT_TRUE (boxClosed());
         }
@@ -244,12 +267,13 @@ TEST_F (AboutBoxFixture, WebsiteOpensTheProductPageOrTheMakersSite)
         {
             ASSERT_NE (box, nullptr);
             const auto dialogs = dialogsIn (*box);
-            if (c.result == Result::noOpener)
+            if (c.result == Result::noOpener || ! c.opens)
             {
                 ASSERT_EQ (dialogs.size(), 1u);
                 EXPECT_EQ (dialogs.front()->getKind(), Dialog::error);
                 EXPECT_EQ (dialogs.front()->getTitle().getText(), "Open website");
-                EXPECT_TRUE (showsMessage (*dialogs.front(), "No program to open web pages was found."));
+                EXPECT_TRUE (showsMessage (*dialogs.front(), c.opens ? "No program to open web pages was found."
+                                                                     : "The web page could not be opened."));
                 ASSERT_EQ (dialogs.front()->getNumButtons(), 1);
                 EXPECT_EQ (dialogs.front()->getButton (0)->getButtonText(), "OK");
             }
@@ -280,13 +304,15 @@ TEST_F (AboutBoxFixture, ExistingManualOpensAndClosesTheBoxWithoutADialog)
 }
 
 // An installed manual that does not open: without a program to open it, nothing would open the
-// download either, and the user is told so; an opener that fails offers the download.
+// download either, and the user is told so; an opener that cannot start, or ends with an error,
+// offers the download.
 TEST_F (AboutBoxFixture, ExistingManualThatDoesNotOpen)
 {
     using Result = ExternalOpener::Result;
     ASSERT_TRUE (manual.getFile().replaceWithText ("%PDF-1.4"));
+    opener.fileOpens = false;
 
-    for (const auto result : { Result::noOpener, Result::failed })
+    for (const auto result : { Result::noOpener, Result::failed, Result::opened })
     {
         SCOPED_TRACE ((int) result);
         opener.files.clear();
@@ -308,6 +334,8 @@ TEST_F (AboutBoxFixture, ExistingManualThatDoesNotOpen)
         }
         else
         {
+            EXPECT_TRUE (showsMessage (*dialogs.front(), "Could not open user manual.\nPlease download the manual from our website\n"
+                                                             + juce::String (maker::website) + "."));
             EXPECT_EQ (dialogs.front()->getNumButtons(), 2);
         }
 
@@ -328,24 +356,27 @@ TEST_F (AboutBoxFixture, MissingManualOffersTheDownload)
         juce::String manualPath;
         const char* answer;
         Result urlResult;
+        bool opens; // what an opener started tells
         bool boxCloses;
     };
     const auto missing = manual.getFile().getFullPathName(); // not created
     const Case cases[] = {
-        { missing, "Open website", Result::opened, true },
-        { missing, "Cancel", Result::opened, false },
-        { missing, "Open website", Result::failed, false },
-        { missing, "Open website", Result::noOpener, false },
-        { "", "Open website", Result::opened, true },
-        { "relative/manual.pdf", "Cancel", Result::opened, false },
+        { missing, "Open website", Result::opened, true, true },
+        { missing, "Cancel", Result::opened, true, false },
+        { missing, "Open website", Result::failed, true, false },
+        { missing, "Open website", Result::noOpener, true, false },
+        { missing, "Open website", Result::opened, false, false },
+        { "", "Open website", Result::opened, true, true },
+        { "relative/manual.pdf", "Cancel", Result::opened, true, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.manualPath + " " + c.answer + " " + juce::String ((int) c.urlResult));
+        SCOPED_TRACE (c.manualPath + " " + c.answer + " " + juce::String ((int) c.urlResult) + (c.opens ? "" : ", opener fails"));
         opener.urls.clear();
         opener.files.clear();
         opener.urlResult = c.urlResult;
+        opener.urlOpens = c.opens;
         auto& about = showBox (info (c.manualPath));
         click (about.userGuideButton);
 
@@ -374,13 +405,15 @@ TEST_F (AboutBoxFixture, MissingManualOffersTheDownload)
         else
         {
             ASSERT_NE (box, nullptr);
-            // Only a missing opener is reported, in a dialog of its own.
+            // A missing opener, or one that ends with an error, is reported in a dialog of its
+            // own.
             const auto after = dialogsIn (*box);
-            if (openWebsite && c.urlResult == Result::noOpener)
+            if (openWebsite && (c.urlResult == Result::noOpener || ! c.opens))
             {
                 ASSERT_EQ (after.size(), 1u);
                 EXPECT_EQ (after.front()->getTitle().getText(), "Open website");
-                EXPECT_TRUE (showsMessage (*after.front(), "No program to open web pages was found."));
+                EXPECT_TRUE (showsMessage (*after.front(), c.opens ? "No program to open web pages was found."
+                                                                   : "The web page could not be opened."));
             }
             else
             {
@@ -388,6 +421,112 @@ TEST_F (AboutBoxFixture, MissingManualOffersTheDownload)
             }
         }
 
+        delete box.getComponent();
+        pumpMessages();
+    }
+}
+
+// While an opener it started has not told how it went, the box starts no other: a second click
+// on either link does nothing. Once told, a link opens again.
+TEST_F (AboutBoxFixture, OneOpenerAtATime)
+{
+    ASSERT_TRUE (manual.getFile().replaceWithText ("%PDF-1.4"));
+    opener.hold = true;
+    auto& about = showBox (info (manual.getFile().getFullPathName()));
+    click (about.websiteButton);
+    click (about.websiteButton);
+    click (about.userGuideButton);
+    EXPECT_EQ (opener.urls, juce::StringArray (productPage));
+    EXPECT_TRUE (opener.files.isEmpty());
+    ASSERT_EQ (opener.held.size(), 1u);
+    EXPECT_NE (box, nullptr);
+
+    opener.held.front() (false);
+    pumpMessages (20);
+    ASSERT_EQ (dialogsIn (about).size(), 1u);
+    delete dialogsIn (about).front();
+    click (about.userGuideButton);
+    EXPECT_EQ (opener.files, juce::StringArray (manual.getFile().getFullPathName()));
+    ASSERT_EQ (opener.held.size(), 2u);
+    opener.held.back() (true);
+    EXPECT_TRUE (boxClosed());
+}
+
+// The box with the system's opener: a stand-in for the desktop's opener first on PATH that
+// ends with the given status, as xdg-open does when it finds no browser (3) or the program it
+// runs fails (4).
+TEST_F (AboutBoxFixture, TheSystemsOpenerEndingWithAnErrorLeavesTheBoxOpenAndSaysSo)
+{
+    ExternalOpener::ScopedReplacement useSystem { ExternalOpener::system() };
+    juce::TemporaryFile folderName;
+    const auto bin = folderName.getFile().getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto record = folderName.getFile().getChildFile ("calls");
+    struct ScopedPath
+    {
+        explicit ScopedPath (const juce::File& first)
+        {
+            const char* path = std::getenv ("PATH");
+            previous = path != nullptr ? path : "";
+            setenv ("PATH", (first.getFullPathName() + ":" + juce::String (previous)).toRawUTF8(), 1);
+        }
+        ~ScopedPath() { setenv ("PATH", previous.c_str(), 1); }
+        std::string previous;
+    } openerFirst (bin);
+    ASSERT_TRUE (manual.getFile().replaceWithText ("%PDF-1.4"));
+
+    struct Case
+    {
+        const char* what;
+        int status;
+        bool manualLink;
+    };
+    const Case cases[] = {
+        { "website, no browser found", 3, false },
+        { "website, opened", 0, false },
+        { "manual, its program failed", 4, true },
+        { "manual, opened", 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        record.deleteFile();
+        const auto opener = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + record.getFullPathName() + "'\nexit "
+                                                 + juce::String (c.status) + "\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+        auto& about = showBox (info (c.manualLink ? manual.getFile().getFullPathName() : juce::String()));
+        click (c.manualLink ? about.userGuideButton : about.websiteButton);
+        // The file appears before the line is in it.
+        const auto expected = c.manualLink ? manual.getFile().getFullPathName() : juce::String (productPage);
+        EXPECT_TRUE (pumpUntil ([&] { return record.loadFileAsString() == expected + "\n"; }, 10000)) << record.loadFileAsString();
+
+        if (c.status == 0)
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return box == nullptr; }, 10000));
+            continue;
+        }
+
+        // The box stays, with the dialog over it: for the manual, the download offered.
+        ASSERT_TRUE (pumpUntil ([this] { return box == nullptr || ! dialogsIn (*box).empty(); }, 10000));
+        ASSERT_NE (box, nullptr);
+        const auto dialogs = dialogsIn (*box);
+        ASSERT_EQ (dialogs.size(), 1u);
+        EXPECT_EQ (dialogs.front()->getKind(), Dialog::error);
+        if (c.manualLink)
+        {
+            EXPECT_EQ (dialogs.front()->getTitle().getText(), "Open user manual");
+            EXPECT_EQ (dialogs.front()->getNumButtons(), 2);
+        }
+        else
+        {
+            EXPECT_EQ (dialogs.front()->getTitle().getText(), "Open website");
+            EXPECT_TRUE (showsMessage (*dialogs.front(), "The web page could not be opened."));
+        }
+        pumpMessages (200);
+        EXPECT_NE (box, nullptr);
         delete box.getComponent();
         pumpMessages();
     }

@@ -1,4 +1,7 @@
 // Small widgets of the toolkit: cycling text button, its host row, logo and painted toggle.
+#include <array>
+#include <functional>
+
 #include "toolkit/CyclingTextButton.h"
 #include "toolkit/SvgButton.h"
 #include "toolkit/ToggleButton.h"
@@ -7,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "NewestFirstCases.h"
 
 using vantor::Components::CyclingTextButton;
 
@@ -56,6 +60,40 @@ TEST (CyclingTextButton, ListenersHearChangesNewestFirst)
     EXPECT_EQ (button.getCurrentIndex(), 0);
     EXPECT_EQ (button.getButtonText(), "ms");
     EXPECT_EQ (calls, (std::vector<int> { 3, 1 }));
+}
+
+// Whatever a listener adds or removes while it is told, each listener hears a change once.
+TEST (CyclingTextButton, EachListenerHearsAChangeOnceWhateverTheListenersAddOrRemove)
+{
+    struct Notifier
+    {
+        struct Probe : CyclingTextButton::Listener
+        {
+            void cyclingTextChanged (CyclingTextButton&) override
+            {
+                if (owner->onTold)
+                    owner->onTold (id);
+            }
+            Notifier* owner = nullptr;
+            int id = 0;
+        };
+        Notifier()
+        {
+            for (int i = 0; i < 5; ++i)
+            {
+            probes[(size_t) i].owner = this;
+            probes[(size_t) i].id = i;
+        }
+        }
+        void add (int i) { button.addListener (&probes[(size_t) i]); }
+        void remove (int i) { button.removeListener (&probes[(size_t) i]); }
+        void notify() { button.showNext(); }
+
+        CyclingTextButton button { { "ms", "sync" } };
+        std::array<Probe, 5> probes;
+        std::function<void (int)> onTold;
+    };
+    vantor::test::runNewestFirstCases<Notifier>();
 }
 
 TEST (CyclingTextButton, RowGivesTheButtonItsFixedOrBestWidth)

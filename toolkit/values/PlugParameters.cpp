@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "toolkit/NewestFirst.h"
+
 namespace vantor
 {
 namespace
@@ -96,11 +98,12 @@ void ScaledPlugParameter::setFromHost (float hostValue)
         triggerAsyncUpdate();
 }
 
+void ScaledPlugParameter::addListener (Listener* listener) { addToList (listeners, listener); }
+void ScaledPlugParameter::removeListener (Listener* listener) { removeFromList (listeners, listener); }
+
 void ScaledPlugParameter::handleAsyncUpdate()
 {
-    for (int i = listeners.size(); --i >= 0;)
-        if (auto* l = listeners[i])
-            l->plugParameterChanged (*this);
+    callNewestFirst (listeners, [this] (Listener& l) { l.plugParameterChanged (*this); });
 }
 
 //==============================================================================
@@ -173,11 +176,12 @@ float ConvertedPlugParameter::getConvertedValue() const
     return v;
 }
 
+void ConvertedPlugParameter::addListener (Listener* listener) { addToList (listeners, listener); }
+void ConvertedPlugParameter::removeListener (Listener* listener) { removeFromList (listeners, listener); }
+
 void ConvertedPlugParameter::handleAsyncUpdate()
 {
-    for (int i = listeners.size(); --i >= 0;)
-        if (auto* l = listeners[i])
-            l->plugParameterChanged (*this);
+    callNewestFirst (listeners, [this] (Listener& l) { l.plugParameterChanged (*this); });
 }
 
 //==============================================================================

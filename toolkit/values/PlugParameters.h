@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,9 +78,10 @@ public:
     void clearPolled() { setPolled (false); }
     bool isPolled() const { return polled.load (std::memory_order_relaxed); }
 
-    // Listeners are told newest first.
-    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+    // Listeners are told newest first, each once per update, whatever they add or remove
+    // while told. Message thread.
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
     // Any thread: the listeners run soon on the message thread.
     void triggerUpdate() { triggerAsyncUpdate(); }
@@ -89,7 +91,7 @@ private:
     // From the host: unmapped value, same threshold as setValue.
     void setFromHost (float hostValue);
 
-    juce::Array<Listener*> listeners;
+    std::vector<Listener*> listeners;
     juce::String name;
     std::function<float()> valueSource;
     float defaultValue;
@@ -138,8 +140,9 @@ public:
     bool hasChanged() const { return changed.load (std::memory_order_relaxed); }
     void clearChanged() { changed.store (false, std::memory_order_relaxed); }
 
-    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+    // As ScaledPlugParameter's. Message thread.
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
 private:
     void handleAsyncUpdate() override;
@@ -151,7 +154,7 @@ private:
     std::atomic<float> value;
     std::atomic<bool> changed { false };
     std::atomic<int> skipCount { 0 };
-    juce::Array<Listener*> listeners;
+    std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (ConvertedPlugParameter)
 };

@@ -4,7 +4,6 @@
 // follows every size the editor takes; pixels are read back from the screen.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +27,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/ThreadPageFaults.h"
 
 namespace
 {
@@ -677,8 +678,9 @@ __attribute__((noinline)) void touchStack()
 }
 
 // The host's processing thread: blocks back to back while it lives, a tone in, nothing else
-// changing; after each block it reads its own minor page faults (memory touched for the first
-// time, or written after a fork of the process write-protected it).
+// changing; it counts its own minor page faults on memory while it makes each block (memory
+// touched for the first time, or written after a fork of the process write-protected it), apart
+// from those on code pages, which the kernel maps again after reclaiming them.
 class ProcessingThread
 {
 public:
@@ -700,16 +702,31 @@ public:
 
     long blocks() const { return blockCount.load(); }
     long faults() const { return faultCount.load(); }
+    // Where the faults are not sorted (every fault counts), why; empty where they are. Known
+    // once the first block is counted.
+    const std::string& whyUnsorted() const { return unsortedReason; }
+    // Where a few of the faults on memory were.
+    std::string faultExamples() const
+    {
+        const std::lock_guard<std::mutex> lock(examplesLock);
+        std::string text;
+        for (const auto& e : examples)
+            text += "\n  " + e;
+        return text;
+    }
 
 private:
     void run()
     {
         touchStack();
+        vnt::test::ThreadPageFaults counter;
+        unsortedReason = counter.whyUnsorted();
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
         double phase = 0.0;
         while (running)
         {
+            counter.start();
             for (int i = 0; i < block; ++i)
             {
                 const float x = 0.3f * float(std::sin(2.0 * juce::MathConstants<double>::pi * phase));
@@ -718,9 +735,16 @@ private:
                 phase += 220.0 / rate;
             }
             plugin.processBlock(buffer, midi);
-            rusage usage{};
-            getrusage(RUSAGE_THREAD, &usage);
-            faultCount = usage.ru_minflt;
+            counter.stop();
+            const auto counts = counter.take();
+            if (counts.memory > 0)
+            {
+                faultCount += counts.memory;
+                const std::lock_guard<std::mutex> lock(examplesLock);
+                for (const auto& e : counts.examples)
+                    if (examples.size() < 8)
+                        examples.push_back(e);
+            }
             ++blockCount;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -729,6 +753,9 @@ private:
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> running{ true };
     std::atomic<long> blockCount{ 0 }, faultCount{ 0 };
+    std::string unsortedReason;
+    mutable std::mutex examplesLock;
+    std::vector<std::string> examples;
     std::thread thread;
 };
 
@@ -822,13 +849,28 @@ protected:
     {
         return input->waitFor([this] { return childrenLeft().empty(); }, 10000);
     }
-    // The processing thread's faults since `since` once it has run more blocks: a page that a
-    // fork write-protected faults at the thread's next write to it.
-    long faultsAfterMoreBlocks(long since)
+    // No fault on memory on the processing thread since `since` once it has run more blocks: a
+    // page that a fork write-protected faults at the thread's next write to it. Where the faults
+    // cannot be sorted, not checked: the test ends skipped, saying why (skipIfFaultsUnchecked).
+    void expectNoFaultSince(long since)
     {
         const long until = processing->blocks() + 100;
         EXPECT_TRUE(input->waitFor([&] { return processing->blocks() >= until; }, 30000));
-        return faultsCounted ? processing->faults() - since : 0;
+        if (!faultsCounted)
+            return;
+        if (!processing->whyUnsorted().empty())
+        {
+            faultsUnchecked = processing->whyUnsorted();
+            return;
+        }
+        EXPECT_EQ(processing->faults() - since, 0) << "page faults on memory on the processing thread, at:"
+                                                   << processing->faultExamples();
+    }
+    // At a test's end, once everything else was checked.
+    void skipIfFaultsUnchecked()
+    {
+        if (!faultsUnchecked.empty())
+            GTEST_SKIP() << "page faults not checked, the rest checked: " << faultsUnchecked;
     }
 
     juce::TemporaryFile folderName;
@@ -839,6 +881,7 @@ protected:
     std::set<int> before;
     std::unique_ptr<ProcessingThread> processing;
     vnttest::ScreenImage plain, boxShown;
+    std::string faultsUnchecked;
 };
 
 TEST_F(HostAboutLinks, EachLinkStartsTheOpenerOnceAndLeavesNoChildNorAFault)
@@ -876,39 +919,69 @@ TEST_F(HostAboutLinks, EachLinkStartsTheOpenerOnceAndLeavesNoChildNorAFault)
         // The opener started, the box closes.
         EXPECT_TRUE(boxClosed());
         EXPECT_TRUE(noChildLeft()) << childrenLeft().size() << " child processes left, the first " << childrenLeft().front();
-        EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
+        expectNoFaultSince(faultsBefore);
     }
+    skipIfFaultsUnchecked();
 }
 
-TEST_F(HostAboutLinks, WithoutAnOpenerTheBoxSaysSo)
+// Without the desktop's opener, or with one that ends with an error status (xdg-open's 3: no
+// browser found), the box stays open and says so in a dialog over it.
+TEST_F(HostAboutLinks, WithoutAWorkingOpenerTheBoxSaysSo)
 {
-    // A PATH without the desktop's opener.
     const auto empty = folder.getChildFile("empty");
     ASSERT_TRUE(empty.createDirectory());
-    usePath(empty.getFullPathName());
+    const auto failing = folder.getChildFile("failing");
+    ASSERT_TRUE(failing.createDirectory());
+    const auto opener = failing.getChildFile("xdg-open");
+    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '"
+                                       + record.getFullPathName() + "'\nexit 3\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE(opener.setExecutePermission(true));
+    struct Round
+    {
+        const char* what;
+        juce::File path; // PATH
+        bool starts;
+    };
+    const Round rounds[] = {
+        { "no opener", empty, false },
+        { "an opener that finds no browser", failing, true },
+    };
+
     openAndProcess();
-    const long faultsBefore = processing->faults();
-    openAboutBox();
-    const auto title = grab(aboutTitle);
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.what);
+        usePath(round.path.getFullPathName());
+        record.deleteFile();
+        const long faultsBefore = processing->faults();
+        openAboutBox();
+        const auto title = grab(aboutTitle);
 
-    click(websiteButton.x, websiteButton.y);
-    // A dialog over the box, which stays open under it.
-    ASSERT_TRUE(input->waitFor([&] { return !alike(grab(aboutBox), boxShown); }, 10000));
-    pumpMessages(300);
-    EXPECT_TRUE(alike(grab(aboutTitle), title));
-    EXPECT_FALSE(alike(grab(aboutBox), plain));
-    // Escape ends the dialog: the box again, as it was; again, and the box closes.
-    input->keyDown("Escape");
-    input->keyUp("Escape");
-    pointerAway();
-    EXPECT_TRUE(input->waitFor([&] { return alike(grab(aboutBox), boxShown); }, 10000));
-    input->keyDown("Escape");
-    input->keyUp("Escape");
-    EXPECT_TRUE(boxClosed());
+        click(websiteButton.x, websiteButton.y);
+        pointerAway();
+        // A dialog over the box, which stays open under it.
+        ASSERT_TRUE(input->waitFor([&] { return !alike(grab(aboutBox), boxShown); }, 10000));
+        pumpMessages(300);
+        EXPECT_TRUE(alike(grab(aboutTitle), title));
+        EXPECT_FALSE(alike(grab(aboutBox), plain));
+        // Escape ends the dialog: the box again, as it was; again, and the box closes.
+        input->keyDown("Escape");
+        input->keyUp("Escape");
+        pointerAway();
+        EXPECT_TRUE(input->waitFor([&] { return alike(grab(aboutBox), boxShown); }, 10000));
+        input->keyDown("Escape");
+        input->keyUp("Escape");
+        EXPECT_TRUE(boxClosed());
 
-    EXPECT_FALSE(record.exists());
-    EXPECT_TRUE(childrenLeft().empty());
-    EXPECT_EQ(faultsAfterMoreBlocks(faultsBefore), 0) << "page faults on the processing thread";
+        if (round.starts)
+            EXPECT_TRUE(recorded({ "1", "[" + juce::String(productPage) + "]" })) << calls().joinIntoString("\n");
+        else
+            EXPECT_FALSE(record.exists());
+        EXPECT_TRUE(noChildLeft()) << childrenLeft().size() << " child processes left";
+        expectNoFaultSince(faultsBefore);
+    }
+    skipIfFaultsUnchecked();
 }
 } // namespace
 

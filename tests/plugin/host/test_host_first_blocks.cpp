@@ -6,7 +6,9 @@
 // work, and every page the blocks touch, belongs to setupProcessing, the arrangement and
 // setActive. Faults on the pages of code the kernel maps at their first run, or maps again
 // after reclaiming them on a machine short of memory, are not the plug-in's memory and do not
-// count; copies after a fork and first touches of any memory do.
+// count; copies after a fork and first touches of any memory do. Where the kernel refuses the
+// event that tells them apart, the fault checks are skipped, saying why; the allocation checks
+// still run.
 //
 // Ardour inserts the plug-in from its set-up thread with its stereo buses; on a track that
 // connects fewer pins, the first cycle on the processing thread deactivates it, asks for the
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,8 @@ struct Cost
     long majorFaults = 0;
     int allocations = 0;
     int frees = 0;
+    // Empty where the faults are sorted by what they touched.
+    std::string whyUnsorted;
 };
 
 long threadMajorFaults()
@@ -140,6 +145,7 @@ Cost firstCalls(const Track& track, int block)
         {
             touchStack();
             vnt::test::ThreadPageFaults faults;
+            cost.whyUnsorted = faults.whyUnsorted();
             const auto frames = static_cast<size_t>(block);
             auto& left = host.left;
             auto& right = host.right;
@@ -182,16 +188,26 @@ TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
 {
     if (!vnt::test::callCountingAvailable())
         GTEST_SKIP() << "the sanitizer owns the allocator and touches its own shadow memory";
+    std::string whyUnsorted;
     for (int block : { 128, 1024 })
         for (const auto& track : tracks)
         {
             SCOPED_TRACE(juce::String(track.name) + ", blocks of " + juce::String(block));
             const auto cost = firstCalls(track, block);
-            EXPECT_EQ(cost.faults.memory, 0) << describe(cost.faults) << "\nand " << cost.majorFaults << " major faults";
+            // Without the sorting, the code the thread runs for the first time would count: the
+            // fault checks cannot pass or fail on the plug-in's memory there.
+            if (cost.whyUnsorted.empty())
+            {
+                EXPECT_EQ(cost.faults.memory, 0) << describe(cost.faults) << "\nand " << cost.majorFaults << " major faults";
+                EXPECT_LE(cost.reactivation.memory, reactivationFaults) << describe(cost.reactivation);
+            }
+            else
+                whyUnsorted = cost.whyUnsorted;
             EXPECT_EQ(cost.allocations, 0);
             EXPECT_EQ(cost.frees, 0);
-            EXPECT_LE(cost.reactivation.memory, reactivationFaults) << describe(cost.reactivation);
         }
+    if (!whyUnsorted.empty())
+        GTEST_SKIP() << "page faults not checked, allocations checked: " << whyUnsorted;
 }
 
 // What the count above must see: a page of the heap written after a fork write-protected it
@@ -201,6 +217,7 @@ TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
 {
     const long page = sysconf(_SC_PAGESIZE);
     constexpr int pages = 64;
+    std::string whyUnsorted;
     std::thread([&] {
         vnt::test::ThreadPageFaults faults;
         std::vector<char> heap(size_t(pages * page), 1);
@@ -225,6 +242,7 @@ TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
         EXPECT_GE(faults.take().memory, pages);
         munmap(fresh, size_t(pages * page));
 
+        whyUnsorted = faults.whyUnsorted();
         if (!faults.sortsFaults())
             return;
         // Code pages of a library mapped now, run for the first time.
@@ -244,4 +262,6 @@ TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
         EXPECT_EQ(code.memory, 0) << describe(code);
         dlclose(handle);
     }).join();
+    if (!whyUnsorted.empty())
+        GTEST_SKIP() << "faults on code not told apart: " << whyUnsorted;
 }

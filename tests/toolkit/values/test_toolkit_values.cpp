@@ -2,7 +2,10 @@
 // parameter, the poll thread, state modules saved into a temporary settings file and the
 // key-mapping saver.
 
+#include <array>
+
 #include "GuiTestSupport.h"
+#include "NewestFirstCases.h"
 #include "toolkit/values/PlugParameters.h"
 #include "toolkit/values/ScaleDescription.h"
 #include "toolkit/values/StateModules.h"
@@ -237,6 +240,74 @@ TEST (ConvertedPlugParameter, SkipCountSwallowsEchoesAndChangesNotifyNewestFirst
     pumpMessages();
     EXPECT_EQ (log, (std::vector<int> { 2, 1 })) << "one change, one update";
     EXPECT_EQ (ConvertedPlugParameter ("Steps", {}, 0.0f, nullptr, 5).getNumSteps(), 5);
+}
+
+namespace
+{
+// A wrapper's listeners 0..4 for the newest-first table; notify() sends one asynchronous update
+// (through the host for the scaled wrapper, through setValue for the converted one) and returns
+// once the message thread has delivered it.
+template <typename Parameter>
+struct WrapperNotifier
+{
+    struct Probe : Parameter::Listener
+    {
+        void plugParameterChanged (Parameter&) override
+        {
+            if (owner->onTold)
+                owner->onTold (id);
+        }
+        WrapperNotifier* owner = nullptr;
+        int id = 0;
+    };
+
+    WrapperNotifier()
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            probes[(size_t) i].owner = this;
+            probes[(size_t) i].id = i;
+        }
+    }
+    void add (int i) { parameter().addListener (&probes[(size_t) i]); }
+    void remove (int i) { parameter().removeListener (&probes[(size_t) i]); }
+    void notify()
+    {
+        high = ! high;
+        if constexpr (std::is_same_v<Parameter, ScaledPlugParameter>)
+            scaled->getHostParameter().setValue (high ? 0.9f : 0.1f);
+        else
+            converted.setValue (high ? 0.9f : 0.1f);
+        pumpMessages();
+    }
+    Parameter& parameter()
+    {
+        if constexpr (std::is_same_v<Parameter, ScaledPlugParameter>)
+            return *scaled;
+        else
+            return converted;
+    }
+
+    ScaledPlugParameter::Ptr scaled = makeScaled();
+    ConvertedPlugParameter converted { "Mix", "%", 0.5f, std::make_unique<Doubler>() };
+    bool high = false;
+    std::array<Probe, 5> probes;
+    std::function<void (int)> onTold;
+};
+} // namespace
+
+// A listener that removes an older one while it is told leaves no other told twice (and so on
+// through the table), for both wrappers' asynchronous updates.
+TEST (PlugParameters, EachListenerHearsAnUpdateOnceWhateverTheListenersAddOrRemove)
+{
+    {
+        SCOPED_TRACE ("ScaledPlugParameter");
+        runNewestFirstCases<WrapperNotifier<ScaledPlugParameter>>();
+    }
+    {
+        SCOPED_TRACE ("ConvertedPlugParameter");
+        runNewestFirstCases<WrapperNotifier<ConvertedPlugParameter>>();
+    }
 }
 
 TEST (PlugParameterChangeAndNotifyThread, TriggersUpdatesOnHundredthChangesAndClearsPolledOnStop)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "GuiTestSupport.h"
+#include "NewestFirstCases.h"
 #include "toolkit/NewestFirst.h"
 #include "toolkit/layout/Section.h"
 #include "toolkit/widgets/Millimetres.h"
@@ -123,53 +124,6 @@ TEST (Millimetres, ConversionOnTheDisplayUnderThePoint)
 
 namespace
 {
-// Listeners told newest first, each at most once, whatever one of them adds or removes while it
-// is told. Listeners 0..3, 3 the newest; one of them acts the first time it is told.
-struct NewestFirstCase
-{
-    const char* what;
-    int actor;
-    std::vector<int> removes;
-    bool addsAnother;                   // adds listener 4
-    std::vector<int> first, second;     // who is told, in order, at the first and the next call
-};
-
-const NewestFirstCase newestFirstCases[] = {
-    { "newest removes an older one", 3, { 1 }, false, { 3, 2, 0 }, { 3, 2, 0 } },
-    { "older removes the newest", 1, { 3 }, false, { 3, 2, 1, 0 }, { 2, 1, 0 } },
-    { "removes itself and the oldest", 2, { 2, 0 }, false, { 3, 2, 1 }, { 3, 1 } },
-    { "oldest removes two told before it", 0, { 3, 1 }, false, { 3, 2, 1, 0 }, { 2, 0 } },
-    { "removes every other one", 2, { 3, 1, 0 }, false, { 3, 2 }, { 2 } },
-    { "adds a listener", 2, {}, true, { 3, 2, 1, 0 }, { 4, 3, 2, 1, 0 } },
-};
-
-// Runs one case through a notifier: add (i) and remove (i) change its list, notify() tells it,
-// and each told listener calls told (i).
-template <typename Notifier>
-void runNewestFirstCase (const NewestFirstCase& c, Notifier& notifier)
-{
-    SCOPED_TRACE (c.what);
-    std::vector<int> told;
-    bool acted = false;
-    notifier.onTold = [&] (int i) {
-        told.push_back (i);
-        if (i != c.actor || acted)
-            return;
-        acted = true;
-        for (int r : c.removes)
-            notifier.remove (r);
-        if (c.addsAnother)
-            notifier.add (4);
-    };
-    for (int i = 0; i < 4; ++i)
-        notifier.add (i);
-    notifier.notify();
-    EXPECT_EQ (told, c.first);
-    told.clear();
-    notifier.notify();
-    EXPECT_EQ (told, c.second);
-}
-
 struct ListOfFive
 {
     struct Listener
@@ -194,11 +148,7 @@ struct ListOfFive
 
 TEST (NewestFirst, EachListenerOnceWhateverTheCallsAddOrRemove)
 {
-    for (const auto& c : newestFirstCases)
-    {
-        ListOfFive list;
-        runNewestFirstCase (c, list);
-    }
+    runNewestFirstCases<ListOfFive>();
 }
 
 TEST (NewestFirst, MultiStateButtonTellsEachListenerOnce)
@@ -229,11 +179,7 @@ TEST (NewestFirst, MultiStateButtonTellsEachListenerOnce)
         std::array<Probe, 5> probes;
         std::function<void (int)> onTold;
     };
-    for (const auto& c : newestFirstCases)
-    {
-        Notifier notifier;
-        runNewestFirstCase (c, notifier);
-    }
+    runNewestFirstCases<Notifier>();
 }
 
 TEST_F (ButtonFixture, ClickOnTheLastStateWrapsAndTellsStateBeforeClick)

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -63,6 +65,25 @@ std::vector<Mapping> mappings()
     return list;
 }
 
+// What the kernel answered, with the setting that decides it for a process without privileges.
+std::string refusal(const char* what, int error)
+{
+    std::string text = std::string(what) + " (";
+    switch (error)
+    {
+    case EACCES: text += "EACCES"; break;
+    case EPERM: text += "EPERM"; break;
+    case ENOSYS: text += "ENOSYS, no performance events in this kernel"; break;
+    case ENOENT: text += "ENOENT, no page-fault event"; break;
+    default: text += "errno " + std::to_string(error) + ", " + std::strerror(error); break;
+    }
+    std::ifstream paranoid("/proc/sys/kernel/perf_event_paranoid");
+    std::string level;
+    if (paranoid >> level)
+        text += "; kernel.perf_event_paranoid = " + level;
+    return text + "): every minor fault of the thread counts as memory, on code pages too";
+}
+
 int openEvent(bool withKernel)
 {
     perf_event_attr attr{};
@@ -82,16 +103,26 @@ int openEvent(bool withKernel)
 
 ThreadPageFaults::ThreadPageFaults()
 {
+    if (const char* forced = std::getenv("VNT_PAGE_FAULTS_UNSORTED"); forced != nullptr && std::strcmp(forced, "1") == 0)
+    {
+        unsortedReason = "VNT_PAGE_FAULTS_UNSORTED=1 (perf_event_open taken as refused): every minor fault of the "
+                         "thread counts as memory, on code pages too";
+        return;
+    }
     fd = openEvent(true);
     if (fd < 0)
         fd = openEvent(false);
     if (fd < 0)
+    {
+        unsortedReason = refusal("perf_event_open refused", errno);
         return;
+    }
     const long page = sysconf(_SC_PAGESIZE);
     ringBytes = (1 + dataPages) * (unsigned long)page;
     ring = mmap(nullptr, ringBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (ring == MAP_FAILED)
     {
+        unsortedReason = refusal("the page-fault event's ring not mapped", errno);
         ring = nullptr;
         close(fd);
         fd = -1;
@@ -134,6 +165,8 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
     auto* header = static_cast<perf_event_mmap_page*>(ring);
     const std::uint64_t head = __atomic_load_n(&header->data_head, __ATOMIC_ACQUIRE);
     std::uint64_t tail = header->data_tail;
+    if (tail == head)
+        return counts;
     const auto* data = static_cast<const char*>(ring) + header->data_offset;
     const std::uint64_t size = header->data_size;
     const auto maps = mappings();

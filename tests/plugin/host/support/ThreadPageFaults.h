@@ -8,7 +8,9 @@
 //           reclaiming it under memory pressure, which says nothing of what the code does.
 // Through the kernel's software event for minor faults, sampled at every fault. Where the
 // kernel does not offer it (perf_event_open refused), every minor fault of the thread counts
-// as memory.
+// as memory, code pages too: sortsFaults() is false and whyUnsorted() says why, so that a test
+// skips what the count cannot tell. VNT_PAGE_FAULTS_UNSORTED=1 in the environment makes the
+// count act as if the kernel refused.
 //
 // Threads: made, used and destroyed on the thread it records.
 
@@ -37,6 +39,8 @@ public:
 
     // Whether each fault's address is known (else every fault counts as memory).
     bool sortsFaults() const noexcept { return fd >= 0; }
+    // Why not (empty where it does): the kernel's answer and its perf_event_paranoid setting.
+    const std::string& whyUnsorted() const noexcept { return unsortedReason; }
 
     // Records from start to stop; may be repeated. Neither allocates nor faults.
     void start() noexcept;
@@ -50,6 +54,7 @@ private:
     unsigned long ringBytes = 0;
     long minorAtStart = 0;
     long unsorted = 0;
+    std::string unsortedReason;
 };
 
 } // namespace vnt::test
