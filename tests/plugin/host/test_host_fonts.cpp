@@ -113,14 +113,10 @@ void noteIfFont(const char* path, const void* caller)
     records().push_back({ path, std::move(module) });
 }
 
-std::vector<Opened> recorded(bool bundleOnly)
+std::vector<Opened> recorded()
 {
     const std::lock_guard<std::mutex> lock(recordLock());
-    std::vector<Opened> found;
-    for (const auto& r : records())
-        if (!bundleOnly || r.module.find(".vst3") != std::string::npos)
-            found.push_back(r);
-    return found;
+    return records();
 }
 
 std::set<std::string> distinctFiles(const std::vector<Opened>& list)
@@ -253,14 +249,14 @@ void processSome(juce::AudioPluginInstance& plugin)
 // file: the system's list is read once per process.
 void expectASystemLookupIsRecorded()
 {
-    const auto before = recorded(false).size();
+    const auto before = recorded().size();
     ASSERT_NE(juce::Font("DejaVu Serif", "Book", 12.0f).getTypefacePtr(), nullptr);
-    const auto afterFirst = recorded(false);
+    const auto afterFirst = recorded();
     const auto first = std::vector<Opened>(afterFirst.begin() + long(before), afterFirst.end());
     EXPECT_GT(distinctFiles(first).size(), 1u) << describe(first);
 
     ASSERT_NE(juce::Font("DejaVu Sans Mono", "Book", 12.0f).getTypefacePtr(), nullptr);
-    const auto afterSecond = recorded(false);
+    const auto afterSecond = recorded();
     const auto second = std::vector<Opened>(afterSecond.begin() + long(afterFirst.size()), afterSecond.end());
     EXPECT_EQ(distinctFiles(second).size(), 1u) << describe(second);
 }
@@ -268,11 +264,13 @@ void expectASystemLookupIsRecorded()
 
 // As a scan, a session load and a validator use it: the library loaded, instances made,
 // described, prepared, run, their state saved and loaded and destroyed, through the
-// framework's VST3 hosting and through the raw interfaces as Ardour drives them.
+// framework's VST3 hosting and through the raw interfaces as Ardour drives them; twice, the
+// second time after every instance of the first has gone (the bundle's framework drops its font
+// list with its last instance).
 TEST(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
         juce::String error;
@@ -293,7 +291,7 @@ TEST(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
         EXPECT_TRUE(direct.insert(44100.0, 128, true));
     }
     pumpMessages(100);
-    const auto opened = recorded(false);
+    const auto opened = recorded();
     EXPECT_TRUE(opened.empty()) << describe(opened);
 
     expectASystemLookupIsRecorded();
@@ -310,10 +308,12 @@ const juce::Point<int> presetBox{ 210, 20 };
 const juce::Point<int> pitchValueLabel{ 367, 20 };
 const juce::Point<int> freezeButton{ 457, 79 };
 const juce::Point<int> infoButton{ 471, 463 };
-// The about box, 300 pixels square and centred, and its user guide button: without an installed
-// manual it shows a dialog.
+// The about box, 300 pixels square and centred, its button that copies the system report to the
+// clipboard, and the title of the dialog that then says how that went (over the box's upper
+// buttons).
 const juce::Rectangle<int> aboutBox{ 101, 91, 300, 300 };
-const juce::Point<int> userGuideButton{ 251, 211 };
+const juce::Point<int> copySystemInfoButton{ 251, 255 };
+const juce::Rectangle<int> reportDialogTitle{ 165, 200, 140, 30 };
 
 // The host's window: it takes the size of the editor it holds, as a workstation's does.
 class HostWindow : public juce::Component, private juce::ComponentListener
@@ -345,7 +345,8 @@ private:
 } // namespace
 
 // The editor opened on a display, as a user meets it: drawn in each view, a value typed, the
-// preset menu opened and a preset taken, a tooltip shown, the about box and its dialog opened.
+// preset menu opened and a preset taken, a tooltip shown, the about box opened and the system
+// report copied.
 // Every text of it is set in the faces the bundle carries.
 TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
 {
@@ -395,20 +396,20 @@ TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
         pumpMessages(100);
         EXPECT_TRUE(changes(menuArea, [&] { click({ presetBox.x, 9 + 22 + 25 * 9 + 12 }); }));
 
-        // The freeze button's tooltip, drawn beside the pointer.
-        const juce::Rectangle<int> tooltipArea{ freezeButton.x + 10, freezeButton.y - 10, 300, 80 };
+        // The freeze button's tooltip, drawn to the right of the pointer, beyond the editor.
+        const juce::Rectangle<int> tooltipArea{ 510, freezeButton.y - 10, 200, 60 };
         EXPECT_TRUE(changes(tooltipArea, [&] { input.move(windowX + freezeButton.x, windowY + freezeButton.y); }));
 
-        // The about box, and the dialog its user guide button shows while no manual is installed.
+        // The about box, and the system report copied.
         EXPECT_TRUE(changes(aboutBox, [&] { click(infoButton); }));
         pumpMessages(200);
-        EXPECT_TRUE(changes(aboutBox, [&] { click(userGuideButton); }));
+        EXPECT_TRUE(changes(reportDialogTitle, [&] { click(copySystemInfoButton); }));
         pumpMessages(200);
     }
     plugin.reset();
     pumpMessages(100);
 
-    const auto opened = recorded(true);
+    const auto opened = recorded();
     EXPECT_TRUE(opened.empty()) << describe(opened);
 
     expectASystemLookupIsRecorded();
