@@ -346,8 +346,7 @@ private:
 
 // The editor opened on a display, as a user meets it: drawn in each view, a value typed, the
 // preset menu opened and a preset taken, a tooltip shown, the about box opened and the system
-// report copied.
-// Every text of it is set in the faces the bundle carries.
+// report copied. Every text of it is set in the faces the bundle carries.
 TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
 {
     const vnttest::PrivateXServer server;
