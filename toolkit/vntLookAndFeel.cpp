@@ -10,25 +10,24 @@ namespace vantor
 {
 namespace
 {
-juce::Typeface::Ptr loadTypeface (const char* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-}
+juce::Typeface::Ptr makeThin() { return makeTrueTypeface (vntToolkitFonts::RobotoThin_ttf, vntToolkitFonts::RobotoThin_ttfSize); }
+juce::Typeface::Ptr makeLight() { return makeTrueTypeface (vntToolkitFonts::RobotoLight_ttf, vntToolkitFonts::RobotoLight_ttfSize); }
+juce::Typeface::Ptr makeRegular() { return makeTrueTypeface (vntToolkitFonts::RobotoRegular_ttf, vntToolkitFonts::RobotoRegular_ttfSize); }
+juce::Typeface::Ptr makeMedium() { return makeTrueTypeface (vntToolkitFonts::RobotoMedium_ttf, vntToolkitFonts::RobotoMedium_ttfSize); }
+juce::Typeface::Ptr makeBold() { return makeTrueTypeface (vntToolkitFonts::RobotoBold_ttf, vntToolkitFonts::RobotoBold_ttfSize); }
 
 juce::Image loadIcon (const char* data, int size)
 {
     return loadPngImage (data, static_cast<size_t> (juce::jmax (0, size)));
 }
 
-juce::TextLayout createVersionLayout (const juce::Typeface::Ptr& medium, const juce::Font& mediumFont)
+juce::TextLayout createVersionLayout (const juce::Typeface::Ptr& medium, const juce::Font& mediumFont, const juce::Time& date)
 {
     // The font is taken from the face itself, so the layout measures right even before this
     // look-and-feel becomes the default one that resolves names.
     const auto font = (medium != nullptr ? juce::Font (medium) : mediumFont).withHeight (11.0f);
     juce::AttributedString text;
-    text.append (vntLookAndFeel::createVersionText (juce::Time::getCurrentTime()), font, juce::Colour (colours::textSecondary));
+    text.append (vntLookAndFeel::createVersionText (date), font, juce::Colour (colours::textSecondary));
     juce::TextLayout layout;
     layout.createLayout (text, 1000.0f);
     return layout;
@@ -43,14 +42,14 @@ juce::String vntLookAndFeel::createVersionText (const juce::Time& date)
 }
 
 vntLookAndFeel::vntLookAndFeel()
-    : thinTypeface (loadTypeface (vntToolkitFonts::RobotoThin_ttf, vntToolkitFonts::RobotoThin_ttfSize)),
-      lightTypeface (loadTypeface (vntToolkitFonts::RobotoLight_ttf, vntToolkitFonts::RobotoLight_ttfSize)),
-      regularTypeface (loadTypeface (vntToolkitFonts::RobotoRegular_ttf, vntToolkitFonts::RobotoRegular_ttfSize)),
-      mediumTypeface (loadTypeface (vntToolkitFonts::RobotoMedium_ttf, vntToolkitFonts::RobotoMedium_ttfSize)),
-      boldTypeface (loadTypeface (vntToolkitFonts::RobotoBold_ttf, vntToolkitFonts::RobotoBold_ttfSize)),
+    : thinTypeface (makeThin),
+      lightTypeface (makeLight),
+      regularTypeface (makeRegular),
+      mediumTypeface (makeMedium),
+      boldTypeface (makeBold),
       lightFont (createFont (lightFontSpec)),
       mediumFont (createFont (mediumFontSpec)),
-      versionLayout (createVersionLayout (mediumTypeface, mediumFont)),
+      versionDate (juce::Time::getCurrentTime()),
       logo (createLogoDrawable (juce::Colour (colours::logoOrange), juce::Colour (colours::logoGrey))),
       infoIcon (loadIcon (vntToolkitAssets::dialog_info_png, vntToolkitAssets::dialog_info_pngSize)),
       warningIcon (loadIcon (vntToolkitAssets::dialog_warning_png, vntToolkitAssets::dialog_warning_pngSize)),
@@ -75,6 +74,20 @@ vntLookAndFeel::vntLookAndFeel()
 
 vntLookAndFeel::~vntLookAndFeel() = default;
 
+int vntLookAndFeel::getNumTypefacesMade() const noexcept
+{
+    int made = 0;
+    for (const auto* face : { &thinTypeface, &lightTypeface, &regularTypeface, &mediumTypeface, &boldTypeface })
+        made += face->isMade() ? 1 : 0;
+    return made;
+}
+
+const juce::TextLayout& vntLookAndFeel::getVersionLayout() const
+{
+    std::call_once (versionLaidOut, [this] { versionLayout = createVersionLayout (mediumTypeface.get(), mediumFont, versionDate); });
+    return versionLayout;
+}
+
 juce::Rectangle<int> vntLookAndFeel::getComboBoxImageBounds() const
 {
     return {};
@@ -90,18 +103,18 @@ juce::Typeface::Ptr vntLookAndFeel::getTypefaceForFont (const juce::Font& font)
     if (name == "Roboto" || name == juce::Font::getDefaultSansSerifFontName())
     {
         const auto& style = font.getTypefaceStyle();
-        juce::Typeface::Ptr chosen = regularTypeface;
+        const LazyTypeface* chosen = &regularTypeface;
         if (style.equalsIgnoreCase ("thin"))
-            chosen = thinTypeface;
+            chosen = &thinTypeface;
         else if (style.equalsIgnoreCase ("light"))
-            chosen = lightTypeface;
+            chosen = &lightTypeface;
         else if (style.equalsIgnoreCase ("bold"))
-            chosen = boldTypeface;
+            chosen = &boldTypeface;
         else if (style.equalsIgnoreCase ("medium"))
-            chosen = mediumTypeface;
+            chosen = &mediumTypeface;
 
-        if (chosen != nullptr)
-            return chosen;
+        if (const auto& face = chosen->get(); face != nullptr)
+            return face;
     }
     return juce::LookAndFeel_V3::getTypefaceForFont (font);
 }
@@ -209,7 +222,7 @@ void vntLookAndFeel::drawUnityBackground (juce::Graphics& g, UnityBackgroundComp
     title.draw (g, { 30.0f, 20.0f, (float) W, juce::jmin ((float) H, title.getHeight()) });
 
     if (drawVersion)
-        versionLayout.draw (g, { 30.0f, 75.0f, (float) juce::jmax (0, background.getWidth() - 60), 25.0f });
+        getVersionLayout().draw (g, { 30.0f, 75.0f, (float) juce::jmax (0, background.getWidth() - 60), 25.0f });
 }
 
 juce::Image vntLookAndFeel::getDialogIcon (int kind) const

@@ -4,15 +4,19 @@
 // dialog icons and the product's information for the about box. Panels, dialogs and the about
 // box need one as their effective look-and-feel; the plug-in's derives from it.
 //
-// Construction may run on a host thread (a processor builds one): it needs no message thread.
+// Construction may run on a host thread (a processor builds one): it needs no message thread
+// and makes no typeface. Each face is made when text first needs it and the version text is
+// laid out when first drawn, so a look-and-feel that never draws text reads no font.
 // Everything else runs on the message thread.
 
 #include <memory>
+#include <mutex>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "toolkit/FontDescription.h"
 #include "toolkit/ImageStrip.h"
+#include "toolkit/LazyTypeface.h"
 #include "toolkit/ProductInfo.h"
 #include "toolkit/UnityBackgroundComponent.h"
 
@@ -58,12 +62,16 @@ public:
     ProductInfo getProductInfo() const { return productInfo; }
     void setProductInfo (ProductInfo info) { productInfo = std::move (info); }
 
-    const juce::Typeface::Ptr& getThinTypeface() const { return thinTypeface; }
-    const juce::Typeface::Ptr& getLightTypeface() const { return lightTypeface; }
-    const juce::Typeface::Ptr& getRegularTypeface() const { return regularTypeface; }
-    const juce::Typeface::Ptr& getMediumTypeface() const { return mediumTypeface; }
-    const juce::Typeface::Ptr& getBoldTypeface() const { return boldTypeface; }
-    const juce::TextLayout& getVersionLayout() const { return versionLayout; }
+    // Each made on its first call.
+    const juce::Typeface::Ptr& getThinTypeface() const { return thinTypeface.get(); }
+    const juce::Typeface::Ptr& getLightTypeface() const { return lightTypeface.get(); }
+    const juce::Typeface::Ptr& getRegularTypeface() const { return regularTypeface.get(); }
+    const juce::Typeface::Ptr& getMediumTypeface() const { return mediumTypeface.get(); }
+    const juce::Typeface::Ptr& getBoldTypeface() const { return boldTypeface.get(); }
+    // How many of the five faces have been made so far.
+    int getNumTypefacesMade() const noexcept;
+    // Laid out on its first call, with the date of construction.
+    const juce::TextLayout& getVersionLayout() const;
     const juce::Drawable* getLogo() const { return logo.get(); }
     // Kind 0 information, 1 warning, 2 error; a null image for any other kind.
     juce::Image getDialogIcon (int kind) const;
@@ -76,14 +84,16 @@ public:
     static juce::String createVersionText (const juce::Time& date);
 
 private:
-    juce::Typeface::Ptr thinTypeface, lightTypeface, regularTypeface, mediumTypeface, boldTypeface;
+    LazyTypeface thinTypeface, lightTypeface, regularTypeface, mediumTypeface, boldTypeface;
 
 public:
     juce::Font lightFont;
     juce::Font mediumFont;
 
 private:
-    juce::TextLayout versionLayout;
+    const juce::Time versionDate;
+    mutable std::once_flag versionLaidOut;
+    mutable juce::TextLayout versionLayout;
     std::unique_ptr<ImageStrip> imageSequence;
     std::unique_ptr<juce::Drawable> logo;
 

@@ -29,6 +29,19 @@ int pixelWidth(const juce::Image& image) noexcept
 {
     return image.isValid() ? image.getWidth() : 0;
 }
+
+namespace fonts = TessalineEditorFonts;
+juce::Typeface::Ptr makeThin() { return vantor::makeTrueTypeface(fonts::RobotoThin_ttf, fonts::RobotoThin_ttfSize); }
+juce::Typeface::Ptr makeLight() { return vantor::makeTrueTypeface(fonts::RobotoLight_ttf, fonts::RobotoLight_ttfSize); }
+juce::Typeface::Ptr makeMedium() { return vantor::makeTrueTypeface(fonts::RobotoMedium_ttf, fonts::RobotoMedium_ttfSize); }
+juce::Typeface::Ptr makeBold() { return vantor::makeTrueTypeface(fonts::RobotoBold_ttf, fonts::RobotoBold_ttfSize); }
+
+juce::Typeface::Ptr makeDisplayFace()
+{
+    juce::MemoryInputStream stream(TessalineEditorData::displayFace_bin,
+                                   size_t(TessalineEditorData::displayFace_binSize), false);
+    return new juce::CustomTypeface(stream);
+}
 } // namespace
 
 juce::Image decodeEmbeddedPng(const void* data, size_t numBytes)
@@ -41,6 +54,11 @@ juce::Image decodeEmbeddedPng(const void* data, size_t numBytes)
 }
 
 TessalineLookAndFeel::TessalineLookAndFeel()
+    : robotoThinTypeface(makeThin),
+      robotoLightTypeface(makeLight),
+      robotoMediumTypeface(makeMedium),
+      robotoBoldTypeface(makeBold),
+      displayTypeface(makeDisplayFace)
 {
     setColour(juce::Label::textColourId, juce::Colour(palette::selected));
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff000000));
@@ -54,7 +72,6 @@ TessalineLookAndFeel::TessalineLookAndFeel()
     setColour(juce::TextEditor::outlineColourId, juce::Colour(palette::idleText));
 
     decodeImages();
-    makeTypefaces();
 }
 
 TessalineLookAndFeel::~TessalineLookAndFeel() = default;
@@ -77,16 +94,13 @@ void TessalineLookAndFeel::decodeImages()
     knobImage = decodeEmbeddedPng(knob_png, knob_pngSize);
 }
 
-void TessalineLookAndFeel::makeTypefaces()
+int TessalineLookAndFeel::getNumPluginTypefacesMade() const noexcept
 {
-    using namespace TessalineEditorFonts;
-    robotoThinTypeface = juce::Typeface::createSystemTypefaceFor(RobotoThin_ttf, size_t(RobotoThin_ttfSize));
-    robotoLightTypeface = juce::Typeface::createSystemTypefaceFor(RobotoLight_ttf, size_t(RobotoLight_ttfSize));
-    robotoMediumTypeface = juce::Typeface::createSystemTypefaceFor(RobotoMedium_ttf, size_t(RobotoMedium_ttfSize));
-    robotoBoldTypeface = juce::Typeface::createSystemTypefaceFor(RobotoBold_ttf, size_t(RobotoBold_ttfSize));
-    juce::MemoryInputStream stream(TessalineEditorData::displayFace_bin,
-                                   size_t(TessalineEditorData::displayFace_binSize), false);
-    displayTypeface = new juce::CustomTypeface(stream);
+    int made = 0;
+    for (const auto* face : { &robotoThinTypeface, &robotoLightTypeface, &robotoMediumTypeface,
+                              &robotoBoldTypeface, &displayTypeface })
+        made += face->isMade() ? 1 : 0;
+    return made;
 }
 
 juce::Image TessalineLookAndFeel::getComboBoxImage(int index) const
@@ -118,15 +132,15 @@ juce::Typeface::Ptr TessalineLookAndFeel::getTypefaceForFont(const juce::Font& f
     {
         const auto style = font.getTypefaceStyle();
         if (style.equalsIgnoreCase("thin"))
-            return robotoThinTypeface;
+            return robotoThinTypeface.get();
         if (style.equalsIgnoreCase("light"))
-            return robotoLightTypeface;
+            return robotoLightTypeface.get();
         if (style.equalsIgnoreCase("bold"))
-            return robotoBoldTypeface;
-        return robotoMediumTypeface;
+            return robotoBoldTypeface.get();
+        return robotoMediumTypeface.get();
     }
     if (name == displayFaceName)
-        return displayTypeface;
+        return displayTypeface.get();
     // The framework's lookup, not the toolkit base's own Roboto table.
     return juce::LookAndFeel::getTypefaceForFont(font);
 }

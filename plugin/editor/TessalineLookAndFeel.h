@@ -5,9 +5,10 @@
 // the process default, so every component of the editor, and the framework's typeface lookup,
 // go through it.
 //
-// Every instance decodes its own images and builds its own typefaces when constructed; it
-// has no state after that. Drawing runs on the message thread and caches nothing between
-// calls. The constructor may run on whichever thread creates the processor.
+// Every instance decodes its own images when constructed and makes its own typefaces when
+// text first needs each of them (a processor that never shows an editor makes none); it has
+// no other state. Drawing runs on the message thread and caches nothing between calls. The
+// constructor may run on whichever thread creates the processor.
 
 #include <array>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "editor/TessalineFonts.h"
 #include "toolkit/ImageStrip.h"
+#include "toolkit/LazyTypeface.h"
 #include "toolkit/vntLookAndFeel.h"
 
 namespace TessalinePitchV2
@@ -46,6 +48,9 @@ public:
 
     // --- typefaces
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+    // How many of the plug-in's own five faces have been made so far (the toolkit base's are
+    // counted by getNumTypefacesMade).
+    int getNumPluginTypefacesMade() const noexcept;
 
     // --- combo-box artwork and menu
     juce::Rectangle<int> getComboBoxImageBounds() const override;
@@ -118,16 +123,15 @@ private:
     juce::TextLayout layoutTooltipText(const juce::String& text, juce::Colour colour) const;
 
     void decodeImages();
-    void makeTypefaces();
 
     juce::Array<juce::Image> comboBoxImages;
     juce::Array<juce::Image> menuBodyImages;
     juce::Array<juce::Image> menuEdgeImages;
-    juce::Typeface::Ptr robotoThinTypeface;
-    juce::Typeface::Ptr robotoLightTypeface;
-    juce::Typeface::Ptr robotoMediumTypeface;
-    juce::Typeface::Ptr robotoBoldTypeface;
-    juce::Typeface::Ptr displayTypeface;
+    vantor::LazyTypeface robotoThinTypeface;
+    vantor::LazyTypeface robotoLightTypeface;
+    vantor::LazyTypeface robotoMediumTypeface;
+    vantor::LazyTypeface robotoBoldTypeface;
+    vantor::LazyTypeface displayTypeface;
     juce::Image knobImage;
     std::array<std::unique_ptr<vantor::ImageStrip>, 3> buttonStrips;
 

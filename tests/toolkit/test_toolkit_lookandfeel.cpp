@@ -1,6 +1,10 @@
 // The toolkit's base look-and-feel: typeface selection, version text, colours, title runs,
 // the embedded logo and icons, and image strips.
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "GuiTestSupport.h"
 #include "toolkit/DrawingHelpers.h"
 #include "toolkit/ImageStrip.h"
@@ -135,6 +139,38 @@ TEST (LookAndFeelConstruction, OnAnotherThread)
     ASSERT_NE (built, nullptr);
     EXPECT_NE (built->getLogo(), nullptr);
     EXPECT_EQ (built->getVersionLayout().getNumLines(), 2);
+}
+
+// A look-and-feel that never draws text (a processor's that never shows an editor) makes no
+// face: each is made when text first needs it, once, also when several threads ask at once.
+TEST (LookAndFeelConstruction, FacesAreMadeWhenTextFirstNeedsThem)
+{
+    vntLookAndFeel lnf;
+    EXPECT_EQ (lnf.getNumTypefacesMade(), 0);
+
+    std::vector<juce::Typeface::Ptr> seen (8);
+    std::atomic<int> waiting { int (seen.size()) };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back ([&, i]
+        {
+            // All ask together.
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            seen[i] = lnf.getTypefaceForFont (juce::Font ("Roboto", "Bold", 14.0f));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_NE (seen[0], nullptr);
+    for (const auto& face : seen)
+        EXPECT_EQ (face, seen[0]);
+    EXPECT_EQ (seen[0], lnf.getBoldTypeface());
+    EXPECT_EQ (lnf.getNumTypefacesMade(), 1);
+
+    // The version text is set in the medium face.
+    EXPECT_EQ (lnf.getVersionLayout().getNumLines(), 2);
+    EXPECT_EQ (lnf.getNumTypefacesMade(), 2);
 }
 
 namespace

@@ -307,6 +307,29 @@ TEST_F(ProcessorTest, DestroyedInstanceLeavesNoDefaultLookAndFeelBehind)
     editorA.reset();
 }
 
+// A host's scan, a session load and a validator make instances that never show an editor: they
+// make no typeface (making them reads fonts). The editor's drawing makes them.
+TEST_F(ProcessorTest, AnInstanceWithoutAnEditorMakesNoTypeface)
+{
+    auto p = makePrepared();
+    run(*p, { std::vector<float>(4096, 0.25f), std::vector<float>(4096, -0.25f) }, 512);
+    juce::MemoryBlock state;
+    p->getStateInformation(state);
+    p->setStateInformation(state.getData(), int(state.getSize()));
+    p->releaseResources();
+    vnttest::pumpMessages(100);
+    const auto& lookAndFeel = p->getLookAndFeel();
+    EXPECT_EQ(lookAndFeel.getNumTypefacesMade(), 0);
+    EXPECT_EQ(lookAndFeel.getNumPluginTypefacesMade(), 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditor());
+    ASSERT_NE(editor, nullptr);
+    const auto drawn = editor->createComponentSnapshot(editor->getLocalBounds());
+    EXPECT_TRUE(drawn.isValid());
+    EXPECT_GT(lookAndFeel.getNumPluginTypefacesMade(), 0);
+    editor.reset();
+}
+
 TEST_F(ProcessorTest, FixedHostAnswers)
 {
     TessalinePluginV2 p(engines.make());

@@ -1,0 +1,415 @@
+// The bundle reads no font file of the system's: its look-and-feel draws with the faces it
+// carries, so a host that scans it, loads a session or validates it, and a user who opens its
+// editor, pay nothing for the fonts installed on the machine (reading each installed font
+// takes about 2 ms). Every font file this program opens (open, openat, fopen and their 64-bit
+// names, which FreeType reads fonts with) is recorded with the module whose code asked (the
+// recording functions are exported by this program, so the loaded bundle's calls reach them).
+// Each test runs in a process of its own, which has read no font before it.
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DirectComponent.h"
+#include "MessagePump.h"
+#include "PluginHost.h"
+#include "XTestDriver.h"
+
+namespace
+{
+const juce::String bundle{ VNT_VST3_BUNDLE };
+
+struct Opened
+{
+    std::string path;
+    std::string module; // the module whose code asked
+};
+
+std::mutex& recordLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Opened>& records()
+{
+    static std::vector<Opened> list;
+    return list;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const char* suffix)
+{
+    const auto n = std::strlen(suffix);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// Under the font folders the system's font configuration names, or a font by its extension.
+bool isFontFile(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    const std::string p(path);
+    for (const char* extension : { ".ttf", ".ttc", ".otf", ".otc", ".pfb", ".pfa", ".pcf", ".pcf.gz", ".woff", ".woff2" })
+        if (endsWithIgnoringCase(p, extension))
+            return true;
+    std::vector<std::string> folders{ "/usr/share/fonts/", "/usr/local/share/fonts/", "/usr/X11R6/lib/X11/fonts/" };
+    if (const char* home = std::getenv("HOME"))
+    {
+        folders.push_back(std::string(home) + "/.fonts/");
+        folders.push_back(std::string(home) + "/.local/share/fonts/");
+    }
+    if (const char* data = std::getenv("XDG_DATA_HOME"))
+        folders.push_back(std::string(data) + "/fonts/");
+    for (const auto& folder : folders)
+        if (startsWith(p, folder))
+            return true;
+    return false;
+}
+
+bool isSystemLibrary(const char* path)
+{
+    return path != nullptr && (std::strncmp(path, "/lib/", 5) == 0 || std::strncmp(path, "/usr/lib/", 9) == 0);
+}
+
+// Records a font file opened, with the module of the first caller outside the system's
+// libraries (FreeType's reads come from the framework's code in the module that made the face).
+void noteIfFont(const char* path, const void* caller)
+{
+    if (!isFontFile(path))
+        return;
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    int i = 0;
+    while (i < count && frames[i] != caller)
+        ++i;
+    std::string module = "?";
+    for (; i < count; ++i)
+    {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) != 0 && !isSystemLibrary(info.dli_fname))
+        {
+            module = info.dli_fname != nullptr ? info.dli_fname : "?";
+            break;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(recordLock());
+    records().push_back({ path, std::move(module) });
+}
+
+std::vector<Opened> recorded()
+{
+    const std::lock_guard<std::mutex> lock(recordLock());
+    return records();
+}
+
+std::set<std::string> distinctFiles(const std::vector<Opened>& list)
+{
+    std::set<std::string> files;
+    for (const auto& r : list)
+        files.insert(r.path);
+    return files;
+}
+
+std::string describe(const std::vector<Opened>& list)
+{
+    std::string text;
+    for (const auto& r : list)
+        text += "\n  " + r.path + "  (from " + r.module + ")";
+    return text;
+}
+
+template <typename F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool takesMode(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+} // namespace
+
+extern "C"
+{
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<int (*)(const char*, int, ...)>("open");
+    return next(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<int (*)(const char*, int, ...)>("open64");
+    return next(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat(int folder, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    return next(folder, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat64(int folder, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+    return next(folder, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode)
+{
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen");
+    return next(path, mode);
+}
+
+__attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode)
+{
+    noteIfFont(path, __builtin_return_address(0));
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
+    return next(path, mode);
+}
+}
+
+namespace
+{
+using vnttest::pumpMessages;
+
+void processSome(juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails(2, 2, 44100.0, 512);
+    plugin.prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(0, i, 0.3f * float(std::sin(0.03 * (b * 512 + i))));
+        buffer.copyFrom(1, 0, buffer, 0, 0, 512);
+        plugin.processBlock(buffer, midi);
+    }
+    plugin.releaseResources();
+}
+
+// The control: the recording sees a system font lookup in this process. The first lookup by
+// a family name reads the installed fonts; a second, of another family, reads only its own
+// file: the system's list is read once per process.
+void expectASystemLookupIsRecorded()
+{
+    const auto before = recorded().size();
+    ASSERT_NE(juce::Font("DejaVu Serif", "Book", 12.0f).getTypefacePtr(), nullptr);
+    const auto afterFirst = recorded();
+    const auto first = std::vector<Opened>(afterFirst.begin() + long(before), afterFirst.end());
+    EXPECT_GT(distinctFiles(first).size(), 1u) << describe(first);
+
+    ASSERT_NE(juce::Font("DejaVu Sans Mono", "Book", 12.0f).getTypefacePtr(), nullptr);
+    const auto afterSecond = recorded();
+    const auto second = std::vector<Opened>(afterSecond.begin() + long(afterFirst.size()), afterSecond.end());
+    EXPECT_EQ(distinctFiles(second).size(), 1u) << describe(second);
+}
+} // namespace
+
+// As a scan, a session load and a validator use it: the library loaded, instances made,
+// described, prepared, run, their state saved and loaded and destroyed, through the
+// framework's VST3 hosting and through the raw interfaces as Ardour drives them; twice, the
+// second time after every instance of the first has gone (the bundle's framework drops its font
+// list with its last instance).
+TEST(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        juce::String error;
+        auto first = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
+        ASSERT_NE(first, nullptr) << error;
+        auto second = vnthost::LoadPlugin(bundle, 48000.0, 256, error);
+        ASSERT_NE(second, nullptr) << error;
+        processSome(*first);
+        juce::MemoryBlock state;
+        first->getStateInformation(state);
+        second->setStateInformation(state.getData(), int(state.getSize()));
+        first.reset();
+        second.reset();
+        pumpMessages(50);
+
+        vnthost::DirectComponent direct(bundle);
+        ASSERT_TRUE(direct.getError().isEmpty()) << direct.getError();
+        EXPECT_TRUE(direct.insert(44100.0, 128, true));
+    }
+    pumpMessages(100);
+    const auto opened = recorded();
+    EXPECT_TRUE(opened.empty()) << describe(opened);
+
+    expectASystemLookupIsRecorded();
+}
+
+namespace
+{
+constexpr int windowX = 100;
+constexpr int windowY = 100;
+// Points of the editor at its opening size (the advanced view, 502 x 483), in window pixels.
+constexpr int viewButtonY = 20;
+constexpr int simpleViewX = 21, normalViewX = 46, advancedViewX = 70;
+const juce::Point<int> presetBox{ 210, 20 };
+const juce::Point<int> pitchValueLabel{ 367, 20 };
+const juce::Point<int> freezeButton{ 457, 79 };
+const juce::Point<int> infoButton{ 471, 463 };
+// The about box, 300 pixels square and centred, its button that copies the system report to the
+// clipboard, and the title of the dialog that then says how that went (over the box's upper
+// buttons).
+const juce::Rectangle<int> aboutBox{ 101, 91, 300, 300 };
+const juce::Point<int> copySystemInfoButton{ 251, 255 };
+const juce::Rectangle<int> reportDialogTitle{ 165, 200, 140, 30 };
+
+// The host's window: it takes the size of the editor it holds, as a workstation's does.
+class HostWindow : public juce::Component, private juce::ComponentListener
+{
+public:
+    explicit HostWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
+    {
+        setOpaque(true);
+        addAndMakeVisible(*editor);
+        editor->addComponentListener(this);
+        setBounds(windowX, windowY, editor->getWidth(), editor->getHeight());
+        addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        setVisible(true);
+    }
+    ~HostWindow() override
+    {
+        editor->removeComponentListener(this);
+        editor.reset();
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+private:
+    void componentMovedOrResized(juce::Component&, bool, bool) override
+    {
+        setSize(editor->getWidth(), editor->getHeight());
+    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace
+
+// The editor opened on a display, as a user meets it: drawn in each view, a value typed, the
+// preset menu opened and a preset taken, a tooltip shown, the about box opened and the system
+// report copied. Every text of it is set in the faces the bundle carries.
+TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
+{
+    const vnttest::PrivateXServer server;
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::String error;
+    auto plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
+    ASSERT_NE(plugin, nullptr) << error;
+    vnttest::XInput input(pumpMessages);
+    ASSERT_TRUE(input.isOpen());
+    {
+        auto window = std::make_unique<HostWindow>(std::unique_ptr<juce::AudioProcessorEditor>(plugin->createEditorIfNeeded()));
+        const auto pixel = [&](int x, int y) { return input.grab(windowX + x, windowY + y, 1, 1).at(0, 0) & 0xffffff; };
+        const auto grab = [&](juce::Rectangle<int> r)
+        { return input.grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); };
+        const auto click = [&](juce::Point<int> p) { input.click(windowX + p.x, windowY + p.y); };
+        const auto changes = [&](juce::Rectangle<int> r, auto&& action)
+        {
+            const auto before = grab(r);
+            action();
+            return input.waitFor([&] { return !(grab(r) == before); }, 10000);
+        };
+        // Shown once the embedded view has painted its dark background.
+        ASSERT_TRUE(input.waitFor([&] { return pixel(30, 300) == 0x363636; }, 10000)) << std::hex << pixel(30, 300);
+
+        for (const int x : { simpleViewX, normalViewX, advancedViewX })
+        {
+            click({ x, viewButtonY });
+            pumpMessages(200);
+        }
+        ASSERT_TRUE(input.waitFor([&] { return window->getWidth() == 502; }, 10000));
+
+        // A pitch typed into the head bar's value box.
+        click(pitchValueLabel);
+        pumpMessages(100);
+        for (const char* key : { "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7", "Return" })
+        {
+            input.keyDown(key);
+            input.keyUp(key);
+        }
+        pumpMessages(200);
+
+        // The preset menu, closed by taking a preset.
+        const juce::Rectangle<int> menuArea{ presetBox.x - 60, 40, 120, 300 };
+        EXPECT_TRUE(changes(menuArea, [&] { click(presetBox); }));
+        pumpMessages(100);
+        EXPECT_TRUE(changes(menuArea, [&] { click({ presetBox.x, 9 + 22 + 25 * 9 + 12 }); }));
+
+        // The freeze button's tooltip, drawn to the right of the pointer, beyond the editor.
+        const juce::Rectangle<int> tooltipArea{ 510, freezeButton.y - 10, 200, 60 };
+        EXPECT_TRUE(changes(tooltipArea, [&] { input.move(windowX + freezeButton.x, windowY + freezeButton.y); }));
+
+        // The about box, and the system report copied.
+        EXPECT_TRUE(changes(aboutBox, [&] { click(infoButton); }));
+        pumpMessages(200);
+        EXPECT_TRUE(changes(reportDialogTitle, [&] { click(copySystemInfoButton); }));
+        pumpMessages(200);
+    }
+    plugin.reset();
+    pumpMessages(100);
+
+    const auto opened = recorded();
+    EXPECT_TRUE(opened.empty()) << describe(opened);
+
+    expectASystemLookupIsRecorded();
+}
