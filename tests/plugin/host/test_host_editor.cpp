@@ -548,10 +548,14 @@ int presetRowY(int id) { return 9 + 22 + 25 * (id - 2) + 12; }
 class HostHeadBar : public HostField
 {
 protected:
-    // Clicks into the pitch box, types the keys (X keysym names) and presses Return.
+    // Clicks into the pitch box, types the keys (X keysym names) and presses Return. The keys
+    // go out once the box shows its text editor: typed before it has the focus (a busy
+    // machine can take longer than any fixed wait) they would be lost.
     void typeIntoPitchBox(const std::vector<const char*>& keys)
     {
+        const auto closed = settled(pitchBox);
         click(pitchValueLabel.x, pitchValueLabel.y);
+        ASSERT_TRUE(input->waitFor([&] { return !(grab(pitchBox) == closed); }, 10000));
         pumpMessages(100);
         for (const auto* key : keys)
         {
