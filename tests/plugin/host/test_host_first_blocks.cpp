@@ -95,7 +95,7 @@ void addCost(Cost& cost, vnt::test::ThreadPageFaults& faults, F&& f)
 
 std::string describe(const vnt::test::ThreadPageFaults::Counts& counts)
 {
-    std::string text = std::to_string(counts.code) + " on code; memory faults at:";
+    std::string text = std::to_string(counts.code) + " on code, " + std::to_string(counts.waited) + " waited; memory faults at:";
     for (const auto& e : counts.examples)
         text += "\n  " + e;
     return text;

@@ -23,7 +23,9 @@ namespace vnt::test
 
 namespace
 {
-constexpr unsigned long dataPages = 256; // 1 MiB: some 40000 faults between takes
+constexpr unsigned long dataPages = 256; // 1 MiB: some 30000 faults between takes
+// A fault the thread slept in is recorded as it returns, within microseconds of the wake-up.
+constexpr std::uint64_t wokeToFaultNs = 1000000;
 
 long minorFaults()
 {
@@ -91,8 +93,11 @@ int openEvent(bool withKernel)
     attr.type = PERF_TYPE_SOFTWARE;
     attr.config = PERF_COUNT_SW_PAGE_FAULTS_MIN;
     attr.sample_period = 1;
-    attr.sample_type = PERF_SAMPLE_IP | PERF_SAMPLE_ADDR;
+    attr.sample_type = PERF_SAMPLE_IP | PERF_SAMPLE_TIME | PERF_SAMPLE_ADDR;
     attr.disabled = 1;
+    // When the thread sleeps and wakes, with the time: a fault it slept in waited for the kernel.
+    attr.context_switch = 1;
+    attr.sample_id_all = 1;
     // Faults taken inside system calls (the kernel writing to a fresh buffer) count too, where
     // the kernel lets a process see them.
     attr.exclude_kernel = withKernel ? 0 : 1;
@@ -170,6 +175,9 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
     const auto* data = static_cast<const char*>(ring) + header->data_offset;
     const std::uint64_t size = header->data_size;
     const auto maps = mappings();
+    // The thread slept (not preempted) and woke at wokeAt, with no fault since.
+    bool sleeping = false, woke = false;
+    std::uint64_t wokeAt = 0;
     while (tail < head)
     {
         perf_event_header record{};
@@ -184,20 +192,22 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
         copyOut(tail + sizeof(record), words, std::min<std::size_t>(sizeof(words), record.size - sizeof(record)));
         if (record.type == PERF_RECORD_SAMPLE)
         {
-            // In the order of the sample type's bits: the instruction, then the address.
-            const auto address = std::uintptr_t(words[1]);
+            // In the order of the sample type's bits: the instruction, the time, the address.
+            const auto address = std::uintptr_t(words[2]);
+            const bool slept = woke && words[1] >= wokeAt && words[1] - wokeAt <= wokeToFaultNs;
+            woke = false;
             const auto m = std::find_if(maps.begin(), maps.end(),
                                         [&](const Mapping& x) { return address >= x.start && address < x.end; });
             if (m != maps.end() && m->fileBacked && !m->writable)
                 ++counts.code;
             else
             {
-                ++counts.memory;
+                ++(slept ? counts.waited : counts.memory);
                 if (counts.examples.size() < 8)
                 {
                     char text[64];
                     std::snprintf(text, sizeof(text), "%#" PRIxPTR " ", address);
-                    std::string example = text + (m != maps.end() ? m->name : std::string("(unmapped)"));
+                    std::string example = (slept ? "waited: " : "") + (text + (m != maps.end() ? m->name : std::string("(unmapped)")));
                     // The code that touched it.
                     Dl_info code{};
                     if (dladdr(reinterpret_cast<void*>(words[0]), &code) != 0)
@@ -215,6 +225,21 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
                     }
                     counts.examples.push_back(example);
                 }
+            }
+        }
+        else if (record.type == PERF_RECORD_SWITCH)
+        {
+            // Its sample id holds only the time.
+            if ((record.misc & PERF_RECORD_MISC_SWITCH_OUT) != 0)
+            {
+                sleeping = (record.misc & PERF_RECORD_MISC_SWITCH_OUT_PREEMPT) == 0;
+                woke = false;
+            }
+            else
+            {
+                woke = sleeping;
+                wokeAt = words[0];
+                sleeping = false;
             }
         }
         else if (record.type == PERF_RECORD_LOST)

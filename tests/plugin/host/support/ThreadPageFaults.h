@@ -6,6 +6,8 @@
 //   code    pages of files mapped read-only (the code and constant data of the program and
 //           its libraries): the kernel maps those at a page's first run, and again after
 //           reclaiming it under memory pressure, which says nothing of what the code does.
+//   waited  memory in use that the thread slept on in the fault: a page the kernel was moving
+//           (compaction, on a busy machine); nor does that.
 // Through the kernel's software event for minor faults, sampled at every fault. Where the
 // kernel does not offer it (perf_event_open refused), every minor fault of the thread counts
 // as memory, code pages too: sortsFaults() is false and whyUnsorted() says why, so that a test
@@ -27,8 +29,12 @@ public:
     {
         long memory = 0;
         long code = 0;
-        // Where a few of the memory faults were (address, mapping and the code that touched
-        // it), to find their cause.
+        // Faults on memory the thread slept in: it waited for the kernel to finish moving a page
+        // it had in use (compaction, on a busy machine); neither a first touch nor a copy after
+        // a fork waits.
+        long waited = 0;
+        // Where a few of the memory faults (and of those waited, so marked) were: address,
+        // mapping and the code that touched it, to find their cause.
         std::vector<std::string> examples;
     };
 
