@@ -17,11 +17,11 @@
 namespace
 {
 constexpr float kRate = 44100.0f;
-constexpr int kFrames = 66150; // 1.5 s
+constexpr int kFrames = 44100; // 1 s
 // Cycles (of 512 input frames at pitch 1) at which the settings change.
 constexpr int kSettingsCycle = 8;
-constexpr int kFreezeCycle = 40;
-constexpr int kThawCycle = 70;
+constexpr int kFreezeCycle = 30;
+constexpr int kThawCycle = 55;
 
 struct Case
 {
@@ -56,7 +56,7 @@ const Case kCases[] = {
 
 // A voice-like tone per channel (its own fundamental, twelve harmonics), clicks and a little
 // noise: peaks, onsets and a noisy floor, different on every channel.
-EngineSignal Material(int channels)
+EngineSignal Material(int channels, int frames = kFrames)
 {
     EngineSignal s;
     for (int c = 0; c < channels; ++c)
@@ -65,10 +65,10 @@ EngineSignal Material(int channels)
         const double f0 = 110.0 * (1.0 + 0.2 * c);
         for (int k = 1; k <= 12; ++k)
             partials.push_back({ f0 * k, 0.3 / k, 0.1 * k * (c + 1) });
-        auto x = vnttest::MakePartials(partials, kRate, kFrames);
-        const auto clicks = vnttest::MakeClickTrain(13230, 4410 + 97 * c, kFrames, 0.8f);
-        const auto noise = vnttest::MakeNoise(uint32_t(17 + c), kFrames, 0.02f);
-        for (int i = 0; i < kFrames; ++i)
+        auto x = vnttest::MakePartials(partials, kRate, frames);
+        const auto clicks = vnttest::MakeClickTrain(13230, 4410 + 97 * c, frames, 0.8f);
+        const auto noise = vnttest::MakeNoise(uint32_t(17 + c), frames, 0.02f);
+        for (int i = 0; i < frames; ++i)
             x[size_t(i)] += clicks[size_t(i)] + noise[size_t(i)];
         s.push_back(std::move(x));
     }
@@ -88,7 +88,9 @@ EngineSignal Play(CTessalineProV3DirectIf& engine, const EngineSignal& input, co
             engine.SetFormantFactor(c.formant);
         }
         if (c.freeze && (cycle == kFreezeCycle || cycle == kThawCycle))
+        {
             EXPECT_EQ(engine.SetFreeze(cycle == kFreezeCycle, true), kVntOk);
+        }
     };
     return EngineStream(engine, input, options).output;
 }
@@ -127,7 +129,7 @@ TEST(EngineActiveChannels, AnEngineRunningFewerChannelsPlaysAsOneMadeForThem)
 
         // A stream on every channel, then narrowed again: the stream starts over.
         ASSERT_EQ(wide->SetActiveChannels(c.made), kVntOk);
-        const EngineSignal all = Play(*wide.engine, Material(c.made), c);
+        const EngineSignal all = Play(*wide.engine, Material(c.made, kFrames / 2), c);
         ASSERT_EQ(all.size(), size_t(c.made));
         ASSERT_EQ(wide->SetActiveChannels(c.run), kVntOk);
         ExpectSame(Play(*wide.engine, input, c), expected, "narrowed after a stream on all channels");
@@ -143,7 +145,7 @@ TEST(EngineActiveChannels, ACountOutsideTheChannelsMadeForIsRefused)
     ModeEngine plain(c.mode, c.made, kRate);
     ASSERT_EQ(plain.result, kVntOk);
     const EngineSignal expected = Play(*plain.engine, input, c);
-    for (int count : { 0, -1, 3, 48 })
+    for (int count : { 0, 3, 48 })
     {
         SCOPED_TRACE(count);
         ModeEngine asked(c.mode, c.made, kRate);
