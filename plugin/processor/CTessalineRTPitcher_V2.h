@@ -85,8 +85,9 @@ public:
     // without an engine nothing changes.
     void setActiveChannels(int channels) noexcept;
 
-    // Audio thread. in and out hold one array per active channel and may be the same arrays. Null in
-    // or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done. Else 0.
+    // Audio thread. in and out hold one array per active channel and may be the same arrays.
+    // Null in or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done.
+    // Else 0.
     int process(float** in, int numFrames, float** out) noexcept;
 
     // Frames from input to output.

@@ -254,7 +254,9 @@ TEST_F(ProcessorTest, AStereoPreparationBuildsOneEngineThatANarrowerLayoutRunsOn
         const juce::AudioProcessor::BusesLayout& layout;
         int channels;
     };
-    const Step steps[] = { { "narrowed to mono", mono, 1 }, { "widened to stereo", stereo, 2 }, { "narrowed again", mono, 1 } };
+    const Step steps[] = { { "narrowed to mono", mono, 1 },
+                           { "widened to stereo", stereo, 2 },
+                           { "narrowed again", mono, 1 } };
 
     auto p = makePrepared();
     EXPECT_EQ(engines.created, 1);
