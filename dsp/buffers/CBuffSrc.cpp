@@ -18,7 +18,7 @@ void CBuffSrc::Allocate(int channels, int newCapacity)
         // the zero flag, so an initial fill never reads stale memory).
         borrowed = static_cast<const float**>(vntAllocate(pointerBytes, 8));
         rings = static_cast<CRingBuffer**>(vntAllocate(pointerBytes, 8));
-        numChannels = channels;
+        numChannels = activeChannels = channels;
         capacity = newCapacity;
         // One slot more than the capacity: a ring holding `size` frames would read as empty.
         for (int c = 0; c < channels; ++c)
@@ -43,6 +43,7 @@ bool CBuffSrc::Init(int channels, int newCapacity, int initialFill, bool zero)
         Allocate(channels, newCapacity);
     }
     ReleaseBorrowed();
+    activeChannels = numChannels;
     const int fill = initialFill < 0 ? 0 : (initialFill > capacity ? capacity : initialFill);
     for (int c = 0; c < numChannels; ++c)
     {
@@ -73,7 +74,7 @@ bool CBuffSrc::SetSource(const float* const* src, int numFrames) noexcept
         return false;
     if (!Commit())
         return false;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         borrowed[c] = src[c];
     borrowedReadPos = 0;
     borrowedFrames = numFrames;
@@ -94,7 +95,7 @@ bool CBuffSrc::Peek(float* const* out, int numFrames) noexcept
     const int b = numFrames - m < rest ? numFrames - m : rest;
     if (m + b != numFrames)
         return false;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         rings[c]->Peek(out[c], m);
         if (b > 0)
@@ -105,7 +106,7 @@ bool CBuffSrc::Peek(float* const* out, int numFrames) noexcept
 
 void CBuffSrc::AdvanceRings(int n) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         CRingBuffer& ring = *rings[c];
         ring.readIndex = (ring.readIndex + n) & ring.mask;
@@ -152,10 +153,16 @@ bool CBuffSrc::Commit() noexcept
         ReleaseBorrowed();
         return false;
     }
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         rings[c]->Write(borrowed[c] + borrowedReadPos, rest);
     ReleaseBorrowed();
     return true;
+}
+
+void CBuffSrc::SetActiveChannels(int channels) noexcept
+{
+    if (numChannels > 0)
+        activeChannels = channels < 1 ? 1 : (channels > numChannels ? numChannels : channels);
 }
 
 int CBuffSrc::GetFillLevel() const noexcept
@@ -187,6 +194,6 @@ void CBuffSrc::Free() noexcept
     vntDeallocate(borrowed);
     rings = nullptr;
     borrowed = nullptr;
-    numChannels = 0;
+    numChannels = activeChannels = 0;
     capacity = 0;
 }

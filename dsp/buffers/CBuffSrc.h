@@ -68,6 +68,13 @@ public:
     int GetNumChannels() const noexcept { return numChannels; }
     int GetCapacity() const noexcept { return capacity; }
 
+    // From now on only the first `channels` channels (1 .. GetNumChannels(), clamped) are
+    // borrowed, copied and moved; the others are left as they are, and the caller's blocks
+    // need pointers for the active channels only. Init makes every channel active. For a
+    // queue that is empty (after Init or Reset); no allocation.
+    void SetActiveChannels(int channels) noexcept;
+    int GetActiveChannels() const noexcept { return activeChannels; }
+
     // Empties the queue (the borrowed block is let go, the rings cleared and zeroed); with
     // freeMemory also Free (set-up thread only then). True.
     bool Reset(bool freeMemory) noexcept;
@@ -82,6 +89,7 @@ private:
     void AdvanceRings(int n) noexcept;
 
     int numChannels = 0;
+    int activeChannels = 0;     // the channels the queue moves (the first ones)
     int capacity = 0;           // most frames the rings may hold
     int borrowedReadPos = 0;
     int borrowedFrames = 0;

@@ -121,7 +121,7 @@ void CFastResample::InterpolateHermite(const float* x, const int* frameAt, const
 }
 
 CFastResample::CFastResample(int channels, int maxFramesPerCall, int mode)
-    : numChannels(channels), maxFrames(maxFramesPerCall), hermite(mode == 1)
+    : numChannels(channels), activeChannels(channels), maxFrames(maxFramesPerCall), hermite(mode == 1)
 {
     vntfInitVectorOps(-1);
 }
@@ -176,6 +176,11 @@ void CFastResample::Reset() noexcept
             std::memset(blocks[c] - 3, 0, 4 * sizeof(float));
 }
 
+void CFastResample::SetActiveChannels(int channels) noexcept
+{
+    activeChannels = std::clamp(channels, std::min(1, numChannels), numChannels);
+}
+
 int CFastResample::GetMaxOutputFrames(int numFrames, float step) noexcept
 {
     if (numFrames < 0 || !IsValidStep(step))
@@ -197,7 +202,7 @@ int CFastResample::Process(const float* const* in, int numFrames, float* const* 
     if (!blocks || numFrames < 0 || numFrames > maxFrames || !IsValidStep(step) || outCapacity < 0)
         return 0;
     // All channels are copied before any output is written, so out may alias in.
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         std::memcpy(blocks[c], in[c], sizeof(float) * static_cast<std::size_t>(numFrames));
     const int produced = Produce(numFrames, out, step, outCapacity);
     EndBlock(numFrames);
@@ -347,7 +352,7 @@ double CFastResample::PassBlockEnd(double acc, int numFrames, double stepWide) n
 void CFastResample::InterpolatePiece(const int* frameAt, const float* fracAt, int count, float* const* out,
                                 int offset) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         if (hermite)
             InterpolateHermite(blocks[c], frameAt, fracAt, count, out[c] + offset);
@@ -361,7 +366,7 @@ void CFastResample::EndBlock(int numFrames) noexcept
     position -= numFrames;
     // The last three frames become the history of the next block (for blocks shorter than
     // three, older history slides along).
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         std::memmove(blocks[c] - 3, blocks[c] + numFrames - 3, 3 * sizeof(float));
     intPosition = TruncatePosition(position);
     fracPosition = static_cast<float>(position - intPosition);

@@ -58,6 +58,11 @@ public:
     void Reset() noexcept;
 
     int GetNumChannels() const noexcept { return numChannels; }
+    // From now on Process reads and writes the first `channels` channels only (1 .. the
+    // channels constructed with, clamped); the others' history stays as it is. All are active
+    // after construction. Set it at a stream's start, before a Reset or right after one.
+    void SetActiveChannels(int channels) noexcept;
+    int GetActiveChannels() const noexcept { return activeChannels; }
     int GetMaxFrames() const noexcept { return maxFrames; }
     // Read position in input frames from the start of the next block.
     double GetPosition() const noexcept { return position; }
@@ -78,6 +83,7 @@ private:
 
     float** blocks = nullptr;  // per channel, 3 history frames before index 0
     int numChannels = 0;
+    int activeChannels = 0;
     int maxFrames = 0;
     double position = 0.0;     // read position, input frames from the current block's start
     int intPosition = 0;       // position truncated

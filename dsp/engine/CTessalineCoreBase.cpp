@@ -11,7 +11,7 @@ constexpr float kMaxCountedFactor = 1.0e6f;
 } // namespace
 
 CTessalineCoreBase::CTessalineCoreBase(int channels, float rate, float minimumFactor) noexcept
-    : minFactor(minimumFactor), sampleRate(rate), numChannels(channels)
+    : minFactor(minimumFactor), sampleRate(rate), numChannels(channels), activeChannels(channels)
 {
     ApplySizeTable();
 }
@@ -111,9 +111,14 @@ int CTessalineCoreBase::GetNumOfStagesForFactor(float factor) noexcept
     }
 }
 
+void CTessalineCoreBase::SetActiveChannels(int channels) noexcept
+{
+    activeChannels = std::clamp(channels, std::min(1, numChannels), numChannels);
+}
+
 void CTessalineCoreBase::MixChannels(float** c, int frames) noexcept
 {
-    if (numChannels == 2)
+    if (activeChannels == 2)
     {
         if (independentChannels != 0)
             return;
@@ -127,11 +132,11 @@ void CTessalineCoreBase::MixChannels(float** c, int frames) noexcept
             y[i] = 0.6f * a - 0.4f * b;
         }
     }
-    else if (numChannels > 2)
+    else if (activeChannels > 2)
     {
         // Channel k ends up holding the sum of channels k..C-1, so channel 0 carries all.
         for (int i = 0; i < frames; ++i)
-            for (int k = numChannels - 1; k >= 1; --k)
+            for (int k = activeChannels - 1; k >= 1; --k)
                 c[k - 1][i] += c[k][i];
     }
 }
@@ -141,7 +146,7 @@ void CTessalineCoreBase::UnmixChannels(float** c) noexcept
     const int frames = synthesisHopSize;
     if (frames <= 0)
         return;
-    if (numChannels == 2)
+    if (activeChannels == 2)
     {
         if (independentChannels != 0)
             return;
@@ -155,10 +160,10 @@ void CTessalineCoreBase::UnmixChannels(float** c) noexcept
             y[i] = diff / 0.8f;
         }
     }
-    else if (numChannels > 2)
+    else if (activeChannels > 2)
     {
         for (int i = 0; i < frames; ++i)
-            for (int k = 1; k < numChannels; ++k)
+            for (int k = 1; k < activeChannels; ++k)
                 c[k - 1][i] -= c[k][i];
     }
 }

@@ -86,7 +86,14 @@ public:
     // Stages of the cascade for a total factor: 1 up to maxStageFactor, else the smallest
     // n >= 2 with factor / n at most 4 and not a whole number.
     virtual int GetNumOfStagesForFactor(float factor) noexcept;
-    // Two channels: mid/side-like matrix; more: running sums from the last channel down.
+    // Runs the first `channels` of the channels the core was made for (clamped to 1 .. those);
+    // every channel loop and every mix across channels then takes only those, so the core
+    // behaves as one made for that many. Derived cores pass it on to their parts and recount
+    // their steps. For a stream at its start (after Init or Reset, before any input): the
+    // channels left out keep what they hold, and only a Reset clears them again. No allocation.
+    virtual void SetActiveChannels(int channels) noexcept;
+    // Two channels: mid/side-like matrix; more: running sums from the last channel down
+    // (the active channels).
     virtual void MixChannels(float** channels, int frames) noexcept;
     // Exact inverse of MixChannels over synthesisHopSize frames.
     virtual void UnmixChannels(float** channels) noexcept;
@@ -96,6 +103,7 @@ public:
 
     // Read-only views for owners and tests.
     int GetNumChannels() const noexcept { return numChannels; }
+    int GetActiveChannels() const noexcept { return activeChannels; }
     int GetStepsPerCycle() const noexcept { return stepsPerCycle; }
     float GetMaxPositionError() const noexcept { return maxPositionError; }
     bool IsBypassingResampler() const noexcept { return bypassResampler; }
@@ -114,7 +122,8 @@ protected:
     float maxStageFactor = 6.0f;
     float cutOffFrequency = 0.0f;
     float maxPositionError = 0.0f;
-    int numChannels;
+    int numChannels;    // made for: sizes the memory
+    int activeChannels; // run: every loop over channels
     int analysisHopSize = 0;
     int startAnalysisHopSize = 0;
     int synthesisHopSize = 0;

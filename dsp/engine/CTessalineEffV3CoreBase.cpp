@@ -16,7 +16,7 @@ int CTessalineEffV3CoreBase::Init()
         return 1;
     outputResampler.Reset();
     cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
+    stepsPerCycle = kStepsPerChannel * activeChannels;
     return 0;
 }
 
@@ -25,8 +25,15 @@ int CTessalineEffV3CoreBase::Reset() noexcept
     CTessalineCoreBase::Reset();
     outputResampler.Reset();
     cutOffFrequency = sampleRate / 2.0f;
-    stepsPerCycle = kStepsPerChannel * numChannels;
+    stepsPerCycle = kStepsPerChannel * activeChannels;
     return stepsPerCycle;
+}
+
+void CTessalineEffV3CoreBase::SetActiveChannels(int channels) noexcept
+{
+    CTessalineCoreBase::SetActiveChannels(channels);
+    outputResampler.SetActiveChannels(activeChannels);
+    stepsPerCycle = (kStepsPerChannel - cycleStartStep) * activeChannels;
 }
 
 int CTessalineEffV3CoreBase::ResampleOutput(float** in, int frames, float** out, float factor) noexcept
@@ -38,7 +45,7 @@ void CTessalineEffV3CoreBase::RestartCycle() noexcept
 {
     currentStage = 0;
     currentStep = 0;
-    stepsPerCycle = kStepsPerChannel * numChannels;
+    stepsPerCycle = kStepsPerChannel * activeChannels;
 }
 
 int CTessalineEffV3CoreBase::FrequencyToBin(float hz) const noexcept
@@ -87,12 +94,12 @@ int CTessalineEffV3CoreBase::GetLatency() noexcept
 
 int CTessalineEffV3CoreBase::GetNumOfStepsCascadeStage(int) noexcept
 {
-    return (kStepsPerChannel - laterStageSkip) * numChannels;
+    return (kStepsPerChannel - laterStageSkip) * activeChannels;
 }
 
 int CTessalineEffV3CoreBase::GetNumOfStepsFirstStage() noexcept
 {
-    return kStepsPerChannel * numChannels;
+    return kStepsPerChannel * activeChannels;
 }
 
 bool CTessalineEffV3CoreBase::IsInputNeeded(int stepOffset) noexcept

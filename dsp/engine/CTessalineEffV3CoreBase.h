@@ -18,6 +18,7 @@ public:
 
     int Init() override;
     int Reset() noexcept override;
+    void SetActiveChannels(int channels) noexcept override;
     int ResampleOutput(float** in, int frames, float** out, float factor) noexcept override;
     int GetCurrentStep() noexcept override { return currentStep; }
     int SetFormantFactor(float) noexcept override { return 0; }

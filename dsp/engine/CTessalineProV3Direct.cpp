@@ -96,6 +96,11 @@ int CTessalineProV3Direct::SetIndependentChannels(int independent) noexcept
     return wrapper.SetIndependentChannels(independent);
 }
 
+int CTessalineProV3Direct::SetActiveChannels(int channels) noexcept
+{
+    return wrapper.SetActiveChannels(channels);
+}
+
 int CTessalineProV3Direct::SetFormantFactor(float factor) noexcept
 {
     return wrapper.GetCore()->SetFormantFactor(factor);

@@ -43,6 +43,7 @@ public:
     int64_t GetInputPosition() noexcept override;
     int FlushBuffer(float** out) noexcept override;
     int SetIndependentChannels(int independent) noexcept override;
+    int SetActiveChannels(int channels) noexcept override;
     int SetFormantFactor(float factor) noexcept override;
     int SetEnvelopeOrder(int order) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;

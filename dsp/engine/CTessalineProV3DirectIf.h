@@ -129,6 +129,15 @@ public:
     // Non-zero switches off the two-channel mid/side matrix. Returns 0.
     virtual int SetIndependentChannels(int independent) noexcept = 0;
 
+    // Runs the stream on the first `channels` of the channels the engine was made for, as an
+    // engine made for that many would: the same output, sample for sample, at the same work
+    // per cycle. Only those channels' arrays are read and written from then on (the caller's
+    // arrays need that many pointers). All channels run after creation. Returns 0, or
+    // kVntChannelsOutOfRange outside 1 .. the channels made for, with nothing changed. A
+    // change on a stream that has had input or steps since its creation or last Reset starts
+    // it again as Reset does; before that the settings stay. No allocation.
+    virtual int SetActiveChannels(int channels) noexcept = 0;
+
     virtual int SetFormantFactor(float factor) noexcept = 0;
     virtual int SetEnvelopeOrder(int order) noexcept = 0;
 

@@ -19,7 +19,7 @@ constexpr float kMaxTotalFactor = 1.0e6f;
 } // namespace
 
 CTessalineV3Direct::CTessalineV3Direct(std::unique_ptr<CTessalineCoreBase> c, int channels) noexcept
-    : numChannels(channels), core(std::move(c))
+    : numChannels(channels), activeChannels(channels), core(std::move(c))
 {
 }
 
@@ -84,6 +84,7 @@ int CTessalineV3Direct::ResetBuffers() noexcept
 int CTessalineV3Direct::Reset() noexcept
 {
     core->Reset();
+    runSinceReset = false;
     return ResetBuffers();
 }
 
@@ -157,7 +158,7 @@ void CTessalineV3Direct::TakeFrom(CBuffSrc& queue, float** dst, int frames) noex
     const int available = std::min(frames, queue.GetFillLevel());
     if (available > 0)
         queue.GetData(dst, available);
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         vntfSetZero(dst[c] + available, frames - available);
 }
 
@@ -167,7 +168,7 @@ void CTessalineV3Direct::SilenceWork(int from, int to) noexcept
     if (from >= to)
         return;
     float** work = workBuffer.data;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         vntfSetZero(work[c] + from, to - from);
 }
 
@@ -184,6 +185,7 @@ void CTessalineV3Direct::PreAnalyseBlocks(int count) noexcept
 int CTessalineV3Direct::SetInput(float** in, int numFrames) noexcept
 {
     started = true;
+    runSinceReset = true;
     if (in == nullptr)
         numFrames = 0;
     // Only a cycle that reads input takes a block, so frames handed in early stay queued.
@@ -227,7 +229,7 @@ void CTessalineV3Direct::ShiftFrames(float** channels, int from, int count) noex
 {
     if (from <= 0 || count <= 0)
         return;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         std::memmove(channels[c], channels[c] + from, static_cast<size_t>(count) * sizeof(float));
 }
 
@@ -242,6 +244,7 @@ void CTessalineV3Direct::CommitPreRollOutput(int frames) noexcept
 
 int CTessalineV3Direct::ProcessStep() noexcept
 {
+    runSinceReset = true;
     if (skipPending)
     {
         preRollPosition += preRollSkip;
@@ -319,6 +322,7 @@ int CTessalineV3Direct::BeginFirst(float** in, int numFrames) noexcept
     const int latency = GetLatency();
     if (started || firstPending)
         return 0;
+    runSinceReset = true;
     if (in == nullptr)
         numFrames = 0;
     const int block = core->GetInputBlockSize();
@@ -403,6 +407,7 @@ int64_t CTessalineV3Direct::ComputeInputOffset(double outputFrames) noexcept
 
 int CTessalineV3Direct::FlushBuffer(float** out) noexcept
 {
+    runSinceReset = true;
     if (flushPending)
     {
         const int half = core->GetFFTSize() / 2;
@@ -478,6 +483,24 @@ int64_t CTessalineV3Direct::GetPositions(int64_t* inputPos, int64_t* outputPos) 
 int CTessalineV3Direct::SetIndependentChannels(int independent) noexcept
 {
     core->SetIndependentChannels(independent);
+    return kVntOk;
+}
+
+int CTessalineV3Direct::SetActiveChannels(int channels) noexcept
+{
+    if (channels < 1 || channels > numChannels)
+        return kVntChannelsOutOfRange;
+    if (channels == activeChannels)
+        return kVntOk;
+    // Every channel starts from the silence a Reset leaves: one that joins must not carry
+    // what it held when it left, one that leaves nothing into a later return.
+    if (runSinceReset)
+        Reset();
+    activeChannels = channels;
+    inputQueue.SetActiveChannels(channels);
+    secondInputQueue.SetActiveChannels(channels);
+    outputQueue.SetActiveChannels(channels);
+    core->SetActiveChannels(channels);
     return kVntOk;
 }
 

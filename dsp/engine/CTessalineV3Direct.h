@@ -62,6 +62,11 @@ public:
     int64_t GetUncorrectedInputPosition() noexcept;
     int FlushBuffer(float** out) noexcept override;
     int SetIndependentChannels(int independent) noexcept override;
+    // Runs the first `channels` of the channels the wrapper was made for (see
+    // CTessalineProV3DirectIf::SetActiveChannels): kVntChannelsOutOfRange outside 1 .. those;
+    // a change on a stream that has run since its last Reset starts it again first.
+    int SetActiveChannels(int channels) noexcept;
+    int GetActiveChannels() const noexcept { return activeChannels; }
     int SetCutOffFrequency(float hz) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
     int SetStretchToPosition(int64_t inputPos, int64_t outputPos, float& pitch,
@@ -94,7 +99,8 @@ private:
     void CommitPreRollOutput(int frames) noexcept;
     void ShiftFrames(float** channels, int from, int count) noexcept;
 
-    int numChannels;
+    int numChannels;    // made for: sizes the queues and buffers
+    int activeChannels; // run: every loop over channels
     std::unique_ptr<CTessalineCoreBase> core;
     CBuffSrc inputQueue;
     CBuffSrc secondInputQueue;
@@ -121,6 +127,8 @@ private:
     int firstPreAnalysesLeft = 0;
     int firstCycleStepsLeft = -1;
     bool started = false;
+    // Whether input or steps have reached the core since Init or the last Reset.
+    bool runSinceReset = false;
     bool flushPending = true;
     bool skipPending = false;
     float preRollHopFactor = 1.0f;

@@ -21,6 +21,7 @@ int CTessalineV3Direct::ProcessFirstPreRoll(float** in, int numFrames, float** o
 {
     if (started)
         return 0;
+    runSinceReset = true;
     if (in == nullptr)
         numFrames = 0;
     const int block = core->GetInputBlockSize();
@@ -154,7 +155,7 @@ int CTessalineV3Direct::EndPreRoll(float** out) noexcept
 
     const int fade = std::min(crossfadeLength, n);
     float** dry = crossfadeBuffer.data;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         for (int i = 0; i < fade; ++i)
             out[c][i] = (static_cast<float>(fade - i) * dry[c][i] + static_cast<float>(i) * out[c][i])
                         / static_cast<float>(fade);

@@ -31,6 +31,7 @@ public:
     using CTessalineEffV3CoreBase::CTessalineEffV3CoreBase;
 
     int InitAlgorithm() override;
+    void SetActiveChannels(int channels) noexcept override;
     int ProcessStep(float** in, float** in2, float** out, int step) noexcept override;
     int ProcessStep(float** in, float** out, int step) noexcept override;
     void PreAnalyse(float** in) noexcept override;
@@ -67,6 +68,13 @@ int CTessalineVocoderCore<Vocoder>::InitAlgorithm()
 }
 
 template <class Vocoder>
+void CTessalineVocoderCore<Vocoder>::SetActiveChannels(int channels) noexcept
+{
+    CTessalineEffV3CoreBase::SetActiveChannels(channels);
+    vocoder.SetActiveChannels(activeChannels);
+}
+
+template <class Vocoder>
 void CTessalineVocoderCore<Vocoder>::StepVocoder(float** in, float** in2, float** out, int step) noexcept
 {
     if constexpr (kHasSecondInput)
@@ -80,7 +88,7 @@ int CTessalineVocoderCore<Vocoder>::ProcessStep(float** in, float** in2, float**
 {
     if constexpr (!kHasSecondInput)
         in2 = nullptr;
-    const int perCycle = kStepsPerChannel * numChannels;
+    const int perCycle = kStepsPerChannel * activeChannels;
     currentStep = step;
     if (step == 0)
     {
@@ -115,7 +123,7 @@ int CTessalineVocoderCore<Vocoder>::ProcessStep(float** in, float** out, int ste
 template <class Vocoder>
 int CTessalineVocoderCore<Vocoder>::FinishCycle(float** out) noexcept
 {
-    stepsPerCycle = (kStepsPerChannel - cycleStartStep) * numChannels;
+    stepsPerCycle = (kStepsPerChannel - cycleStartStep) * activeChannels;
     const float k = CycleCorrectionFactor(correctedPosition - nominalPosition);
     firstFactorPending = false;
     currentStretchFactor = k;
@@ -134,7 +142,7 @@ void CTessalineVocoderCore<Vocoder>::PreAnalyse(float** in) noexcept
 {
     MixChannels(in, analysisHopSize);
     inputPosition += inputBlockSize;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         StepVocoder(in, nullptr, nullptr, -1 - c);
 }
 
@@ -231,7 +239,7 @@ int CTessalineVocoderCore<Vocoder>::SetFreeze(bool freeze, bool keepAnalysing) n
             currentStage = cycleStartStep = currentStep = 0;
             numStages = 1;
         }
-        stepsPerCycle = (kStepsPerChannel - cycleStartStep) * numChannels;
+        stepsPerCycle = (kStepsPerChannel - cycleStartStep) * activeChannels;
     }
     freezeAnalysing = frozen && keepAnalysing;
     return 0;

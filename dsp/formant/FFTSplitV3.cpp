@@ -188,6 +188,7 @@ void CFFTSplitV3::operator delete(void* p) noexcept
 CFFTSplitV3::CFFTSplitV3(int rate, int numChannels, float split, int n, int length) noexcept
     : sampleRate(static_cast<float>(rate)),
       channels(numChannels),
+      activeChannels(numChannels),
       splitFrequency(split),
       fftSize(n),
       hopSize(n / 2),
@@ -244,6 +245,11 @@ void CFFTSplitV3::SetEnvelopeOrder(int order) noexcept
     ApplyEnvelopeOrder(std::min(scaled, fftSize / 4));
 }
 
+void CFFTSplitV3::SetActiveChannels(int count) noexcept
+{
+    activeChannels = std::clamp(count, 1, channels);
+}
+
 int CFFTSplitV3::GetEnvelopeOrder() const noexcept
 {
     return spectralEnvelope->GetOrder();
@@ -291,7 +297,7 @@ int CFFTSplitV3::Process(const float* const* in, float* const* outFull, float* c
         }
         while (inputFill >= fftSize)
         {
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < activeChannels; ++c)
                 AnalyseChannel(c);
             AdvanceHop(outFull, outHigh, outputPos);
             outputPos += hopSize;
@@ -305,7 +311,7 @@ void CFFTSplitV3::Append(const float* const* in, int numFrames, int offset) noex
     if (numFrames <= 0)
         return;
     MakeInputRoom(numFrames);
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         std::memcpy(inputBuffers[c] + inputStart + inputFill, in[c] + offset,
                     sizeof(float) * static_cast<std::size_t>(numFrames));
     inputFill += numFrames;
@@ -317,7 +323,7 @@ void CFFTSplitV3::MakeInputRoom(int frames) noexcept
 {
     if (inputStart + inputFill + frames <= inputRowLength || inputStart == 0)
         return;
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         float* row = inputBuffers[c];
         std::memmove(row, row + inputStart, sizeof(float) * static_cast<std::size_t>(inputFill));
@@ -520,7 +526,7 @@ void CFFTSplitV3::AdvanceHop(float* const* outFull, float* const* outHigh, int o
     inputStart += hopSize;
     const bool rewind = accumulatorStart + hopSize + overlapLength + hopSize > accumulatorRowLength;
     const int next = rewind ? 0 : accumulatorStart + hopSize;
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         for (int band = 0; band < 2; ++band)
         {

@@ -55,6 +55,11 @@ public:
     void SetEnvelopeOrder(int order) noexcept;
     int GetEnvelopeOrder() const noexcept;
     int GetHopSize() const noexcept { return hopSize; }
+    // Processes the first `count` of the channels made (clamped to 1 .. those) from now on;
+    // the others are neither read nor written. For a stream at its start (after creation or
+    // Reset); Reset clears every channel.
+    void SetActiveChannels(int count) noexcept;
+    int GetActiveChannels() const noexcept { return activeChannels; }
 
     virtual ~CFFTSplitV3() = default;
 
@@ -84,7 +89,8 @@ private:
     void MakeInputRoom(int frames) noexcept;
 
     float sampleRate;
-    int channels;
+    int channels;       // made for
+    int activeChannels; // processed
     float splitFrequency;
     int fftSize;
     int hopSize;

@@ -309,6 +309,21 @@ float CTessalineProCore::GetPositionCorrectionFactor(double e) noexcept
     return CTessalineCoreBase::GetPositionCorrectionFactor(e);
 }
 
+// Every part runs the same channels; the nested engine's step count changes with them.
+void CTessalineProCore::SetActiveChannels(int channels) noexcept
+{
+    CTessalineCoreBase::SetActiveChannels(channels);
+    outputResampler.SetActiveChannels(activeChannels);
+    fullBandQueue.SetActiveChannels(activeChannels);
+    if (innerEngine == nullptr)
+        return;
+    innerEngine->SetActiveChannels(activeChannels);
+    psolaAnalysis->SetActiveChannels(activeChannels);
+    psolaSynthesis->SetActiveChannels(activeChannels);
+    bandSplitter->SetActiveChannels(activeChannels);
+    RefreshNestedSteps();
+}
+
 void CTessalineProCore::SetIndependentChannels(int independent) noexcept
 {
     // The nested core mixes the channels, so the flag must reach it.

@@ -52,6 +52,7 @@ public:
     int GetNumOfProcessSteps(int frames) noexcept override;
     int GetCurrentStep() noexcept override { return currentStep; }
     int SetStretchPitchFactor(float* stretch, float* pitch, bool adjustPitch, bool smooth) noexcept override;
+    void SetActiveChannels(int channels) noexcept override;
     void SetIndependentChannels(int independent) noexcept override;
     void SetCutOffFrequency(float hz, bool temporary) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;

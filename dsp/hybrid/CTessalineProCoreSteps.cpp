@@ -137,7 +137,7 @@ void CTessalineProCore::RunNestedStep(float** in, int step) noexcept
             return;
         }
         float* second[CFFTSplitV3::kMaxChannels];
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             second[c] = workBuffer.data[c] + nestedOutputOffset;
         innerEngine->SetInput(in, second, frames);
         innerEngine->ProcessStep();
@@ -149,7 +149,7 @@ void CTessalineProCore::RunNestedStep(float** in, int step) noexcept
         return;
     }
     float* target[CFFTSplitV3::kMaxChannels];
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         target[c] = workBuffer.data[c] + nestedOutputOffset;
     const int produced = std::max(innerEngine->GetOutput(target), 0);
     // A hop that came out short leaves silence, not the high band it replaced.
@@ -207,7 +207,7 @@ void CTessalineProCore::SilenceWork(int from, int to) noexcept
     from = std::max(from, 0);
     if (from >= to)
         return;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         vntfSetZero(workBuffer.data[c] + from, to - from);
 }
 

@@ -23,7 +23,7 @@ int CPhaseVocoderV3mobile::Init(int frameSize_, int analysisHop, int synthesisHo
     frameSize = N;
     halfFrameSize = N / 2;
     fftSize = N; // the transform is never zero-padded
-    numChannels = channels;
+    numChannels = activeChannels = channels;
     analysisHopSize = std::clamp(analysisHop, 0, N);
     synthesisHopSize = outputHopSize = std::clamp(synthesisHop, 0, N);
     numBins = N / 2;

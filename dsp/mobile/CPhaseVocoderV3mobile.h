@@ -40,6 +40,8 @@ public:
     // receives Hs samples per channel (kind 4). Returns the output hop size.
     int ProcessStep(float** in, float** out, int step) noexcept;
 
+    using CPhaseVocoderV3::SetActiveChannels;
+    using CPhaseVocoderV3::GetActiveChannels;
     using CPhaseVocoderV3::GetNumOfSteps;
     using CPhaseVocoderV3::SetFreezeMode;
     using CPhaseVocoderV3::SetNumBins;

@@ -113,7 +113,7 @@ void CPhaseVocoderV3mobile::RescalePending(int hop, const float* oldWeight) noex
         for (int i = j + hop; i < N; i += hop)
             sum += static_cast<double>(a[i]) * static_cast<double>(s[i]);
         const float scale = static_cast<float>(sum / oldWeight[j]);
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             Row(outputAccumulators, c)[j] *= scale;
     }
 }

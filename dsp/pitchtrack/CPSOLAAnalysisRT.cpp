@@ -17,7 +17,7 @@ constexpr int kTrackerMode = 0;
 } // namespace
 
 CPSOLAAnalysisRT::CPSOLAAnalysisRT(CPitchMarksIf* marks, float sampleRate, int channels) noexcept
-    : marks(marks), channels(channels), sampleRate(sampleRate)
+    : marks(marks), channels(channels), activeChannels(channels), sampleRate(sampleRate)
 {
     const int r = sampleRate < 64000.0f ? 0 : (sampleRate < 128000.0f ? 1 : 2);
     blockSize = 1024 << r;
@@ -80,9 +80,14 @@ int CPSOLAAnalysisRT::Process(const float* const* input, int frames) noexcept
     return kVntOk;
 }
 
+void CPSOLAAnalysisRT::SetActiveChannels(int count) noexcept
+{
+    activeChannels = std::clamp(count, 1, channels);
+}
+
 void CPSOLAAnalysisRT::TrackAndMark(const float* const* input, int offset, int frames) noexcept
 {
-    MixToMono(mono, input, channels, offset, frames);
+    MixToMono(mono, input, activeChannels, offset, frames);
     inputPosition += frames;
     tracker->Process(mono, frames, &trackResult);
 

@@ -38,6 +38,7 @@ public:
     // Ends the list with a mark at the input position.
     int Flush() noexcept override;
     int GetFreeSpace() const noexcept override { return capacity; }
+    void SetActiveChannels(int count) noexcept override;
 
     int GetBlockSize() const noexcept { return blockSize; }
     int GetMinDistance() const noexcept { return minDistance; }
@@ -50,7 +51,8 @@ private:
     void TrackAndMark(const float* const* input, int offset, int frames) noexcept;
 
     CPitchMarksIf* marks;
-    int channels;
+    int channels;       // made for
+    int activeChannels; // summed
     float sampleRate;
     int blockSize = 0;
     int capacity = 0;

@@ -39,7 +39,7 @@ float OnsetStrength(float peak, float lastPeak, float threshold, bool blocked)
 } // namespace
 
 CPSOLAAnalysisBase::CPSOLAAnalysisBase(CPitchMarksIf* marks, float sampleRate, int channels) noexcept
-    : marks(marks), channels(channels), sampleRate(sampleRate)
+    : marks(marks), channels(channels), activeChannels(channels), sampleRate(sampleRate)
 {
     const int r = SizeClass(sampleRate);
     step = kStep[r];
@@ -94,6 +94,11 @@ bool CPSOLAAnalysisBase::CreateFilters() noexcept
            vntCreateInto(lowPass, &CSimpleIIRFilter::CreateInstance, -0.9f) == kVntOk;
 }
 
+void CPSOLAAnalysisBase::SetActiveChannels(int count) noexcept
+{
+    activeChannels = std::clamp(count, 1, channels);
+}
+
 void CPSOLAAnalysisBase::Reset() noexcept
 {
     ResetAt(0);
@@ -143,7 +148,7 @@ int CPSOLAAnalysisBase::Process(const float* const* input, int frames) noexcept
 
 void CPSOLAAnalysisBase::AppendInput(const float* const* input, int offset, int frames) noexcept
 {
-    MixToMono(mono + fill, input, channels, offset, frames);
+    MixToMono(mono + fill, input, activeChannels, offset, frames);
     fill += frames;
 }
 

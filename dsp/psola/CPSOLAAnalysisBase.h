@@ -31,6 +31,7 @@ public:
     int SkipStep() noexcept override;
     int Flush() noexcept override;
     int GetFreeSpace() const noexcept override { return capacity - fill; }
+    void SetActiveChannels(int count) noexcept override;
 
     int GetBlockSize() const noexcept { return blockSize; }
     int GetWindow() const noexcept { return window; }
@@ -72,7 +73,8 @@ protected:
     void CommitSegment(float voicing, float transient, float uncertainty) noexcept;
 
     CPitchMarksIf* marks;
-    int channels;
+    int channels;       // made for
+    int activeChannels; // summed
     float sampleRate;
 
     int blockSize = 0; // h

@@ -16,6 +16,9 @@ public:
     // Places the marks of the buffered rest and ends the list with a mark at the end of the
     // input. 0.
     virtual int Flush() noexcept = 0;
+    // Sums only the first `channels` of the channels it was made for (clamped to 1 .. those)
+    // from now on; the channel arrays Process reads need only those. No allocation.
+    virtual void SetActiveChannels(int channels) noexcept = 0;
     // Samples the mono buffer can still take.
     virtual int GetFreeSpace() const noexcept = 0;
     // As Reset, but the stream starts at an absolute position (the first mark lies there).

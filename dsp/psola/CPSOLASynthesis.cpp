@@ -25,7 +25,7 @@ int ClampToInt(int64_t v) noexcept
 } // namespace
 
 CPSOLASynthesis::CPSOLASynthesis(CPitchMarksIf* marks, int outputBlock, int channels, int capacity)
-    : marks(marks), channels(channels),
+    : marks(marks), channels(channels), activeChannels(channels),
       historyCapacity(capacity > 0 ? capacity : kDefaultCapacity),
       outputCapacity(capacity > 0 ? capacity : kDefaultCapacity),
       outputBlock(std::clamp(outputBlock, 0, outputCapacity / 2))
@@ -108,6 +108,11 @@ void CPSOLASynthesis::ClearBuffers() noexcept
 }
 
 // ---- Lifecycle and settings ----
+
+void CPSOLASynthesis::SetActiveChannels(int count) noexcept
+{
+    activeChannels = std::clamp(count, 1, channels);
+}
 
 int64_t CPSOLASynthesis::Start(int64_t position) noexcept
 {
@@ -380,7 +385,7 @@ int CPSOLASynthesis::Process(const float* const* in, int frames, float* const* o
     if (result != 0)
     {
         // No output can be built: a silent block rather than whatever the caller's array held.
-        for (int c = 0; out && c < channels; ++c)
+        for (int c = 0; out && c < activeChannels; ++c)
             vntfSetZero(out[c], outputBlock);
         return result;
     }
@@ -399,12 +404,12 @@ void CPSOLASynthesis::AppendInput(const float* const* in, int frames) noexcept
         // Growth failed: keep the newest samples; the stream mapping stays exact.
         skip = std::max(0, frames - historyCapacity);
         const int drop = std::min(inputFill, inputFill + frames - skip - historyCapacity);
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             std::memmove(HistoryRow(c), HistoryRow(c) + drop, sizeof(float) * static_cast<size_t>(inputFill - drop));
         inputFill -= drop;
     }
     const int n = frames - skip;
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         std::memcpy(HistoryRow(c) + inputFill, in[c] + skip, sizeof(float) * static_cast<size_t>(n));
     inputTotal += frames;
     inputFill += n;
@@ -463,10 +468,10 @@ int CPSOLASynthesis::PlaceGrains() noexcept
         markOffsetSum += static_cast<double>(g.position) - state.inputTime;
         ++grainCount;
         if (g.kind == GrainKind::Transient)
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < activeChannels; ++c)
                 WriteTransient(c, g);
         else if (resample)
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < activeChannels; ++c)
                 WriteResampled(c, g);
         else
             WritePlain(g); // every channel
@@ -485,7 +490,7 @@ void CPSOLASynthesis::TrimHistory() noexcept
     const int drop = static_cast<int>(std::min<int64_t>(e, inputFill));
     const int start = historyStart + drop;
     const int fill = inputFill - drop;
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         // The dropped frames join the zeros before the history, which reads as silence.
         float* row = history[c];
@@ -504,7 +509,7 @@ void CPSOLASynthesis::Emit(float* const* out) noexcept
 {
     const int n = outputBlock;
     const int end = std::max(accumulatorEnd, n);
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         if (out && out[c])
             std::memcpy(out[c], accumulator[c], sizeof(float) * static_cast<size_t>(n));

@@ -49,6 +49,7 @@ public:
     void Reset() noexcept override;
     void ShiftMarkIndices(int delta) noexcept override;
     int Process(const float* const* in, int frames, float* const* out) noexcept override;
+    void SetActiveChannels(int count) noexcept override;
     int SetOutputBlock(int n) noexcept override;
     int GetNumOfInputFramesNeeded() const noexcept override;
     int SetPitchFactor(float p) noexcept override;
@@ -165,7 +166,8 @@ private:
     void NoteWritten(int end) noexcept;
 
     CPitchMarksIf* marks;
-    int channels;
+    int channels;       // made for: the rows, cleared and grown together
+    int activeChannels; // built
     int historyCapacity;
     int outputCapacity;
     int outputBlock;

@@ -61,7 +61,7 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
         {
             const int m = std::min(kPiece, a - j0);
             FillCrossfade(fade, crossfade.get(), kCrossfadeLength, fadeStep, j0, m, false);
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < activeChannels; ++c)
             {
                 float* acc = accumulator[c] + wp + j0;
                 const float* x = HistoryRow(c) + hc - a + j0;
@@ -72,7 +72,7 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
     }
     else
     {
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             for (int j = 0; j < a; ++j)
                 if (AccOk(wp + j))
                     accumulator[c][wp + j] += Fade(j) * In(c, int64_t{hc} - a + j);
@@ -90,7 +90,7 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
         {
             const int m = std::min(kPiece, n - j0);
             FillCrossfade(fade, crossfade.get(), kCrossfadeLength, fadeStep, j0, m, true);
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < activeChannels; ++c)
             {
                 float* acc = accumulator[c] + wp + j0;
                 const float* x = HistoryRow(c) + hc + j0;
@@ -98,12 +98,12 @@ void CPSOLASynthesis::WritePlain(const Grain& g) noexcept
                     acc[j] = fade[j] * x[j];
             }
         }
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             std::fill(accumulator[c] + wp + n, accumulator[c] + wp + zeroEnd, 0.0f);
     }
     else
     {
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             for (int j = 0; j < zeroEnd; ++j)
                 if (AccOk(wp + j))
                     accumulator[c][wp + j] = j < n ? (1.0f - Fade(j)) * In(c, int64_t{hc} + j) : 0.0f;

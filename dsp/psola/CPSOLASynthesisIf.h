@@ -19,6 +19,10 @@ public:
     // Appends frames of input and emits the output block. 0, or -1 when no mark can be found
     // (the block is then silent).
     virtual int Process(const float* const* in, int frames, float* const* out) noexcept = 0;
+    // Builds only the first `channels` of the channels it was made for (clamped to 1 ..
+    // those) from now on; the others are neither read nor written. For a stream at its start
+    // (after creation or Reset). No allocation.
+    virtual void SetActiveChannels(int channels) noexcept = 0;
     virtual int SetOutputBlock(int n) noexcept = 0;
     virtual int GetNumOfInputFramesNeeded() const noexcept = 0;
     virtual int SetPitchFactor(float p) noexcept = 0;

@@ -72,7 +72,7 @@ int CPhaseVocoderV3::Init(int frameSize_, int analysisHop, int synthesisHop, flo
     frameSize = N;
     halfFrameSize = N / 2;
     fftSize = M;
-    numChannels = channels;
+    numChannels = activeChannels = channels;
     analysisHopSize = std::clamp(analysisHop, 0, N);
     synthesisHopSize = outputHopSize = std::clamp(synthesisHop, 0, N);
     numBins = secondInputStartBin = M / 2;
@@ -210,6 +210,11 @@ void CPhaseVocoderV3::Reset() noexcept
     BuildSecondInputHalf(0, false);
 }
 
+void CPhaseVocoderV3::SetActiveChannels(int channels) noexcept
+{
+    activeChannels = std::clamp(channels, std::min(1, numChannels), numChannels);
+}
+
 void CPhaseVocoderV3::SetFreezeMode(bool freeze) noexcept
 {
     if (freeze)
@@ -261,7 +266,7 @@ bool CPhaseVocoderV3::BeginStep(float** in, int step, int& kind, int& channel) n
     if (step < 0)
     {
         const int inputChannel = -1 - step;
-        if (inputChannel >= numChannels)
+        if (inputChannel >= activeChannels)
             return false;
         stepKind = 0;
         ShiftInput(inputChannel, in ? in[inputChannel] : nullptr);
@@ -271,7 +276,7 @@ bool CPhaseVocoderV3::BeginStep(float** in, int step, int& kind, int& channel) n
     const unsigned s = static_cast<unsigned>(step);
     kind = static_cast<int>(s % kStepsPerChannel);
     channel = static_cast<int>(s / kStepsPerChannel);
-    if (channel >= numChannels)
+    if (channel >= activeChannels)
         return false;
     stepKind = kind;
     return true;
@@ -520,7 +525,7 @@ void CPhaseVocoderV3::Synthesise(int channel, float* out, bool useSecondInput) n
         std::memcpy(out, acc, sizeof(float) * static_cast<size_t>(hop));
     SlideLeft(outputAccumulators, channel, hop);
 
-    if (channel == numChannels - 1 && secondInputEnabled && windowSumCountdown == N / 2)
+    if (channel == activeChannels - 1 && secondInputEnabled && windowSumCountdown == N / 2)
         BuildSecondInputHalf(synthesisHopSize, false);
 }
 

@@ -56,6 +56,12 @@ public:
     // channel (kind 4). Returns the output hop size.
     int ProcessStep(float** in, float** secondIn, float** out, int step) noexcept;
 
+    // Runs the first `channels` of the channels Init made (clamped to 1 .. those) from now on:
+    // steps for the others do nothing, and channel 0 still decides for all. For a stream at
+    // its start (after Init or Reset); the others keep what they hold until the next Reset.
+    void SetActiveChannels(int channels) noexcept;
+    int GetActiveChannels() const noexcept { return activeChannels; }
+
     void SetFreezeMode(bool freeze) noexcept;
     void EnableSecondInput(bool enable) noexcept { secondInputEnabled = enable; }
     bool IsSecondInputEnabled() const noexcept { return secondInputEnabled; }
@@ -211,7 +217,8 @@ protected: // the light-weight vocoder derives from this one and shares its stag
     int outputHopSize = 0;
     int analysisHopSize = 0;
     int synthesisHopSize = 0;
-    int numChannels = 0;
+    int numChannels = 0;    // made for: sizes the rows
+    int activeChannels = 0; // run: the steps, the last channel's hand-over
     int numBins = 0;
     int secondInputStartBin = 0;
     int fftSize = 0;

@@ -91,7 +91,7 @@ void CPhaseVocoderV3::PropagatePhases(int channel, bool markSecondInput) noexcep
     if (channel == 0)
         secondInputBins = markSecondInput && !passThrough ? counted : 0;
 
-    if (channel == numChannels - 1)
+    if (channel == activeChannels - 1)
     {
         const int* targets = Row(binTargets, 0);
         const VntTransientState_t* states = Row(transientStates, 0);

@@ -60,7 +60,7 @@ int CTessalineRTPitcher_V2::init(int rate, int channels)
     // never an engine beside rings for another channel count.
     release();
     // Known even on failure, so that process can write silence to these channels.
-    numChannels = std::clamp(channels, 0, maxChannels);
+    numChannels = activeChannels = std::clamp(channels, 0, maxChannels);
     if (rate < minimumSampleRate)
         return kSampleRateTooLow;
     if (channels <= 0)
@@ -158,6 +158,17 @@ void CTessalineRTPitcher_V2::reset() noexcept
     resetAppliedSettings();
 }
 
+void CTessalineRTPitcher_V2::setActiveChannels(int channels) noexcept
+{
+    const int count = std::clamp(channels, 1, std::max(numChannels, 1));
+    if (engine == nullptr || count == activeChannels)
+        return;
+    // Every channel starts from silence (the reset leaves the memory alone when nothing ran).
+    reset();
+    if (engine->SetActiveChannels(count) == kVntOk)
+        activeChannels = count;
+}
+
 int CTessalineRTPitcher_V2::process(float** in, int numFrames, float** out) noexcept
 {
     if (in == nullptr || out == nullptr)
@@ -166,7 +177,7 @@ int CTessalineRTPitcher_V2::process(float** in, int numFrames, float** out) noex
         return kVntOk;
     if (engine == nullptr)
     {
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             std::fill_n(out[c], numFrames, 0.0f);
         return kVntOk;
     }
@@ -220,7 +231,7 @@ void CTessalineRTPitcher_V2::processChunk(float** in, float** out, int offset, i
 
 void CTessalineRTPitcher_V2::queueInput(float** in, int offset, int n) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         inputRings[c]->Write(in[c] + offset, n);
 }
 
@@ -231,7 +242,7 @@ void CTessalineRTPitcher_V2::writeStartUpSilence(int k) noexcept
     while (k > 0)
     {
         const int part = std::min(k, scratchSize);
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
         {
             vntfSetZero(scratch[c], part);
             outputRings[c]->Write(scratch[c], part);
@@ -248,7 +259,7 @@ void CTessalineRTPitcher_V2::beginStart(int heldBefore, int n) noexcept
     if (m <= 0 || m > scratchSize)
         return;
     writeStartUpSilence(bufferSize - heldBefore);
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         inputRings[c]->Read(scratch[c], m);
     started = true;
     engine->SetEnvelopeOrder(requested.envelopeOrder);
@@ -268,7 +279,7 @@ bool CTessalineRTPitcher_V2::beginCycle() noexcept
     const int m = engine->GetFramesNeeded();
     if (m < 0 || m > scratchSize || inputRings[0]->GetFillLevel() < m)
         return false;
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         inputRings[c]->Read(scratch[c], m);
     const int steps = engine->GetNumOfProcessSteps();
     engine->SetInput(scratch, m);
@@ -335,10 +346,10 @@ bool CTessalineRTPitcher_V2::finishJob() noexcept
     if (framesProduced < engineLatency)
     {
         const int silent = int(std::min<std::int64_t>(engineLatency - framesProduced, r));
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             vntfSetZero(scratch[c], silent);
     }
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
         outputRings[c]->Write(scratch[c], r);
     framesProduced += r;
     return !stalled;
@@ -349,12 +360,12 @@ void CTessalineRTPitcher_V2::deliverOutput(float** out, int offset, int n) noexc
     // A ring holding exactly the block is enough: withholding it would add a block of delay.
     if (outputRings[0]->GetFillLevel() >= n)
     {
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             outputRings[c]->Read(out[c] + offset, n);
     }
     else
     {
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < activeChannels; ++c)
             std::fill_n(out[c] + offset, n, 0.0f);
     }
 }

@@ -78,8 +78,16 @@ public:
     // block of a new pitcher does. Allocates nothing; not while process runs.
     void reset() noexcept;
 
-    // Audio thread. in and out hold one array per channel and may be the same arrays. Null in
-    // or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done. Else 0.
+    // Host thread, not while process runs; allocates nothing. The blocks from now on run the
+    // first `channels` of the channels init made (clamped to 1 .. those) on an engine that
+    // runs only those: a pitcher made for that many channels gives the same output at the
+    // same cost. A change starts the stream again, as reset does. Init runs every channel;
+    // without an engine nothing changes.
+    void setActiveChannels(int channels) noexcept;
+
+    // Audio thread. in and out hold one array per active channel and may be the same arrays.
+    // Null in or out: kVntInvalidArgument and nothing done; numFrames below 0: nothing done.
+    // Else 0.
     int process(float** in, int numFrames, float** out) noexcept;
 
     // Frames from input to output.
@@ -93,6 +101,7 @@ public:
 
     bool hasEngine() const noexcept { return engine != nullptr; }
     int getNumChannels() const noexcept { return numChannels; }
+    int getActiveChannels() const noexcept { return activeChannels; }
     int getBufferSize() const noexcept { return bufferSize; }
     int getEngineLatency() const noexcept { return engineLatency; }
     std::int64_t getFramesProduced() const noexcept { return framesProduced; }
@@ -146,7 +155,8 @@ private:
     float sampleRate = 0.0f;
     float appliedPitchFactor = 1.0f;
     float appliedFormantFactor = 1.0f;
-    int numChannels = 0;
+    int numChannels = 0;    // made for: the rings, the scratch arrays, the engine
+    int activeChannels = 0; // run: every loop over channels
     std::int64_t framesProduced = 0;
     int bufferSize = 0;
     int engineLatency = 0;

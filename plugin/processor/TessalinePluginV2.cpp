@@ -102,7 +102,6 @@ TessalinePluginV2::~TessalinePluginV2()
     suspendProcessing(true);
     pitcher = nullptr;
     preparedPitcher.reset();
-    monoPitcher.reset();
     releaseRings();
     {
         const juce::ScopedLock lock(editorStateLock);
@@ -150,7 +149,6 @@ void TessalinePluginV2::prepareToPlay(double sampleRate, int maximumExpectedSamp
         if (ringsReady && !keep)
             prepared = { rate, ringRate, channels, maxBlock };
         releasePending.store(false, std::memory_order_relaxed);
-        blockPreparation = ++preparations;
         params.feedbackDelay->updateTempo();
         resetGains();
         suspendProcessing(false);
@@ -169,8 +167,6 @@ bool TessalinePluginV2::fitsPrepared(int rate, double ringRate, int channels, in
     if (prepared.channels <= 0 || rate != prepared.rate || ringRate != prepared.ringRate || channels <= 0
         || channels > prepared.channels || maxBlock > prepared.maxBlock)
         return false;
-    if (channels == 1 && monoPitcher != nullptr && monoPitcher->hasEngine())
-        return true;
     return preparedPitcher != nullptr && preparedPitcher->hasEngine() && channels <= preparedPitcher->getNumChannels();
 }
 
@@ -178,11 +174,13 @@ void TessalinePluginV2::preparePitcher(int rate, int channels, bool keep)
 {
     if (keep)
     {
-        pitcher = channels == 1 && monoPitcher != nullptr ? monoPitcher.get() : preparedPitcher.get();
+        pitcher = preparedPitcher.get();
         pitcher->reset();
+        // The channels it was built for beyond these take no work and give no output.
+        pitcher->setActiveChannels(channels);
     }
     else
-        buildPitchers(rate, channels);
+        buildPitcher(rate, channels);
 
     params.pitch->setValue(params.pitch->getValue());
     params.timbre->setValue(params.timbre->getValue());
@@ -197,24 +195,14 @@ void TessalinePluginV2::preparePitcher(int rate, int channels, bool keep)
     shared.latencySamples.store(latency, std::memory_order_relaxed);
 }
 
-void TessalinePluginV2::buildPitchers(int rate, int channels)
+void TessalinePluginV2::buildPitcher(int rate, int channels)
 {
     pitcher = nullptr;
-    monoPitcher.reset();
     preparedPitcher.reset();
     preparedPitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
     pitcher = preparedPitcher.get();
-    if (rate < CTessalineRTPitcher_V2::minimumSampleRate || channels <= 0
-        || pitcher->init(rate, channels) != CTessalineRTPitcher_V2::kReady)
-        return;
-    // Hosts narrow the buses before their first block, if at all: only until then is a mono
-    // pitcher worth its memory.
-    if (channels > 1 && shownPreparation.load(std::memory_order_relaxed) == 0)
-    {
-        monoPitcher = std::make_unique<CTessalineRTPitcher_V2>(&shared.pitcher, engineFactory);
-        if (monoPitcher->init(rate, 1) != CTessalineRTPitcher_V2::kReady)
-            monoPitcher.reset();
-    }
+    if (rate >= CTessalineRTPitcher_V2::minimumSampleRate && channels > 0)
+        pitcher->init(rate, channels);
 }
 
 void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlock)
@@ -226,7 +214,6 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
         feedbackRings.prepare(channels, std::max(int(2.0 * sampleRate), 1), latency,
                               params.feedbackDelay->getProcessingValue());
         chunkPointers.assign(size_t(channels), nullptr);
-        spareInputs.assign(size_t(std::max(channels - 1, 0)) * size_t(maxBlock), 0.0f);
         dryScratch.assign(size_t(maxBlock), 0.0f);
         silence.assign(size_t(maxBlock), 0.0f);
         preparedChannels = channels;
@@ -244,9 +231,6 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
 void TessalinePluginV2::resetRings(int channels) noexcept
 {
     clearRings();
-    // The pitcher's channels beyond those in use take silence from the spare rows.
-    for (int c = channels; c < prepared.channels; ++c)
-        chunkPointers[size_t(c)] = spareInputs.data() + size_t(c - 1) * size_t(prepared.maxBlock);
     preparedChannels = channels;
     preparedMaxBlock = prepared.maxBlock;
     ringsReady = true;
@@ -267,7 +251,6 @@ void TessalinePluginV2::releaseResources()
     }
     else
     {
-        monoPitcher.reset();
         preparedPitcher.reset();
         releaseRings();
     }
@@ -286,29 +269,8 @@ void TessalinePluginV2::freeReleased()
     if (!resources.isLocked() || !releasePending.exchange(false, std::memory_order_relaxed))
         return;
     const juce::ScopedLock lock(getCallbackLock());
-    monoPitcher.reset();
     preparedPitcher.reset();
     releaseRings();
-}
-
-void TessalinePluginV2::freeUnusedPitcher()
-{
-    const int shown = shownPreparation.load(std::memory_order_acquire);
-    if (shown == 0 || shown == unusedCheckedFor)
-        return;
-    // A prepare or a release under way: the next tick.
-    const juce::ScopedTryLock resources(resourceLock);
-    if (!resources.isLocked())
-        return;
-    unusedCheckedFor = shown;
-    // Only for the last preparation, while in use; after a release the release's rule holds.
-    if (shown != preparations || pitcher == nullptr || monoPitcher == nullptr)
-        return;
-    // Blocks run only on the one in use.
-    if (pitcher == monoPitcher.get())
-        preparedPitcher.reset();
-    else
-        monoPitcher.reset();
 }
 
 void TessalinePluginV2::reset()
@@ -383,7 +345,6 @@ void TessalinePluginV2::timerCallback()
 {
     onMessageThread = true;
     freeReleased();
-    freeUnusedPitcher();
     params.feedbackDelay->dispatchPendingChangeMessage();
     for (auto* p : getParameters())
         if (auto* t = dynamic_cast<TessalineParameters*>(p))
@@ -459,12 +420,6 @@ void TessalinePluginV2::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear();
         return;
     }
-    // The host has shown the layout it runs this preparation in.
-    if (blockPreparation != 0)
-    {
-        shownPreparation.store(blockPreparation, std::memory_order_release);
-        blockPreparation = 0;
-    }
     float peak = 0.0f;
     auto* const* data = buffer.getArrayOfWritePointers();
     // Blocks longer than the host announced run in pieces the rings were sized for.
@@ -524,11 +479,7 @@ void TessalinePluginV2::processChunk(int channels, int n, float& peak) noexcept
     feedInput(channels, n);
     const bool processed = pitcher != nullptr && pitcher->hasEngine();
     if (processed)
-    {
-        for (int c = channels; c < pitcher->getNumChannels(); ++c)
-            std::fill_n(chunkPointers[size_t(c)], n, 0.0f);
         pitcher->process(chunkPointers.data(), n, chunkPointers.data());
-    }
     if (bypassActive || !processed)
         outputDry(channels, n);
     else

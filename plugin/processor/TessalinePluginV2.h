@@ -55,8 +55,8 @@ public:
     // --- lifecycle
     const juce::String getName() const override;
     // Host thread. Keeps the pitcher and the rings (reset, without allocating) when they were
-    // built for this rate and at least these channels and this block length; a mono layout
-    // then runs on the mono pitcher built beside a wider one, when there is one. The latency
+    // built for this rate and at least these channels and this block length; the pitcher
+    // then runs only the channels of this layout, as one built for them would. The latency
     // goes to the host last, once everything is in place and no lock is held: a host may
     // answer it at once with a release and a prepare of its own.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -146,13 +146,12 @@ private:
     // Preparation stages (host thread).
     bool fitsPrepared(int rate, double ringRate, int channels, int maxBlock) const noexcept;
     void preparePitcher(int rate, int channels, bool keep);
-    void buildPitchers(int rate, int channels);
+    void buildPitcher(int rate, int channels);
     void prepareRings(double sampleRate, int channels, int maxBlock);
     void resetRings(int channels) noexcept;
     void clearRings() noexcept;
     void releaseRings() noexcept;
     void freeReleased();
-    void freeUnusedPitcher();
 
     // State stages.
     std::unique_ptr<juce::XmlElement> writeStateXml();
@@ -166,16 +165,13 @@ private:
     EngineFactory engineFactory;
     const float feedbackClampLow = -1.0f;
     const float feedbackClampHigh = 1.0f;
-    // The pitcher blocks run on: one of the two below, or null. Changed only while no block
-    // runs (suspended, or under the callback lock).
+    // The pitcher blocks run on: the one below, or null. Changed only while no block runs
+    // (suspended, or under the callback lock).
     CTessalineRTPitcher_V2* pitcher = nullptr;
-    // The pitchers of the last preparation that built: one for its channels, and beside a
-    // wider one a mono pitcher, for a host that narrows the buses to mono before its first
-    // block (Ardour, on a mono track, from its processing thread) and then pays what a mono
-    // instance does. The one the host's first block shows it does not use goes on the message
-    // thread. Guarded by resourceLock.
+    // The pitcher of the last preparation that built, for its channels; a later layout with
+    // fewer (Ardour narrows a mono track's buses before its first block, from its processing
+    // thread) runs on it with only those active. Guarded by resourceLock.
     std::unique_ptr<CTessalineRTPitcher_V2> preparedPitcher;
-    std::unique_ptr<CTessalineRTPitcher_V2> monoPitcher;
     // Built before the parameters; the process default while this is the newest live
     // instance (see the destructor for the hand-over).
     TessalineLookAndFeel lookAndFeel;
@@ -190,9 +186,8 @@ private:
     DryDelayRings dryDelayRings;
     FeedbackDelayRings feedbackRings;
     // Per channel the pitcher and the rings were built for: the block's channel pointers at a
-    // sub-block's offset; beyond the channels in use, rows of spareInputs (silence each block).
+    // sub-block's offset (those in use).
     std::vector<float*> chunkPointers;
-    std::vector<float> spareInputs;
     std::vector<float> dryScratch;
     std::vector<float> silence;
     // The channels in use, and the longest sub-block.
@@ -211,14 +206,7 @@ private:
         int maxBlock = 0;
     };
     PreparedShape prepared;
-    // Each prepare's number (guarded by resourceLock), the one blocks run under (set while no
-    // block runs), and the last one a block has run under (0: no block yet).
-    int preparations = 0;
-    int blockPreparation = 0;
-    std::atomic<int> shownPreparation{ 0 };
-    // The last shown preparation the timer has looked at (message thread).
-    int unusedCheckedFor = 0;
-    // After a release the pitchers and the rings stay until a prepare that fits takes them
+    // After a release the pitcher and the rings stay until a prepare that fits takes them
     // back, or the timer frees them on the message thread a second after the release.
     std::atomic<bool> releasePending{ false };
     std::atomic<juce::uint32> releasedAt{ 0 };

@@ -236,44 +236,55 @@ TEST_F(ProcessorTest, APrepareThatTakesTheReleasedMemoryBackKeepsIt)
     EXPECT_FLOAT_EQ(out[0].back(), 0.25f);
 }
 
-// A stereo preparation also builds a mono pitcher, for a host that narrows the buses before
-// its first block. Whichever the first block shows the host does not use goes on the message
-// thread; once blocks have run, a preparation builds no mono pitcher.
-TEST_F(ProcessorTest, TheFirstBlockFreesThePitcherTheHostDoesNotUse)
+// A stereo preparation builds one engine. A host that narrows the buses to mono before its
+// first block (Ardour, on a mono track) and widens them again keeps it, running only the
+// channels of the layout; a new rate builds one engine again. Nothing is freed meanwhile.
+TEST_F(ProcessorTest, AStereoPreparationBuildsOneEngineThatANarrowerLayoutRunsOnItsChannels)
 {
     const std::vector<std::vector<float>> stereoInput(2, std::vector<float>(20000, 0.25f));
     const std::vector<std::vector<float>> monoInput(1, std::vector<float>(20000, 0.25f));
-    juce::AudioProcessor::BusesLayout mono;
+    juce::AudioProcessor::BusesLayout mono, stereo;
     mono.inputBuses.add(juce::AudioChannelSet::mono());
     mono.outputBuses.add(juce::AudioChannelSet::mono());
-    for (bool narrowed : { false, true })
+    stereo.inputBuses.add(juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    struct Step
     {
-        SCOPED_TRACE(narrowed ? "narrowed to mono" : "kept stereo");
-        const int madeBefore = engines.created;
-        const int destroyedBefore = engines.destroyed;
-        auto p = makePrepared();
-        EXPECT_EQ(engines.created - madeBefore, 2);
-        if (narrowed)
-        {
-            p->releaseResources();
-            ASSERT_TRUE(p->setBusesLayout(mono));
-            p->prepareToPlay(44100.0, 512);
-            EXPECT_EQ(engines.created - madeBefore, 2);
-            EXPECT_EQ(p->getPitcher()->getNumChannels(), 1);
-        }
-        vnttest::pumpMessages(100);
-        EXPECT_EQ(engines.destroyed, destroyedBefore) << "freed before a block showed which one the host uses";
-        const auto out = run(*p, narrowed ? monoInput : stereoInput, 512);
-        EXPECT_FLOAT_EQ(out[0].back(), 0.25f);
-        EXPECT_TRUE(pumpUntil([&] { return engines.destroyed == destroyedBefore + 1; }));
-        EXPECT_EQ(p->getPitcher()->getNumChannels(), narrowed ? 1 : 2);
-        EXPECT_FLOAT_EQ(run(*p, narrowed ? monoInput : stereoInput, 512)[0].back(), 0.25f);
+        const char* what;
+        const juce::AudioProcessor::BusesLayout& layout;
+        int channels;
+    };
+    const Step steps[] = { { "narrowed to mono", mono, 1 },
+                           { "widened to stereo", stereo, 2 },
+                           { "narrowed again", mono, 1 } };
 
-        // A new rate: one engine, for the layout the host runs.
-        p->prepareToPlay(48000.0, 512);
-        EXPECT_EQ(engines.created - madeBefore, 3);
-        p.reset();
+    auto p = makePrepared();
+    EXPECT_EQ(engines.created, 1);
+    ASSERT_NE(engines.last, nullptr);
+    EXPECT_EQ(p->getPitcher()->getActiveChannels(), 2);
+    EXPECT_FLOAT_EQ(run(*p, stereoInput, 512)[1].back(), 0.25f);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        p->releaseResources();
+        ASSERT_TRUE(p->setBusesLayout(step.layout));
+        p->prepareToPlay(44100.0, 512);
+        EXPECT_EQ(engines.created, 1);
+        ASSERT_NE(p->getPitcher(), nullptr);
+        EXPECT_EQ(p->getPitcher()->getNumChannels(), 2);
+        EXPECT_EQ(p->getPitcher()->getActiveChannels(), step.channels);
+        ASSERT_NE(engines.last, nullptr);
+        EXPECT_EQ(engines.last->getActiveChannels(), step.channels);
+        const auto out = run(*p, step.channels == 1 ? monoInput : stereoInput, 512);
+        EXPECT_FLOAT_EQ(out[size_t(step.channels - 1)].back(), 0.25f);
     }
+    vnttest::pumpMessages(100);
+    EXPECT_EQ(engines.destroyed, 0);
+
+    // A new rate: one engine, for the layout the host runs.
+    p->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(engines.created, 2);
+    EXPECT_EQ(p->getPitcher()->getNumChannels(), 1);
 }
 
 TEST_F(ProcessorTest, KeepEditorStateKeepsTheLastCopy)

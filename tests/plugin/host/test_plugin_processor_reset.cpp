@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "MessagePump.h"
 #include "processor/TessalinePluginV2.h"
 #include "support/ThreadCallCounter.h"
 #include "vntResult.h"
@@ -177,42 +176,27 @@ std::pair<float, float> compareWithAFreshMonoInstance(TessalinePluginV2& used, i
 }
 } // namespace
 
-// A host that re-activates the plug-in with mono buses before its first block (Ardour does,
-// on its processing thread, for a mono track): the new preparation allocates nothing, and the
-// blocks run on the mono pitcher the stereo preparation built beside the stereo one, so the
-// output is a fresh mono instance's, sample for sample, at a mono instance's cost.
-TEST(PluginProcessorReset, NarrowingToMonoBeforeTheFirstBlockRunsAsAFreshMonoInstance)
+// A host that re-activates the plug-in with mono buses (Ardour does, on its processing
+// thread, for a mono track, before its first block): the stereo preparation is kept and its
+// engine runs the one channel, so the output is a fresh mono instance's, sample for sample,
+// also when blocks have run before.
+TEST(PluginProcessorReset, NarrowingToMonoRunsAsAFreshMonoInstance)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const int block = 512;
-    TessalinePluginV2 used;
-    configure(used);
-    narrow(used, block, false);
-    ASSERT_NE(used.getPitcher(), nullptr);
-    EXPECT_EQ(used.getPitcher()->getNumChannels(), 1);
-    const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
-    EXPECT_GT(peak, 0.1f);
-    EXPECT_EQ(difference, 0.0f);
-}
-
-// Narrowed after blocks have run, when the mono pitcher is gone: the preparation is kept all
-// the same (nothing allocated), its stereo engine runs the left-out channel on silence, and
-// the output differs from a mono engine's only in rounding, far below hearing.
-TEST(PluginProcessorReset, NarrowingAfterBlocksKeepsTheStereoPreparation)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const int block = 512;
-    TessalinePluginV2 used;
-    configure(used);
-    // The timer frees the mono pitcher once the stereo blocks have shown the layout.
-    used.prepareToPlay(44100.0, block);
-    play(used, tone(330.0, 4096), block);
-    vnttest::pumpMessages(300);
-    narrow(used, block, true);
-    EXPECT_EQ(used.getPitcher()->getNumChannels(), 2);
-    const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
-    EXPECT_GT(peak, 0.1f);
-    EXPECT_LT(difference, 1e-3f * peak);
+    for (bool blocksFirst : { false, true })
+    {
+        SCOPED_TRACE(blocksFirst ? "after blocks" : "before the first block");
+        TessalinePluginV2 used;
+        configure(used);
+        narrow(used, block, blocksFirst);
+        ASSERT_NE(used.getPitcher(), nullptr);
+        EXPECT_EQ(used.getPitcher()->getNumChannels(), 2);
+        EXPECT_EQ(used.getPitcher()->getActiveChannels(), 1);
+        const auto [difference, peak] = compareWithAFreshMonoInstance(used, block);
+        EXPECT_GT(peak, 0.1f);
+        EXPECT_EQ(difference, 0.0f);
+    }
 }
 
 // The narrowing re-activation runs on the host's processing thread: before the first block and
@@ -227,15 +211,9 @@ TEST(PluginProcessorReset, NarrowingToMonoAllocatesNothing)
         SCOPED_TRACE(blocksFirst ? "after blocks" : "before the first block");
         TessalinePluginV2 used;
         configure(used);
-        if (blocksFirst)
-        {
-            used.prepareToPlay(44100.0, 512);
-            play(used, tone(330.0, 4096), 512);
-            vnttest::pumpMessages(300);
-        }
         const auto calls = narrow(used, 512, blocksFirst);
         EXPECT_EQ(calls.allocations, 0);
         EXPECT_EQ(calls.frees, 0);
-        EXPECT_EQ(used.getPitcher()->getNumChannels(), blocksFirst ? 2 : 1);
+        EXPECT_EQ(used.getPitcher()->getActiveChannels(), 1);
     }
 }

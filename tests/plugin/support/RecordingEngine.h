@@ -68,6 +68,7 @@ public:
     int64_t GetInputPosition() noexcept override { return inner->GetInputPosition(); }
     int FlushBuffer(float** out) noexcept override { return inner->FlushBuffer(out); }
     int SetIndependentChannels(int independent) noexcept override { return inner->SetIndependentChannels(independent); }
+    int SetActiveChannels(int channels) noexcept override { return inner->SetActiveChannels(channels); }
     int SetFormantFactor(float factor) noexcept override;
     int SetEnvelopeOrder(int order) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;

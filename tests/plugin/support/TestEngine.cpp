@@ -8,13 +8,13 @@ namespace TessalinePitchV2::test
 {
 
 TestEngine::TestEngine(const TestEngineConfig& c, int numChannels)
-    : config(c), channels(numChannels), history(size_t(numChannels), std::vector<float>(size_t(c.capacity)))
+    : config(c), channels(numChannels), active(numChannels), history(size_t(numChannels), std::vector<float>(size_t(c.capacity)))
 {
 }
 
 void TestEngine::append(float** in, int n) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < active; ++c)
         for (int i = 0; i < n; ++i)
             history[size_t(c)][size_t(framesIn + i)] = in[c][i];
     framesIn += n;
@@ -22,7 +22,7 @@ void TestEngine::append(float** in, int n) noexcept
 
 void TestEngine::emit(float** out, int n) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < active; ++c)
         for (int i = 0; i < n; ++i)
         {
             const long long source = framesOut + i - config.latency;
@@ -81,6 +81,16 @@ int TestEngine::Reset() noexcept
     pendingOutput = stepsDone = firstStepsLeft = 0;
     started = firstPending = false;
     return -config.latency;
+}
+
+int TestEngine::SetActiveChannels(int count) noexcept
+{
+    if (count < 1 || count > channels)
+        return kVntChannelsOutOfRange;
+    if (count != active)
+        Reset();
+    active = count;
+    return 0;
 }
 
 int TestEngine::SetInput(float** in, int numFrames) noexcept

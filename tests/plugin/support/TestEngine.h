@@ -80,6 +80,9 @@ public:
     int64_t GetInputPosition() noexcept override { return framesIn; }
     int FlushBuffer(float**) noexcept override { return -1; }
     int SetIndependentChannels(int) noexcept override { return 0; }
+    // The first `count` channels from now on; the stream starts again when the count changes.
+    int SetActiveChannels(int count) noexcept override;
+    int getActiveChannels() const noexcept { return active; }
     int SetFormantFactor(float factor) noexcept override;
     int SetEnvelopeOrder(int order) noexcept override;
     int SetFreeze(bool freeze, bool keepAnalysing) noexcept override;
@@ -93,6 +96,7 @@ private:
 
     TestEngineConfig config;
     int channels;
+    int active;
     std::vector<std::vector<float>> history;
     long long framesIn = 0;
     long long framesOut = 0;
