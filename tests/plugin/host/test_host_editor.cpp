@@ -27,6 +27,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/HostWindow.h"
 #include "support/ThreadPageFaults.h"
 
 namespace
@@ -66,35 +67,6 @@ private:
 };
 [[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment(new HostDisplay);
 
-// The host's window: it takes the size of the editor it holds, as a workstation's does.
-class HostWindow : public juce::Component, private juce::ComponentListener
-{
-public:
-    explicit HostWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
-    {
-        setOpaque(true);
-        addAndMakeVisible(*editor);
-        editor->addComponentListener(this);
-        setBounds(windowX, windowY, editor->getWidth(), editor->getHeight());
-        addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        setVisible(true);
-    }
-    ~HostWindow() override
-    {
-        editor->removeComponentListener(this);
-        editor.reset();
-    }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    juce::Point<int> size() const { return { getWidth(), getHeight() }; }
-
-private:
-    void componentMovedOrResized(juce::Component&, bool, bool) override
-    {
-        setSize(editor->getWidth(), editor->getHeight());
-    }
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
 class HostEditor : public ::testing::Test
 {
 protected:
@@ -117,7 +89,7 @@ protected:
     void open()
     {
         ASSERT_TRUE(plugin->hasEditor());
-        window = std::make_unique<HostWindow>(std::unique_ptr<juce::AudioProcessorEditor>(plugin->createEditorIfNeeded()));
+        window = std::make_unique<vnthost::HostWindow>(std::unique_ptr<juce::AudioProcessorEditor>(plugin->createEditorIfNeeded()), juce::Point<int>(windowX, windowY));
         // Shown once the embedded view has painted its dark background.
         ASSERT_TRUE(input->waitFor([this] { return (pixel(30, 300) & 0xffffff) == 0x363636; }, 10000))
             << std::hex << pixel(30, 300);
@@ -165,7 +137,7 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<vnttest::XInput> input;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<vnthost::HostWindow> window;
 };
 
 // The view buttons' centres in the head bar (from the editor's 9-pixel margin).

@@ -26,6 +26,8 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/HostWindow.h"
+#include "support/InstancesWithoutAnEditor.h"
 
 namespace
 {
@@ -228,22 +230,6 @@ namespace
 {
 using vnttest::pumpMessages;
 
-void processSome(juce::AudioPluginInstance& plugin)
-{
-    plugin.setPlayConfigDetails(2, 2, 44100.0, 512);
-    plugin.prepareToPlay(44100.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
-    {
-        for (int i = 0; i < 512; ++i)
-            buffer.setSample(0, i, 0.3f * float(std::sin(0.03 * (b * 512 + i))));
-        buffer.copyFrom(1, 0, buffer, 0, 0, 512);
-        plugin.processBlock(buffer, midi);
-    }
-    plugin.releaseResources();
-}
-
 // The control: the recording sees a system font lookup in this process. The first lookup by
 // a family name reads the installed fonts; a second, of another family, reads only its own
 // file: the system's list is read once per process.
@@ -270,27 +256,7 @@ void expectASystemLookupIsRecorded()
 TEST(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE(round);
-        juce::String error;
-        auto first = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
-        ASSERT_NE(first, nullptr) << error;
-        auto second = vnthost::LoadPlugin(bundle, 48000.0, 256, error);
-        ASSERT_NE(second, nullptr) << error;
-        processSome(*first);
-        juce::MemoryBlock state;
-        first->getStateInformation(state);
-        second->setStateInformation(state.getData(), int(state.getSize()));
-        first.reset();
-        second.reset();
-        pumpMessages(50);
-
-        vnthost::DirectComponent direct(bundle);
-        ASSERT_TRUE(direct.getError().isEmpty()) << direct.getError();
-        EXPECT_TRUE(direct.insert(44100.0, 128, true));
-    }
-    pumpMessages(100);
+    ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 2));
     const auto opened = recorded();
     EXPECT_TRUE(opened.empty()) << describe(opened);
 
@@ -315,33 +281,6 @@ const juce::Rectangle<int> aboutBox{ 101, 91, 300, 300 };
 const juce::Point<int> copySystemInfoButton{ 251, 255 };
 const juce::Rectangle<int> reportDialogTitle{ 165, 200, 140, 30 };
 
-// The host's window: it takes the size of the editor it holds, as a workstation's does.
-class HostWindow : public juce::Component, private juce::ComponentListener
-{
-public:
-    explicit HostWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
-    {
-        setOpaque(true);
-        addAndMakeVisible(*editor);
-        editor->addComponentListener(this);
-        setBounds(windowX, windowY, editor->getWidth(), editor->getHeight());
-        addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        setVisible(true);
-    }
-    ~HostWindow() override
-    {
-        editor->removeComponentListener(this);
-        editor.reset();
-    }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-
-private:
-    void componentMovedOrResized(juce::Component&, bool, bool) override
-    {
-        setSize(editor->getWidth(), editor->getHeight());
-    }
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
 } // namespace
 
 // The editor opened on a display, as a user meets it: drawn in each view, a value typed, the
@@ -358,7 +297,7 @@ TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
     vnttest::XInput input(pumpMessages);
     ASSERT_TRUE(input.isOpen());
     {
-        auto window = std::make_unique<HostWindow>(std::unique_ptr<juce::AudioProcessorEditor>(plugin->createEditorIfNeeded()));
+        auto window = std::make_unique<vnthost::HostWindow>(std::unique_ptr<juce::AudioProcessorEditor>(plugin->createEditorIfNeeded()), juce::Point<int>(windowX, windowY));
         const auto pixel = [&](int x, int y) { return input.grab(windowX + x, windowY + y, 1, 1).at(0, 0) & 0xffffff; };
         const auto grab = [&](juce::Rectangle<int> r)
         { return input.grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); };

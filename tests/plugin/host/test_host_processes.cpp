@@ -26,6 +26,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/InstancesWithoutAnEditor.h"
 
 namespace
 {
@@ -149,21 +150,6 @@ namespace
 {
 using vnttest::pumpMessages;
 
-void processSome(juce::AudioPluginInstance& plugin)
-{
-    plugin.setPlayConfigDetails(2, 2, 44100.0, 512);
-    plugin.prepareToPlay(44100.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
-    {
-        for (int i = 0; i < 512; ++i)
-            buffer.setSample(0, i, 0.3f * float(std::sin(0.03 * (b * 512 + i))));
-        buffer.copyFrom(1, 0, buffer, 0, 0, 512);
-        plugin.processBlock(buffer, midi);
-    }
-    plugin.releaseResources();
-}
 } // namespace
 
 // As a scan, a session load and a validator use it: the library loaded, instances made,
@@ -172,27 +158,7 @@ void processSome(juce::AudioPluginInstance& plugin)
 TEST(HostProcesses, InstancesWithoutAnEditorStartNoProcess)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    for (int round = 0; round < 3; ++round)
-    {
-        SCOPED_TRACE(round);
-        juce::String error;
-        auto first = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
-        ASSERT_NE(first, nullptr) << error;
-        auto second = vnthost::LoadPlugin(bundle, 48000.0, 256, error);
-        ASSERT_NE(second, nullptr) << error;
-        processSome(*first);
-        juce::MemoryBlock state;
-        first->getStateInformation(state);
-        second->setStateInformation(state.getData(), int(state.getSize()));
-        first.reset();
-        second.reset();
-        pumpMessages(50);
-
-        vnthost::DirectComponent direct(bundle);
-        ASSERT_TRUE(direct.getError().isEmpty()) << direct.getError();
-        EXPECT_TRUE(direct.insert(44100.0, 128, true));
-    }
-    pumpMessages(100);
+    ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 3));
     const auto started = fromTheBundle();
     EXPECT_TRUE(started.empty()) << describe(started);
 }
