@@ -26,6 +26,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/CallerModule.h"
 #include "support/HostWindow.h"
 #include "support/InstancesWithoutAnEditor.h"
 
@@ -85,32 +86,13 @@ bool isFontFile(const char* path)
     return false;
 }
 
-bool isSystemLibrary(const char* path)
-{
-    return path != nullptr && (std::strncmp(path, "/lib/", 5) == 0 || std::strncmp(path, "/usr/lib/", 9) == 0);
-}
-
 // Records a font file opened, with the module of the first caller outside the system's
 // libraries (FreeType's reads come from the framework's code in the module that made the face).
 void noteIfFont(const char* path, const void* caller)
 {
     if (!isFontFile(path))
         return;
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    int i = 0;
-    while (i < count && frames[i] != caller)
-        ++i;
-    std::string module = "?";
-    for (; i < count; ++i)
-    {
-        Dl_info info{};
-        if (dladdr(frames[i], &info) != 0 && !isSystemLibrary(info.dli_fname))
-        {
-            module = info.dli_fname != nullptr ? info.dli_fname : "?";
-            break;
-        }
-    }
+    std::string module = vnthost::callerModule(caller);
     const std::lock_guard<std::mutex> lock(recordLock());
     records().push_back({ path, std::move(module) });
 }

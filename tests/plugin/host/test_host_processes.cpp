@@ -26,6 +26,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
+#include "support/CallerModule.h"
 #include "support/InstancesWithoutAnEditor.h"
 
 namespace
@@ -50,30 +51,11 @@ std::vector<Started>& records()
     return list;
 }
 
-bool isSystemLibrary(const char* path)
-{
-    return path != nullptr && (std::strncmp(path, "/lib/", 5) == 0 || std::strncmp(path, "/usr/lib/", 9) == 0);
-}
-
 // Records what was asked for, with the module of the first caller outside the system's
 // libraries.
 void note(std::string what, const void* caller)
 {
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    int i = 0;
-    while (i < count && frames[i] != caller)
-        ++i;
-    std::string module = "?";
-    for (; i < count; ++i)
-    {
-        Dl_info info{};
-        if (dladdr(frames[i], &info) != 0 && !isSystemLibrary(info.dli_fname))
-        {
-            module = info.dli_fname != nullptr ? info.dli_fname : "?";
-            break;
-        }
-    }
+    std::string module = vnthost::callerModule(caller);
     const std::lock_guard<std::mutex> lock(recordLock());
     records().push_back({ std::move(what), std::move(module) });
 }
