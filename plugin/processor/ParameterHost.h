@@ -31,6 +31,15 @@ public:
 
     virtual ProcessorSharedValues& getSharedValues() noexcept = 0;
 
+    // How the host hears the plug-in's own changes where the format wrapper gives a way (VST3:
+    // with the audio, or as edits on the host's UI thread), or null: then the listeners are
+    // told on the message thread. Any thread.
+    virtual juce::VST3ClientExtensions::HostParameterLink* getHostLink() const noexcept { return nullptr; }
+
+    // Whether the calling thread is applying a state the host gave: its values are the host's,
+    // so nothing of it is told back. Any thread.
+    virtual bool isApplyingHostState() const noexcept { return false; }
+
     // Any thread: the feedback rings delay by this many samples from the next block on.
     virtual void setFeedbackReadPositions(float delaySamples) noexcept = 0;
 

@@ -142,8 +142,8 @@ void ParameterTimbre::setValueAndNotify(float x)
     storeValue(t);
     setProcessingValue(t);
     pitch.publishFactors();
-    tellListeners();
     noteChanged();
+    tellListeners();
 }
 
 void ParameterTimbre::setProcessingValue(float x)

@@ -77,26 +77,47 @@ void TessalineParameters::setProcessingValue(float x)
 
 void TessalineParameters::tellListeners()
 {
-    if (host.isMessageThread())
+    if (host.isApplyingHostState())
+        return;
+    auto* link = host.getHostLink();
+    if (link != nullptr ? link->isHostUiThread() : host.isMessageThread())
     {
         // The value told now is the latest: a change told for later is told here. A change
         // made after the flag is cleared sets it again (the exchange orders the clearing
         // before the read of the value).
-        listenersPending.exchange(false, std::memory_order_acq_rel);
+        ownChangePending.exchange(false, std::memory_order_acq_rel);
         sendToListeners();
     }
+    else if (link != nullptr)
+    {
+        ownChangePending.exchange(false, std::memory_order_acq_rel);
+        sendToHost(*link);
+    }
     else
-        listenersPending.store(true, std::memory_order_relaxed);
+        ownChangePending.store(true, std::memory_order_release);
 }
 
 void TessalineParameters::tellListenersLater() noexcept
 {
-    listenersPending.store(true, std::memory_order_release);
+    if (host.isApplyingHostState())
+        return;
+    if (auto* link = host.getHostLink(); link != nullptr && !link->isHostUiThread())
+    {
+        ownChangePending.exchange(false, std::memory_order_acq_rel);
+        sendToHost(*link);
+    }
+    else
+        ownChangePending.store(true, std::memory_order_release);
 }
 
 void TessalineParameters::dispatchPendingListenerMessage()
 {
-    if (listenersPending.exchange(false, std::memory_order_acq_rel))
+    if (!ownChangePending.exchange(false, std::memory_order_acq_rel))
+        return;
+    // The editor closed since (the message thread is the plug-in's own again): the link.
+    if (auto* link = host.getHostLink(); link != nullptr && !link->isHostUiThread())
+        sendToHost(*link);
+    else
         sendToListeners();
 }
 
@@ -108,11 +129,18 @@ void TessalineParameters::sendToListeners()
     listenersTold(x, getValue());
 }
 
+void TessalineParameters::sendToHost(juce::VST3ClientExtensions::HostParameterLink& link) noexcept
+{
+    const float x = getValue();
+    tellingListeners(x);
+    link.sendToHost(getParameterIndex(), x);
+    listenersTold(x, getValue());
+}
+
 void TessalineParameters::noteChanged()
 {
     host.postChangeMessage();
-    if (!host.isMessageThread())
-        listenersPending.store(true, std::memory_order_relaxed);
+    ownChangePending.store(false, std::memory_order_release);
 }
 
 bool TessalineParametersNonAutomatable::isAutomatable() const

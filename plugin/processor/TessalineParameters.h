@@ -6,8 +6,16 @@
 //
 // Threads: setters run on the message thread, host threads and the audio thread (host
 // automation, and MIDI for the pitch); both values are relaxed atomics, readable anywhere.
-// Listeners (the host's controller, an open editor) are told only on the message thread: a
-// change made elsewhere is told from the processor's timer, since telling them locks.
+//
+// Who hears of a change depends on where it came from. A value the host handed (automation, a
+// state it loaded, its controller's value) is the host's own: it is never told back, and the
+// editor learns of it from the processor's change message. A change of the plug-in's own (its
+// editor, the link, the preset menu, MIDI, a re-timed delay) reaches the host: told to the
+// listeners (the host's controller among them) on the host's UI thread, or handed to the
+// format's link from any other thread (VST3: taken by the controller inside the host's call
+// to it, or sent with the audio). Without a link (no VST3 wrapper) the listeners are told on
+// the message thread, from the processor's timer for a change made elsewhere, since telling
+// them locks.
 
 #include <atomic>
 
@@ -44,16 +52,19 @@ public:
     virtual int getIntegerValue() const;
     virtual void setProcessingValue(float x);
 
-    // Tells the listeners the value this parameter holds: at once on the message thread,
-    // otherwise at the processor's next timer tick. Any thread; no lock, no allocation.
+    // A change of the plug-in's own (the value held now) reaches the host: told to the
+    // listeners at once on the host's UI thread (the message thread without a link), handed to
+    // the link elsewhere, or without a link told at the processor's next timer tick. Nothing
+    // while the calling thread applies a state the host gave. Any thread; no lock, no
+    // allocation off the message thread.
     void tellListeners();
-    // Tells the listeners at the processor's next timer tick, whatever the thread: for a value
-    // that changed because another parameter or the tempo moved it. Telling them at once could
-    // come inside the host's own change of that other parameter, which the format wrapper
-    // does not pass on to the host. Any thread; no lock, no allocation.
+    // The same for a value that changed because another parameter or the tempo moved it: on
+    // the host's UI thread it is told at the processor's next timer tick, since telling it at
+    // once could come inside the host's own change of that other parameter, which the format
+    // wrapper does not pass on. Any thread; no lock, no allocation.
     void tellListenersLater() noexcept;
-    // Message thread: tells the listeners of a change made on another thread since the last
-    // call, with the value held now.
+    // Message thread: tells the change of the plug-in's own made since the last call, with the
+    // value held now.
     void dispatchPendingListenerMessage();
 
     float getProcessingValue() const noexcept { return processingValue.load(std::memory_order_relaxed); }
@@ -68,8 +79,9 @@ protected:
 
     void storeValue(float x) noexcept { value.store(x, std::memory_order_relaxed); }
     void storeProcessingValue(float x) noexcept { processingValue.store(x, std::memory_order_relaxed); }
-    // A setter's last step: the processor's change message and, off the message thread, the
-    // listeners' (the framework tells them itself only on the message thread).
+    // A setter's last step: the processor's change message. The value set is newer than a
+    // change of the plug-in's own not yet told, which is then not told; a setter of the
+    // plug-in's own tells its value after this.
     void noteChanged();
 
     const int definitionIndex;
@@ -79,10 +91,12 @@ protected:
 
 private:
     void sendToListeners();
+    void sendToHost(juce::VST3ClientExtensions::HostParameterLink& link) noexcept;
 
     std::atomic<float> value;
     std::atomic<float> processingValue;
-    std::atomic<bool> listenersPending{ false };
+    // A change of the plug-in's own waits for the processor's timer.
+    std::atomic<bool> ownChangePending{ false };
 };
 
 // Parameters the host may not automate (the link offset and the two switches).

@@ -21,6 +21,9 @@ namespace
 // bundle's storage is static, so no thread ever allocates to read it.
 __attribute__((tls_model("initial-exec"))) thread_local bool onMessageThread = false;
 
+// Set while the calling thread applies a state the host gave.
+__attribute__((tls_model("initial-exec"))) thread_local bool applyingHostState = false;
+
 float finiteOrZero(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
@@ -323,6 +326,17 @@ juce::AudioProcessorEditor* TessalinePluginV2::createEditor()
 }
 
 // --- change messages and shared values -------------------------------------------------
+
+bool TessalinePluginV2::isApplyingHostState() const noexcept
+{
+    return applyingHostState;
+}
+
+void TessalinePluginV2::applyHostState(ProcessorStateValues& values)
+{
+    const juce::ScopedValueSetter<bool> applying(applyingHostState, true);
+    applyState(values);
+}
 
 bool TessalinePluginV2::isMessageThread() const noexcept
 {

@@ -12,8 +12,10 @@
 // on the audio thread under the framework's callback lock (which the bundle's VST3 wrapper
 // only tries: a block that finds it held is silence), without allocation, locks or
 // logging of their own; parameters from any thread through relaxed atomics. Change messages
-// and parameter listener calls raised off the message thread are sent later by the timer on
-// the message thread (sending locks and calls into the system).
+// raised off the message thread are sent later by the timer on the message thread (sending
+// locks and calls into the system). The host hears only the plug-in's own changes, never its
+// own values back: as edits on its UI thread, or with the audio through the VST3 wrapper's
+// link (see TessalineParameters).
 //
 // Gains: the dry/wet and feedback gains move from their previous value to the new one across
 // a block, and a new feedback delay cross-fades its read position over a block, so a change
@@ -40,6 +42,7 @@ struct ProcessorStateValues;
 
 class TessalinePluginV2 : public juce::AudioProcessor,
                           public juce::ChangeBroadcaster,
+                          public juce::VST3ClientExtensions,
                           public ParameterHost,
                           private juce::Timer
 {
@@ -129,6 +132,15 @@ public:
     ProcessorSharedValues& getSharedValues() noexcept override { return shared; }
     void setFeedbackReadPositions(float delaySamples) noexcept override;
     void updateFeedbackReadPositions() noexcept;
+    juce::VST3ClientExtensions::HostParameterLink* getHostLink() const noexcept override
+    {
+        return hostLink.load(std::memory_order_acquire);
+    }
+    bool isApplyingHostState() const noexcept override;
+
+    // --- VST3ClientExtensions
+    // The wrapper's host thread, when it wraps this processor and before it lets it go.
+    void setHostParameterLink(HostParameterLink* link) override { hostLink.store(link, std::memory_order_release); }
 
 private:
     void timerCallback() override;
@@ -157,6 +169,8 @@ private:
     std::unique_ptr<juce::XmlElement> writeStateXml();
     // Applies a settings element as a whole, or nothing of it when its values are malformed.
     void readStateXml(const juce::XmlElement& element);
+    // The state's values are the host's: nothing of them is told back to it.
+    void applyHostState(ProcessorStateValues& values);
     void applyState(ProcessorStateValues& values);
     void applyFeedbackDelay(int v);
     void handOverEditorState(std::unique_ptr<juce::XmlElement> editorState);
@@ -219,6 +233,7 @@ private:
     juce::CriticalSection editorStateLock;
     std::unique_ptr<juce::XmlElement> keptEditorState;
     std::atomic<bool> changePending{ false };
+    std::atomic<juce::VST3ClientExtensions::HostParameterLink*> hostLink{ nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(TessalinePluginV2)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessalinePluginV2)

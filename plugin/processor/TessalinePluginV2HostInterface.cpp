@@ -84,7 +84,7 @@ void TessalinePluginV2::readStateXml(const juce::XmlElement& element)
 {
     // Checked as a whole first: malformed values change nothing.
     if (auto values = TessalineStateChunk::readXml(element))
-        applyState(*values);
+        applyHostState(*values);
 }
 
 void TessalinePluginV2::applyState(ProcessorStateValues& values)
@@ -95,28 +95,26 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
 
     const auto valueOf = [&values](const ParameterDefinition& d)
     { return values.parameters[size_t(d.index)].value_or(d.defaultValue); };
-    const auto setAndNotify = [](TessalineParameters& p, float v)
-    {
-        p.setValue(v);
-        p.tellListeners();
-    };
+    // The values are the host's: its controller reads them back from the processor, so they
+    // are not told (nor are the moves the link and the delay's range make of them).
+    const auto restore = [](TessalineParameters& p, float v) { p.setValue(v); };
 
     // Pitch and timbre are restored unlinked, each exactly; relinking then takes their
     // difference as the offset the chunk was saved with.
     const float linkSwitch = valueOf(dimensionLinkDefinition);
     const bool linked = linkSwitch > 0.5f;
     params.dimensionLinked->setValue(linked ? 0.0f : linkSwitch);
-    setAndNotify(*params.pitch, valueOf(pitchDefinition));
-    setAndNotify(*params.timbre, valueOf(timbreDefinition));
-    setAndNotify(*params.voicing, valueOf(voicingDefinition));
-    setAndNotify(*params.freeze, valueOf(freezeDefinition));
+    restore(*params.pitch, valueOf(pitchDefinition));
+    restore(*params.timbre, valueOf(timbreDefinition));
+    restore(*params.voicing, valueOf(voicingDefinition));
+    restore(*params.freeze, valueOf(freezeDefinition));
     // The switch first: the delay's integer value is read in the switch's unit.
     params.delaySynced->setValue(valueOf(delaySyncDefinition));
     params.feedbackDelay->updateTempo();
     applyFeedbackDelay(int(values.parameters[size_t(feedbackDelayDefinition.index)].value_or(
         float(ParameterFeedbackDelayTime::defaultIntegerValue))));
-    setAndNotify(*params.feedback, valueOf(feedbackDefinition));
-    setAndNotify(*params.dryWet, valueOf(dryWetDefinition));
+    restore(*params.feedback, valueOf(feedbackDefinition));
+    restore(*params.dryWet, valueOf(dryWetDefinition));
     params.linkOffset->setValue(valueOf(linkOffsetDefinition));
     // The saved offset is kept when pitch and timbre agree with it: their difference can be
     // a rounding step off the offset they were moved with.
