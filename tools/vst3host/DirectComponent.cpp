@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -134,6 +136,66 @@ public:
     int32 count = 0;
 };
 
+// One parameter's points from the plug-in: the last value is kept.
+class OutputQueue : public Vst::IParamValueQueue
+{
+public:
+    VNT_HOST_OWNED_UNKNOWN(Vst::IParamValueQueue)
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return points; }
+    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& v) override
+    {
+        if (index < 0 || index >= points)
+            return kResultFalse;
+        sampleOffset = offset;
+        v = value;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API addPoint(int32 sampleOffset, Vst::ParamValue v, int32& index) override
+    {
+        offset = sampleOffset;
+        value = v;
+        index = points++;
+        return kResultTrue;
+    }
+
+    Vst::ParamID id = 0;
+    int32 points = 0;
+    int32 offset = 0;
+    double value = 0.0;
+};
+
+// The plug-in's output parameter changes of a block, storage reserved up front.
+class DirectComponent::OutputChanges : public Vst::IParameterChanges
+{
+public:
+    VNT_HOST_OWNED_UNKNOWN(Vst::IParameterChanges)
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[size_t(index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
+    {
+        for (int32 i = 0; i < count; ++i)
+            if (queues[size_t(i)].id == id)
+            {
+                index = i;
+                return &queues[size_t(i)];
+            }
+        if (count >= int32(queues.size()))
+            return nullptr;
+        auto& queue = queues[size_t(count)];
+        queue.id = id;
+        queue.points = 0;
+        index = count++;
+        return &queue;
+    }
+
+    std::vector<OutputQueue> queues = std::vector<OutputQueue>(64);
+    int32 count = 0;
+};
+
 // The host's side of the controller: edits are taken, restarts go to the test's answer.
 class DirectComponent::Handler : public Vst::IComponentHandler
 {
@@ -152,7 +214,61 @@ public:
     std::function<void(int32)> answer;
 };
 
-DirectComponent::DirectComponent(const juce::String& bundlePath) : changes(std::make_unique<Changes>())
+StateStream::StateStream(juce::MemoryBlock initial) : data(std::move(initial)) {}
+
+tresult PLUGIN_API StateStream::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IBStream::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = this;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API StateStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    const auto n = int32(std::max<int64>(0, std::min<int64>(numBytes, int64(data.getSize()) - position)));
+    if (n > 0)
+        std::memcpy(buffer, static_cast<const char*>(data.getData()) + position, size_t(n));
+    position += n;
+    if (numBytesRead != nullptr)
+        *numBytesRead = n;
+    return kResultOk;
+}
+
+tresult PLUGIN_API StateStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return kInvalidArgument;
+    if (position + numBytes > int64(data.getSize()))
+        data.setSize(size_t(position + numBytes));
+    std::memcpy(static_cast<char*>(data.getData()) + position, buffer, size_t(numBytes));
+    position += numBytes;
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+    return kResultOk;
+}
+
+tresult PLUGIN_API StateStream::seek(int64 pos, int32 mode, int64* result)
+{
+    const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : int64(data.getSize());
+    position = std::max<int64>(0, base + pos);
+    if (result != nullptr)
+        *result = position;
+    return kResultOk;
+}
+
+tresult PLUGIN_API StateStream::tell(int64* pos)
+{
+    if (pos != nullptr)
+        *pos = position;
+    return kResultOk;
+}
+
+DirectComponent::DirectComponent(const juce::String& bundlePath)
+    : changes(std::make_unique<Changes>()), outputChanges(std::make_unique<OutputChanges>())
 {
     module = DirectModule::get(bundlePath, error);
     if (module == nullptr)
@@ -317,9 +433,58 @@ std::optional<Vst::ParamID> DirectComponent::findParameter(const juce::String& t
     return std::nullopt;
 }
 
+std::vector<std::pair<Vst::ParamID, double>> DirectComponent::lastOutputChanges() const
+{
+    std::vector<std::pair<Vst::ParamID, double>> values;
+    for (int32 i = 0; i < outputChanges->count; ++i)
+        values.emplace_back(outputChanges->queues[size_t(i)].id, outputChanges->queues[size_t(i)].value);
+    return values;
+}
+
+std::vector<Vst::ParamID> DirectComponent::parameterIds()
+{
+    std::vector<Vst::ParamID> ids;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultTrue)
+            ids.push_back(info.id);
+    }
+    return ids;
+}
+
 void DirectComponent::queueParameter(Vst::ParamID id, double normalised)
 {
     changes->add(id, normalised);
+}
+
+bool DirectComponent::setControllerValue(Vst::ParamID id, double normalised)
+{
+    return controller->setParamNormalized(id, normalised) == kResultOk;
+}
+
+double DirectComponent::getControllerValue(Vst::ParamID id)
+{
+    return controller->getParamNormalized(id);
+}
+
+juce::MemoryBlock DirectComponent::getState()
+{
+    StateStream stream;
+    if (component->getState(&stream) != kResultOk)
+        return {};
+    return stream.data;
+}
+
+bool DirectComponent::setState(const juce::MemoryBlock& state)
+{
+    StateStream forComponent(state);
+    if (component->setState(&forComponent) != kResultOk)
+        return false;
+    // The framework's controller answers kNotImplemented after it has read the values.
+    StateStream forController(state);
+    controller->setComponentState(&forController);
+    return true;
 }
 
 tresult DirectComponent::process(float* const* in, int numIn, float* const* out, int numOut, int numSamples)
@@ -331,7 +496,8 @@ tresult DirectComponent::process(float* const* in, int numIn, float* const* out,
     output.numChannels = numOut;
     output.channelBuffers32 = const_cast<float**>(out);
 
-    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+    context.state = (transportPlaying ? Vst::ProcessContext::kPlaying : 0) | Vst::ProcessContext::kTempoValid
+                    | Vst::ProcessContext::kTimeSigValid;
     context.tempo = 120.0;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
@@ -345,6 +511,8 @@ tresult DirectComponent::process(float* const* in, int numIn, float* const* out,
     data.inputs = &input;
     data.outputs = &output;
     data.inputParameterChanges = changes.get();
+    outputChanges->count = 0;
+    data.outputParameterChanges = outputChanges.get();
     data.processContext = &context;
     const auto result = processor->process(data);
     changes->count = 0;

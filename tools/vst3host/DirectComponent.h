@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -25,6 +26,25 @@
 
 namespace vnthost
 {
+// The bytes of a state as the host hands them to setState and takes them from getState, read
+// and written from the start. Owned by the caller; any thread.
+class StateStream : public Steinberg::IBStream
+{
+public:
+    explicit StateStream(juce::MemoryBlock initial = {});
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
+
+    juce::MemoryBlock data;
+    Steinberg::int64 position = 0;
+};
+
 // The loaded module of a bundle (ModuleEntry called); it stays loaded while any
 // DirectComponent made from it lives.
 class DirectModule;
@@ -68,15 +88,32 @@ public:
 
     // The id of the parameter whose title is `title`.
     std::optional<Steinberg::Vst::ParamID> findParameter(const juce::String& title);
-    // Sent with the next block at its first frame (up to 16 per block).
+    // Every parameter's id, in the controller's order.
+    std::vector<Steinberg::Vst::ParamID> parameterIds();
+    // Sent with the next block at its first frame (up to 16 per block). Call on the thread
+    // that processes, or between its blocks.
     void queueParameter(Steinberg::Vst::ParamID id, double normalised);
+
+    // --- the host's side of the controller, as its UI thread uses it
+    bool setControllerValue(Steinberg::Vst::ParamID id, double normalised);
+    double getControllerValue(Steinberg::Vst::ParamID id);
+    // The component's state (getState), empty when it gives none.
+    juce::MemoryBlock getState();
+    // Loads a state as hosts do: the component's setState, then the controller's
+    // setComponentState with the same bytes. True when the component took it.
+    bool setState(const juce::MemoryBlock& state);
 
     // One block: one input and one output bus of the given channel pointers (in and out may
     // share pointers, as in-place hosts do). Returns the component's result.
     Steinberg::tresult process(float* const* in, int numIn, float* const* out, int numOut, int numSamples);
+    // Whether the transport plays in the blocks from now on (it does by default).
+    void setPlaying(bool playing) noexcept { transportPlaying = playing; }
+    // The plug-in's output parameter changes of the last block: each parameter's last value.
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> lastOutputChanges() const;
 
 private:
     class Changes;
+    class OutputChanges;
     class Handler;
 
     // The component's and the controller's connection points (each released by the caller).
@@ -88,6 +125,8 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     std::unique_ptr<Changes> changes;
+    std::unique_ptr<OutputChanges> outputChanges;
+    bool transportPlaying = true;
     std::unique_ptr<Handler> handler;
     Steinberg::Vst::ProcessContext context{};
 };
