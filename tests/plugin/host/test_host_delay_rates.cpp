@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DirectComponent.h"
 #include "MessagePump.h"
 #include "../support/TempoPlayHead.h"
 #include "PluginHost.h"
@@ -271,13 +273,13 @@ TEST_F(HostDelayRates, TheNoteChosenComesBackAfterASaveWhereTheTempoLimitedIt)
     EXPECT_EQ(savedDelay(*b), whole);
 }
 
-// A value the plug-in tells the host from its own message thread while the host loads a state
-// into it: the host's handling of the tell (JUCE's performEdit) finds that its controller now
-// holds the state's value and hands the told value to the controller, which applies it. That
-// value was the delay's before the state: it must not replace the state's delay. The host's
-// listeners hold the plug-in's message thread inside the tell until the load has set the
-// controller (the host then re-reads its parameters, Pitch first).
-TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNothing)
+// A value of the plug-in's own sent with a block before a state load (the delay the set-up
+// raised to the latency's), which the host hands back to the controller after the load, as a
+// host that brings its controller up to date late does (while the transport stops the
+// controller applies what it is handed): it must not replace the state's delay, and the host is
+// told the delay in effect again. Driven through the raw interfaces, which show the block's
+// output changes and the restarts the plug-in asks for.
+TEST_F(HostDelayRates, AValueSentBeforeAStateLoadAndHandedBackAfterItChangesNothing)
 {
     constexpr double rate = 8000.0;
     const DelayRange milliseconds = rangeAt(rate, false);
@@ -286,33 +288,12 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     // The state: milliseconds, 1099 ms, saved at 8 kHz.
     auto source = load(rate);
     ASSERT_NE(source, nullptr);
-    // The set-up raises the delay to the latency's (0 in the range) and tells the host later,
-    // from the plug-in's own thread. JUCE's host queues a value told off its message thread and
-    // hands it to the plug-in's controller at its next flush (a timer, or a state read), even
-    // after a value the host set since on its message thread: that would undo the 1099 ms set
-    // below. As a host does, it takes the tell in (the listener runs after the host queued it)
-    // and flushes (the state read) before it sets a value of its own.
-    struct SeeTheTell : juce::AudioProcessorParameter::Listener
-    {
-        const std::thread::id testThread = std::this_thread::get_id();
-        std::atomic<bool> told{ false };
-        void parameterValueChanged(int, float v) override
-        {
-            if (std::this_thread::get_id() != testThread && v == 0.0f)
-                told = true;
-        }
-        void parameterGestureChanged(int, bool) override {}
-    } seeTheTell;
-    auto* sourceDelay = vnthost::FindParameter(*source, "FeedbackDelay");
-    ASSERT_NE(sourceDelay, nullptr);
-    sourceDelay->addListener(&seeTheTell);
     ASSERT_TRUE(vnthost::SetParameter(*source, "IsDelaySynced", 0.0f));
     runAt(*source, rate, 0.1);
-    const bool raisedDelayTold = vnttest::pumpUntil([&] { return seeTheTell.told.load(); });
-    sourceDelay->removeListener(&seeTheTell);
-    ASSERT_TRUE(raisedDelayTold);
-    // The latency's delay in effect; the state keeps the 500 ms the switch set.
-    ASSERT_EQ(milliseconds.delayAt(hostValue(*source)), milliseconds.lowest);
+    // The latency's delay in effect (the host is told it); the state keeps the 500 ms the
+    // switch set.
+    ASSERT_TRUE(vnttest::pumpUntil([&] { return milliseconds.delayAt(hostValue(*source)) == milliseconds.lowest; }))
+        << hostValue(*source);
     ASSERT_EQ(savedDelay(*source), 500);
     ASSERT_TRUE(vnthost::SetParameter(*source, "FeedbackDelay",
                                       float(stateDelay - milliseconds.lowest) / float(milliseconds.highest - milliseconds.lowest)));
@@ -321,74 +302,38 @@ TEST_F(HostDelayRates, AValueToldBeforeAStateLoadAndHandedBackAfterItChangesNoth
     const auto chunk = vnt::bundle::componentChunkOf(*source);
 
     // A fresh instance: synced, and at 8 kHz its "1/4" is raised to the first note past the
-    // latency, which moves its 0..1 value: the plug-in tells the host later.
-    auto p = load(rate);
-    ASSERT_NE(p, nullptr);
-    auto* delayParameter = vnthost::FindParameter(*p, "FeedbackDelay");
-    auto* pitchParameter = vnthost::FindParameter(*p, "Pitch");
-    ASSERT_NE(delayParameter, nullptr);
-    ASSERT_NE(pitchParameter, nullptr);
-    struct Sequence
-    {
-        const std::thread::id testThread = std::this_thread::get_id();
-        std::atomic<bool> told{ false }, loaded{ false }, done{ false }, timedOut{ false };
-        std::atomic<float> toldValue{ -1.0f };
-    } sequence;
-    // The plug-in's tell: held until the load has set the controller.
-    struct HoldTheTell : juce::AudioProcessorParameter::Listener
-    {
-        explicit HoldTheTell(Sequence& s) : sequence(s) {}
-        void parameterValueChanged(int, float v) override
-        {
-            if (std::this_thread::get_id() == sequence.testThread || sequence.told.load())
-                return;
-            sequence.toldValue = v;
-            sequence.told = true;
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            while (!sequence.loaded.load())
-            {
-                if (juce::Time::getMillisecondCounter() > end)
-                {
-                    sequence.timedOut = true;
-                    break;
-                }
-                juce::Thread::sleep(1);
-            }
-            sequence.done = true;
-        }
-        void parameterGestureChanged(int, bool) override {}
-        Sequence& sequence;
-    } holdTheTell(sequence);
-    // The host re-reading its parameters after the load set the controller.
-    struct ReleaseTheTell : juce::AudioProcessorParameter::Listener
-    {
-        explicit ReleaseTheTell(Sequence& s) : sequence(s) {}
-        void parameterValueChanged(int, float) override
-        {
-            if (std::this_thread::get_id() == sequence.testThread && sequence.told.load())
-                sequence.loaded = true;
-        }
-        void parameterGestureChanged(int, bool) override {}
-        Sequence& sequence;
-    } releaseTheTell(sequence);
-    delayParameter->addListener(&holdTheTell);
-    pitchParameter->addListener(&releaseTheTell);
-    runAt(*p, rate, 0.1);
-    ASSERT_TRUE(vnttest::pumpUntil([&] { return sequence.told.load(); }));
+    // latency, which moves its 0..1 value: the first block sends it.
+    vnthost::DirectComponent p(bundle);
+    ASSERT_TRUE(p.getError().isEmpty()) << p.getError();
+    std::vector<Steinberg::int32> restarts;
+    p.onRestart([&](Steinberg::int32 flags) { restarts.push_back(flags); });
+    p.setPlaying(false);
+    ASSERT_TRUE(p.insert(rate, blockSize, true));
+    const auto delay = p.findParameter("FeedbackDelay");
+    ASSERT_TRUE(delay.has_value());
+    std::vector<float> left(blockSize), right(blockSize);
+    float* channels[] = { left.data(), right.data() };
+    ASSERT_EQ(p.process(channels, 2, channels, 2, blockSize), Steinberg::kResultOk);
+    std::optional<double> sent;
+    for (const auto& [id, value] : p.lastOutputChanges())
+        if (id == *delay)
+            sent = value;
+    ASSERT_TRUE(sent.has_value()) << "the raised delay was not sent with the block";
+    // "1/2", the lowest note of the range, as 0.
+    EXPECT_EQ(*sent, 0.0);
 
-    vnt::bundle::setComponentChunk(*p, chunk);
-    ASSERT_TRUE(vnttest::pumpUntil([&] { return sequence.done.load(); }));
-    delayParameter->removeListener(&holdTheTell);
-    pitchParameter->removeListener(&releaseTheTell);
-    ASSERT_FALSE(sequence.timedOut.load());
-    // What was told: "1/2", the lowest note of the range, as 0.
-    EXPECT_EQ(sequence.toldValue.load(), 0.0f);
-    // The rest of the tell, and whatever the plug-in and the host send after it.
-    vnttest::pumpMessages(200);
-
-    EXPECT_EQ(savedDelay(*p), stateDelay);
-    EXPECT_TRUE(vnttest::pumpUntil([&] { return milliseconds.delayAt(hostValue(*p)) == stateDelay; }))
-        << "host value " << hostValue(*p) << " selects " << milliseconds.delayAt(hostValue(*p));
-    runAt(*p, rate, 0.1);
-    EXPECT_EQ(savedDelay(*p), stateDelay);
+    ASSERT_TRUE(p.setState(chunk));
+    restarts.clear();
+    ASSERT_TRUE(p.setControllerValue(*delay, *sent));
+    // Told again from inside that call: the controller holds the delay in effect, and the host
+    // is asked to read it.
+    EXPECT_EQ(milliseconds.delayAt(float(p.getControllerValue(*delay))), stateDelay) << p.getControllerValue(*delay);
+    EXPECT_TRUE(std::any_of(restarts.begin(), restarts.end(), [](auto flags) { return (flags & Steinberg::Vst::kParamValuesChanged) != 0; }));
+    ASSERT_EQ(p.process(channels, 2, channels, 2, blockSize), Steinberg::kResultOk);
+    const auto state = p.getState();
+    const auto at = vnt::bundle::findSettings(state);
+    const auto settings = juce::AudioProcessor::getXmlFromBinary(static_cast<const char*>(state.getData()) + at,
+                                                                 int(state.getSize() - at));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getIntAttribute("FeedbackDelay"), stateDelay);
 }

@@ -1,15 +1,12 @@
 // The built bundle in a host that answers a latency change at once by re-activating the
 // plug-in, as Ardour 7 does: the plug-in reports the new latency from inside the host's own
-// set-up call, the framework passes it on at once when that call runs on the plug-in's message
-// thread (the host's GUI thread, once an editor has been open), and the host deactivates and
-// activates the plug-in right there, and its processing thread runs blocks from then on, while
-// the set-up call has not yet returned. The preparation the set-up call started must be
-// complete by then: the block run inside it starts the stream the later blocks continue (the
-// dry path is the input delayed by exactly the latency from its first frame), and the rate
-// change builds one engine, as it does for a host that answers nothing.
-//
-// The test reaches the message thread through the plug-in itself: a first latency change made
-// from the test's thread comes back there later, and from that call the host changes the rate.
+// set-up call, the framework passes it on at once, on the host's thread, from inside that
+// call, and the host deactivates and activates the plug-in right there, and its processing
+// thread runs blocks from then on, while the set-up call has not yet returned. The
+// preparation the set-up call started must be complete by then: the block run inside it
+// starts the stream the later blocks continue (the dry path is the input delayed by exactly
+// the latency from its first frame), and the rate change builds one engine, as it does for a
+// host that answers nothing.
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -166,21 +163,12 @@ public:
         activate();
     }
 
-    // Runs `work` on the plug-in's message thread: the thread the restart of a latency change
-    // made from here (to otherRate) comes back on. Returns when work has run.
-    bool onMessageThread(std::function<void()> work)
+    // Changes the rate without answering the restart it brings.
+    void changeRateUnanswered(double rate)
     {
-        std::promise<void> done;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            hop = [&] {
-                work();
-                done.set_value();
-            };
-        }
-        changeRate(otherRate);
-        hopReady.set_value();
-        return done.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        answering = false;
+        changeRate(rate);
+        answering = true;
     }
 
     // One block of the processing thread, of noise on both channels.
@@ -209,7 +197,9 @@ public:
     vnthost::DirectComponent& plugin;
     const bool reactivatesOnRestart;
     bool processing = false;
-    // Restarts the host answered from inside its own set-up call.
+    // Restarts of a latency change, and those the host answered from inside its own set-up
+    // call.
+    int restarts = 0;
     int restartsInsideSetUp = 0;
     std::vector<float> input, output[2];
     size_t streamStart = 0;
@@ -253,19 +243,8 @@ private:
     {
         if ((flags & kLatencyChanged) == 0)
             return;
-        std::function<void()> work;
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            std::swap(work, hop);
-        }
-        if (work)
-        {
-            // Once the host's thread is done with the change that brought it here.
-            hopReady.get_future().wait();
-            work();
-            return;
-        }
-        if (!insideSetUp)
+        ++restarts;
+        if (!insideSetUp || !answering)
             return;
         ++restartsInsideSetUp;
         if (!reactivatesOnRestart)
@@ -283,10 +262,8 @@ private:
         blockHeldAcrossSetUp = holding.channel() != nullptr && holding.waitUntilHeld(std::chrono::seconds(30));
     }
 
-    std::mutex lock;
-    std::function<void()> hop;
-    std::promise<void> hopReady;
     std::atomic<bool> insideSetUp{ false };
+    bool answering = true;
     juce::Random noise{ 44 };
     HoldingPage holding;
     std::thread streamThread;
@@ -299,9 +276,8 @@ struct RateChange
 };
 
 // Inserts the plug-in at firstRate with dry/wet 0 (the dry path: the input delayed by the
-// latency), runs a block, moves it to otherRate and, from the message thread, back to
-// firstRate; then runs `blocks` more blocks (a host that re-activates runs them on from its
-// answer).
+// latency), runs a block, moves it to otherRate (the restart unanswered) and back to firstRate;
+// then runs `blocks` more blocks (a host that re-activates runs them on from its answer).
 RateChange changeRateBack(Host& host, int blocks)
 {
     RateChange change;
@@ -313,11 +289,12 @@ RateChange changeRateBack(Host& host, int blocks)
     if (dryWet.has_value())
         plugin.queueParameter(*dryWet, 0.0);
     host.processBlock();
-    change.completed = host.onMessageThread([&] {
-        vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules, vnt::test::CallKinds::memory);
-        host.changeRate(firstRate);
-        change.calls = vnt::test::stopCountingCalls();
-    });
+    host.changeRateUnanswered(otherRate);
+    const int restartsBefore = host.restarts;
+    vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules, vnt::test::CallKinds::memory);
+    host.changeRate(firstRate);
+    change.calls = vnt::test::stopCountingCalls();
+    change.completed = host.restarts == restartsBefore + 1;
     host.finishStream();
     if (!host.reactivatesOnRestart)
     {
@@ -336,7 +313,7 @@ TEST(HostLatencyRestart, ReactivationFromInsideTheSetUpFindsThePreparationComple
     Host host(plugin, true);
     const int blocks = (latencyAtFirstRate + 4 * block) / block;
     const auto change = changeRateBack(host, blocks);
-    ASSERT_TRUE(change.completed) << "the restart never came back on the message thread";
+    ASSERT_TRUE(change.completed) << "the latency change was not passed on once";
     ASSERT_EQ(host.restartsInsideSetUp, 1) << "the host did not re-activate from inside its set-up call";
     ASSERT_TRUE(host.blockHeldAcrossSetUp) << "no block was under way while the set-up call returned";
     EXPECT_EQ(plugin.getLatency(), latencyAtFirstRate);

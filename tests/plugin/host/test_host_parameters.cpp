@@ -1,10 +1,11 @@
 // What the host reads of the built bundle's parameters (JUCE's VST3 hosting, whose value of a
-// parameter is what the plug-in's controller last handed it through performEdit or, after a
-// state restore, its getParamNormalized): the feedback delay's 0..1 value after a unit
-// switch, a tempo change and a save and reload; the host's automation of it replayed after a
-// reload; a host value set while the plug-in is about to tell the host its value before it;
-// and a linked Timbre that pitch moves. The transport plays, as in a session that records
-// automation, so host values reach the plug-in with the audio.
+// parameter is what the plug-in last handed it: through performEdit, in a block's output
+// parameter changes, or after a state restore its controller's getParamNormalized): the
+// feedback delay's 0..1 value after a unit switch, a tempo change and a save and reload; the
+// host's automation of it replayed after a reload; and a linked Timbre that pitch moves. The
+// transport plays, as in a session that records automation, so host values reach the plug-in
+// with the audio. (A host value set while the plug-in is about to tell the one before it:
+// test_host_edits, where the plug-in's timer runs only when the test lets it.)
 
 #include <cmath>
 #include <functional>
@@ -182,41 +183,6 @@ TEST_F(HostParameters, FeedbackDelayAutomationRecordedBeforeASaveReplaysTheSameD
         SCOPED_TRACE("point " + std::to_string(i) + " at " + std::to_string(lane[i]));
         automate(*b, "FeedbackDelay", lane[i]);
         EXPECT_EQ(shownDelay(*b), recorded[i]);
-    }
-}
-
-TEST_F(HostParameters, AHostValueOnItsWayIsNotReplacedByThePluginsLaterTellOfTheValueBefore)
-{
-    // A host value reaches the plug-in with a block; the plug-in tells its listeners (the host
-    // among them) from its message thread, a little later. Meanwhile the host sets a newer
-    // value, which its controller holds and its next block brings: the newer value must reach
-    // the processor, not be replaced in the host by the older one told back.
-    Transport transport;
-    auto p = start(transport);
-    ASSERT_NE(p, nullptr);
-    struct Case
-    {
-        const char* name;
-        float before, after;
-        std::function<bool(juce::AudioPluginInstance&, float)> processorHolds;
-    };
-    const Case cases[] = {
-        { "DryWet", 0.3f, 0.7f, [](auto& q, float x) { return std::abs(heldValue(q, "DryWet") - x) < 1e-6f; } },
-        { "FeedbackDelay", 0.25f, 0.75f, [](auto& q, float x) { return shownDelay(q) == syncedAt120.delayAt(x); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(vnthost::SetParameter(*p, c.name, c.before));
-        play(*p, 1);
-        // At once, before the plug-in's next message-thread tick tells `before`.
-        ASSERT_TRUE(vnthost::SetParameter(*p, c.name, c.after));
-        ASSERT_TRUE(c.processorHolds(*p, c.before));
-        // The ticks come at 30 Hz: `before` told back would be the host's value again.
-        vnttest::pumpUntil([&] { return hostValue(*p, c.name) == c.before; }, 300);
-        play(*p, 1);
-        EXPECT_TRUE(c.processorHolds(*p, c.after)) << "the host's value " << c.after << " did not reach the processor";
-        EXPECT_EQ(hostValue(*p, c.name), c.after);
     }
 }
 

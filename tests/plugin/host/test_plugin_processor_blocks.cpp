@@ -152,9 +152,10 @@ TEST_F(ProcessorTest, MidiTellsTheHostTheValueThePitchHolds)
     EXPECT_FLOAT_EQ(pitch->getValue(), 0.25f);
 }
 
-// Changes made on another thread (host automation, MIDI in a block, a host thread's setters)
-// reach the listeners only from the message thread, with the value each parameter then holds.
-TEST_F(ProcessorTest, ChangesOffTheMessageThreadAreToldFromIt)
+// Changes of the plug-in's own made on another thread (MIDI in a block, the editor's setters
+// called elsewhere, a delay re-timed) reach the listeners only from the message thread, with the
+// value each parameter then holds; the host's own values (automation, a switch it set) do not.
+TEST_F(ProcessorTest, OwnChangesOffTheMessageThreadAreToldFromItTheHostsValuesNever)
 {
     struct Listener : juce::AudioProcessorParameter::Listener
     {
@@ -212,15 +213,20 @@ TEST_F(ProcessorTest, ChangesOffTheMessageThreadAreToldFromIt)
     for (auto* parameter : p->getParameters())
         parameter->removeListener(&listener);
     EXPECT_EQ(listener.callsElsewhere, 0);
-    const int changed[] = { pitchDefinition.index,    timbreDefinition.index,        voicingDefinition.index,
-                            freezeDefinition.index,   feedbackDelayDefinition.index, feedbackDefinition.index,
-                            dryWetDefinition.index,   delaySyncDefinition.index };
-    for (int index : changed)
+    // The plug-in's own changes (MIDI, the editor's setters, the delay the switch re-timed)...
+    for (int index : { pitchDefinition.index, timbreDefinition.index, feedbackDelayDefinition.index })
     {
         SCOPED_TRACE(index);
         auto* parameter = p->findParameterByIndex(index);
         ASSERT_EQ(listener.last.count(parameter->getParameterIndex()), 1u);
         EXPECT_FLOAT_EQ(listener.last[parameter->getParameterIndex()], parameter->getValue());
+    }
+    // ...but not the values the host set: they are its own.
+    for (int index : { voicingDefinition.index, freezeDefinition.index, feedbackDefinition.index, dryWetDefinition.index,
+                       delaySyncDefinition.index })
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(listener.last.count(p->findParameterByIndex(index)->getParameterIndex()), 0u);
     }
     // The host learns the value the pitch holds after the note, limited by the link.
     EXPECT_FLOAT_EQ(listener.last[p->findParameterByIndex(pitchDefinition.index)->getParameterIndex()], 0.25f);
