@@ -3,9 +3,11 @@
 // never draws text (a processor that never shows an editor, a scan, a validator) then makes
 // none: making one parses the font and copies its data.
 //
-// The first callers wait for the one that makes it; later ones only read. Faces are made one at
-// a time across the process, since the framework's font library may not make two at once. The
-// audio thread never asks.
+// The first callers wait for the one that makes it; later ones only read. The faces made here
+// are made one at a time (one lock for every LazyTypeface in the process), since the
+// framework's font library may not make two at once. Faces the framework makes for itself do
+// not take that lock: text is drawn on the message thread, which makes those and asks for
+// these, so the two never overlap. The audio thread never asks.
 
 #include <atomic>
 #include <mutex>

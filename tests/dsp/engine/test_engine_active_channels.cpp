@@ -1,7 +1,9 @@
 // An engine that runs fewer channels than it was made for plays, on those channels, exactly
 // what an engine made for that many plays: sample for sample, at several pitches and timbres,
 // with and without a freeze, narrowed right after its creation or after a stream on all of
-// its channels. One table over the modes and channel counts; each case prints itself.
+// its channels. Widened back to all of them, straight after a stream on fewer or after a
+// reset, it plays what a fresh engine made for them plays. One table over the modes and
+// channel counts; each case prints itself.
 
 #include <gtest/gtest.h>
 
@@ -127,12 +129,23 @@ TEST(EngineActiveChannels, AnEngineRunningFewerChannelsPlaysAsOneMadeForThem)
         ASSERT_EQ(wide->SetActiveChannels(c.run), kVntOk);
         ExpectSame(Play(*wide.engine, input, c), expected, "narrowed after creation");
 
-        // A stream on every channel, then narrowed again: the stream starts over.
+        // Widened back to every channel (a mono track given a stereo layout): the stream starts
+        // over as on an engine made for them.
+        const EngineSignal allInput = Material(c.made, kFrames / 2);
+        ModeEngine full(c.mode, c.made, kRate);
+        ASSERT_EQ(full.result, kVntOk);
+        const EngineSignal allExpected = Play(*full.engine, allInput, c);
         ASSERT_EQ(wide->SetActiveChannels(c.made), kVntOk);
-        const EngineSignal all = Play(*wide.engine, Material(c.made, kFrames / 2), c);
-        ASSERT_EQ(all.size(), size_t(c.made));
+        ExpectSame(Play(*wide.engine, allInput, c), allExpected, "widened after a stream on fewer channels");
+
+        // Narrowed again after that stream on every channel.
         ASSERT_EQ(wide->SetActiveChannels(c.run), kVntOk);
         ExpectSame(Play(*wide.engine, input, c), expected, "narrowed after a stream on all channels");
+
+        // Reset first, then widened, as the processor does at a prepare that keeps its engine.
+        wide->Reset();
+        ASSERT_EQ(wide->SetActiveChannels(c.made), kVntOk);
+        ExpectSame(Play(*wide.engine, allInput, c), allExpected, "reset, then widened");
     }
 }
 
