@@ -11,6 +11,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -678,6 +679,8 @@ public:
 
     long blocks() const { return blockCount.load(); }
     long faults() const { return faultCount.load(); }
+    // Faults on memory the thread slept in (a page the kernel was moving), not counted above.
+    long waited() const { return waitedCount.load(); }
     // Where the faults are not sorted (every fault counts), why; empty where they are. Known
     // once the first block is counted.
     const std::string& whyUnsorted() const { return unsortedReason; }
@@ -713,6 +716,7 @@ private:
             plugin.processBlock(buffer, midi);
             counter.stop();
             const auto counts = counter.take();
+            waitedCount += counts.waited;
             if (counts.memory > 0)
             {
                 faultCount += counts.memory;
@@ -728,7 +732,7 @@ private:
 
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> running{ true };
-    std::atomic<long> blockCount{ 0 }, faultCount{ 0 };
+    std::atomic<long> blockCount{ 0 }, faultCount{ 0 }, waitedCount{ 0 };
     std::string unsortedReason;
     mutable std::mutex examplesLock;
     std::vector<std::string> examples;
@@ -758,6 +762,9 @@ protected:
     }
     void TearDown() override
     {
+        // Every run says how many faults the count excused.
+        if (processing != nullptr)
+            std::printf("[ excused  ] %ld page faults the processing thread slept in\n", processing->waited());
         processing.reset();
         HostSideColumn::TearDown();
         if (previousPath.has_value())
