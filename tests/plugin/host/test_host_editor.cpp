@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -210,9 +209,11 @@ std::set<int> childProcesses()
     {
         if (!entry.getFileName().containsOnly("0123456789"))
             continue;
-        // Read as a stream: the file reports no size.
+        // Read as a stream: the file reports no size. A process that has ended since the
+        // folder was listed reads as nothing (the stream's read fails, and does not throw).
         std::ifstream file(entry.getChildFile("stat").getFullPathName().toStdString());
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string stat;
+        std::getline(file, stat);
         // pid (name) state ppid ...: the name may hold spaces, so fields count from its ')'.
         const auto fields =
             juce::StringArray::fromTokens(juce::String(stat).fromLastOccurrenceOf(")", false, false).trim(), true);
@@ -775,9 +776,13 @@ protected:
     }
     static void usePath(const juce::String& path) { setenv("PATH", path.toRawUTF8(), 1); }
 
-    // The editor open and the host processing, its first blocks done.
+    // The editor open and the host processing, its first blocks done. The pointer is off the
+    // window before the editor opens: left over the field (by an earlier test in the process),
+    // it would bring up the field's tooltip, which may still show while the picture without
+    // the box is taken.
     void openAndProcess()
     {
+        pointerAway();
         open();
         processing = std::make_unique<ProcessingThread>(*plugin);
         ASSERT_TRUE(input->waitFor([this] { return processing->blocks() >= 400; }, 60000));
