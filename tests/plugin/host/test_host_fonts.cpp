@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -236,6 +237,23 @@ void expectASystemLookupIsRecorded()
     EXPECT_EQ(distinctFiles(second).size(), 1u) << describe(second);
 }
 
+// A display of the program's own, before any test loads the bundle (which opens the display as
+// it loads): one that another program owns may go away mid-run and end the process.
+class PrivateDisplay : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<vnttest::PrivateXServer>();
+        ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
+    }
+    void TearDown() override { server.reset(); }
+
+private:
+    std::unique_ptr<vnttest::PrivateXServer> server;
+};
+[[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+
 // Each test sees the font files opened since it began.
 class HostFonts : public ::testing::Test
 {
@@ -288,8 +306,6 @@ const juce::Rectangle<int> reportDialogTitle{ 165, 200, 140, 30 };
 // report copied. Every text of it is set in the faces the bundle carries.
 TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
 {
-    const vnttest::PrivateXServer server;
-    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     auto plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
