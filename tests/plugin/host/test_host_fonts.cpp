@@ -318,24 +318,30 @@ TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
         const auto grab = [&](juce::Rectangle<int> r)
         { return input.grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); };
         const auto click = [&](juce::Point<int> p) { input.click(windowX + p.x, windowY + p.y); };
-        // Whether the action changes the area's pixels, from where they have stayed the same
-        // for 400 ms (a change before it would look like its own).
-        const auto changes = [&](juce::Rectangle<int> r, auto&& action)
+        // The area's pixels once they have stayed the same for 400 ms.
+        const auto settled = [&](juce::Rectangle<int> r)
         {
-            auto before = grab(r);
+            auto last = grab(r);
             auto since = juce::Time::getMillisecondCounter();
             input.waitFor(
                 [&]
                 {
                     auto now = grab(r);
-                    if (!(now == before))
+                    if (!(now == last))
                     {
-                        before = now;
+                        last = now;
                         since = juce::Time::getMillisecondCounter();
                     }
                     return juce::Time::getMillisecondCounter() - since >= 400;
                 },
                 10000);
+            return last;
+        };
+        // Whether the action changes the area's pixels, from where they have settled (a change
+        // before it would look like its own).
+        const auto changes = [&](juce::Rectangle<int> r, auto&& action)
+        {
+            const auto before = settled(r);
             action();
             return input.waitFor([&] { return !(grab(r) == before); }, 10000);
         };
@@ -351,9 +357,12 @@ TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
 
         // A pitch typed into the head bar's value box, once it shows its text editor: keys
         // typed before that has the focus (a busy machine takes longer than any fixed wait)
-        // would be lost.
+        // would be lost. The pointer is on the box first, so that its hover look (and a
+        // tooltip the click dismisses) is not taken for the text editor; the box has settled
+        // again before the keys go out.
+        input.move(windowX + pitchValueLabel.x, windowY + pitchValueLabel.y);
         EXPECT_TRUE(changes(pitchBox, [&] { click(pitchValueLabel); }));
-        pumpMessages(100);
+        settled(pitchBox);
         for (const char* key : { "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7", "Return" })
         {
             input.keyDown(key);
