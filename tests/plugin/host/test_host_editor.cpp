@@ -11,9 +11,9 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,9 +103,11 @@ std::set<int> childProcesses()
     {
         if (!entry.getFileName().containsOnly("0123456789"))
             continue;
-        // Read as a stream: the file reports no size.
+        // Read as a stream: the file reports no size. A process that has ended since the
+        // folder was listed reads as nothing (the stream's read fails, and does not throw).
         std::ifstream file(entry.getChildFile("stat").getFullPathName().toStdString());
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string stat;
+        std::getline(file, stat);
         // pid (name) state ppid ...: the name may hold spaces, so fields count from its ')'.
         const auto fields =
             juce::StringArray::fromTokens(juce::String(stat).fromLastOccurrenceOf(")", false, false).trim(), true);
@@ -468,6 +470,8 @@ public:
 
     long blocks() const { return blockCount.load(); }
     long faults() const { return faultCount.load(); }
+    // Faults on memory the thread slept in (a page the kernel was moving), not counted above.
+    long waited() const { return waitedCount.load(); }
     // Where the faults are not sorted (every fault counts), why; empty where they are. Known
     // once the first block is counted.
     const std::string& whyUnsorted() const { return unsortedReason; }
@@ -503,6 +507,7 @@ private:
             plugin.processBlock(buffer, midi);
             counter.stop();
             const auto counts = counter.take();
+            waitedCount += counts.waited;
             if (counts.memory > 0)
             {
                 faultCount += counts.memory;
@@ -518,7 +523,7 @@ private:
 
     juce::AudioPluginInstance& plugin;
     std::atomic<bool> running{ true };
-    std::atomic<long> blockCount{ 0 }, faultCount{ 0 };
+    std::atomic<long> blockCount{ 0 }, faultCount{ 0 }, waitedCount{ 0 };
     std::string unsortedReason;
     mutable std::mutex examplesLock;
     std::vector<std::string> examples;
@@ -548,6 +553,9 @@ protected:
     }
     void TearDown() override
     {
+        // Every run says how many faults the count excused.
+        if (processing != nullptr)
+            std::printf("[ excused  ] %ld page faults the processing thread slept in\n", processing->waited());
         processing.reset();
         HostSideColumn::TearDown();
         if (previousPath.has_value())
@@ -558,9 +566,13 @@ protected:
     }
     static void usePath(const juce::String& path) { setenv("PATH", path.toRawUTF8(), 1); }
 
-    // The editor open and the host processing, its first blocks done.
+    // The editor open and the host processing, its first blocks done. The pointer is off the
+    // window before the editor opens: left over the field (by an earlier test in the process),
+    // it would bring up the field's tooltip, which may still show while the picture without
+    // the box is taken.
     void openAndProcess()
     {
+        pointerAway();
         open();
         processing = std::make_unique<ProcessingThread>(*plugin);
         ASSERT_TRUE(input->waitFor([this] { return processing->blocks() >= 400; }, 60000));

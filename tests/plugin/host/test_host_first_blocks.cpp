@@ -22,7 +22,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +103,13 @@ std::string describe(const vnt::test::ThreadPageFaults::Counts& counts)
     for (const auto& e : counts.examples)
         text += "\n  " + e;
     return text;
+}
+
+// Says how many faults the count excused as waited (the thread slept inside them), on every
+// run: a count that excuses too much would pass everything.
+void printExcused(const std::string& what, long waited)
+{
+    std::printf("[ excused  ] %s: %ld page faults the thread slept in\n", what.c_str(), waited);
 }
 
 // A real-time host touches its processing threads' stacks before they run audio.
@@ -194,6 +205,8 @@ TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
         {
             SCOPED_TRACE(juce::String(track.name) + ", blocks of " + juce::String(block));
             const auto cost = firstCalls(track, block);
+            printExcused(std::string(track.name) + ", blocks of " + std::to_string(block),
+                         cost.faults.waited + cost.reactivation.waited);
             // Without the sorting, the code the thread runs for the first time would count: the
             // fault checks cannot pass or fail on the plug-in's memory there.
             if (cost.whyUnsorted.empty())
@@ -210,9 +223,10 @@ TEST(HostFirstBlocks, ProcessingThreadTakesNoPageFaultAndNoAllocation)
         GTEST_SKIP() << "page faults not checked, allocations checked: " << whyUnsorted;
 }
 
-// What the count above must see: a page of the heap written after a fork write-protected it
-// (a helper forked from the host while its processing thread runs), and memory touched for
-// the first time; and what it leaves out: code run for the first time.
+// What the count above must see: each page of the host's memory written after a fork
+// write-protected it (a helper forked from the host while its processing thread runs; the
+// first write right after the thread waited for the helper, too), and memory touched for the
+// first time; and what it leaves out: code run for the first time.
 TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
 {
     const long page = sysconf(_SC_PAGESIZE);
@@ -220,17 +234,35 @@ TEST(HostFirstBlocks, TheFaultCountSeesCopiesAfterAForkAndFirstTouches)
     std::string whyUnsorted;
     std::thread([&] {
         vnt::test::ThreadPageFaults faults;
-        std::vector<char> heap(size_t(pages * page), 1);
+        // A mapping of its own, as the allocator takes for a large block: no other data (the
+        // allocator's own, which a fork's handlers write) shares its pages.
+        auto* heap = static_cast<char*>(mmap(nullptr, size_t(pages * page), PROT_READ | PROT_WRITE,
+                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(heap, MAP_FAILED);
+        std::memset(heap, 1, size_t(pages * page));
         faults.start();
         const pid_t child = fork();
         if (child == 0)
+        {
+            // Long enough for the thread to sleep in its wait.
+            usleep(20000);
             _exit(0);
+        }
         waitpid(child, nullptr, 0);
         for (int i = 0; i < pages; ++i)
             heap[size_t(i * page)] = 2;
         faults.stop();
         const auto afterFork = faults.take();
-        EXPECT_GE(afterFork.memory, pages);
+        printExcused("after the fork", afterFork.waited);
+        if (faults.sortsFaults())
+        {
+            const auto inHeap = std::count_if(afterFork.memoryAt.begin(), afterFork.memoryAt.end(), [&](std::uintptr_t a)
+                                              { return a >= std::uintptr_t(heap) && a < std::uintptr_t(heap + pages * page); });
+            EXPECT_EQ(inHeap, pages) << describe(afterFork);
+        }
+        else
+            EXPECT_GE(afterFork.memory, pages);
+        munmap(heap, size_t(pages * page));
 
         auto* fresh = static_cast<char*>(mmap(nullptr, size_t(pages * page), PROT_READ | PROT_WRITE,
                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));

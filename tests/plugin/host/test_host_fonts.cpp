@@ -4,17 +4,20 @@
 // takes about 2 ms). Every font file this program opens (open, openat, fopen and their 64-bit
 // names, which FreeType reads fonts with) is recorded with the module whose code asked (the
 // recording functions are exported by this program, so the loaded bundle's calls reach them).
-// Each test runs in a process of its own, which has read no font before it.
+// Each test checks the files opened from its own start: the tests run in one process, as a
+// host's instances come and go in one, and each ends with a font lookup of the program's own.
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -101,6 +104,12 @@ std::vector<Opened> recorded()
 {
     const std::lock_guard<std::mutex> lock(recordLock());
     return records();
+}
+
+std::vector<Opened> recordedSince(std::size_t start)
+{
+    const auto all = recorded();
+    return std::vector<Opened>(all.begin() + long(std::min(start, all.size())), all.end());
 }
 
 std::set<std::string> distinctFiles(const std::vector<Opened>& list)
@@ -219,15 +228,41 @@ void expectASystemLookupIsRecorded()
 {
     const auto before = recorded().size();
     ASSERT_NE(juce::Font("DejaVu Serif", "Book", 12.0f).getTypefacePtr(), nullptr);
-    const auto afterFirst = recorded();
-    const auto first = std::vector<Opened>(afterFirst.begin() + long(before), afterFirst.end());
+    const auto first = recordedSince(before);
     EXPECT_GT(distinctFiles(first).size(), 1u) << describe(first);
 
+    const auto afterFirst = recorded().size();
     ASSERT_NE(juce::Font("DejaVu Sans Mono", "Book", 12.0f).getTypefacePtr(), nullptr);
-    const auto afterSecond = recorded();
-    const auto second = std::vector<Opened>(afterSecond.begin() + long(afterFirst.size()), afterSecond.end());
+    const auto second = recordedSince(afterFirst);
     EXPECT_EQ(distinctFiles(second).size(), 1u) << describe(second);
 }
+
+// A display of the program's own, before any test loads the bundle (which opens the display as
+// it loads): one that another program owns may go away mid-run and end the process.
+class PrivateDisplay : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<vnttest::PrivateXServer>();
+        ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
+    }
+    void TearDown() override { server.reset(); }
+
+private:
+    std::unique_ptr<vnttest::PrivateXServer> server;
+};
+[[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+
+// Each test sees the font files opened since it began.
+class HostFonts : public ::testing::Test
+{
+protected:
+    std::vector<Opened> openedSinceStart() const { return recordedSince(start); }
+
+private:
+    const std::size_t start = recorded().size();
+};
 } // namespace
 
 // As a scan, a session load and a validator use it: the library loaded, instances made,
@@ -235,11 +270,11 @@ void expectASystemLookupIsRecorded()
 // framework's VST3 hosting and through the raw interfaces as Ardour drives them; twice, the
 // second time after every instance of the first has gone (the bundle's framework drops its font
 // list with its last instance).
-TEST(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
+TEST_F(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 2));
-    const auto opened = recorded();
+    const auto opened = openedSinceStart();
     EXPECT_TRUE(opened.empty()) << describe(opened);
 
     expectASystemLookupIsRecorded();
@@ -253,6 +288,7 @@ constexpr int windowY = 100;
 constexpr int viewButtonY = 20;
 constexpr int simpleViewX = 21, normalViewX = 46, advancedViewX = 70;
 const juce::Point<int> presetBox{ 210, 20 };
+const juce::Rectangle<int> pitchBox{ 322, 9, 90, 22 };
 const juce::Point<int> pitchValueLabel{ 367, 20 };
 const juce::Point<int> freezeButton{ 457, 79 };
 const juce::Point<int> infoButton{ 471, 463 };
@@ -268,10 +304,8 @@ const juce::Rectangle<int> reportDialogTitle{ 165, 200, 140, 30 };
 // The editor opened on a display, as a user meets it: drawn in each view, a value typed, the
 // preset menu opened and a preset taken, a tooltip shown, the about box opened and the system
 // report copied. Every text of it is set in the faces the bundle carries.
-TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
+TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
 {
-    const vnttest::PrivateXServer server;
-    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     auto plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
@@ -284,9 +318,30 @@ TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
         const auto grab = [&](juce::Rectangle<int> r)
         { return input.grab(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); };
         const auto click = [&](juce::Point<int> p) { input.click(windowX + p.x, windowY + p.y); };
+        // The area's pixels once they have stayed the same for 400 ms.
+        const auto settled = [&](juce::Rectangle<int> r)
+        {
+            auto last = grab(r);
+            auto since = juce::Time::getMillisecondCounter();
+            input.waitFor(
+                [&]
+                {
+                    auto now = grab(r);
+                    if (!(now == last))
+                    {
+                        last = now;
+                        since = juce::Time::getMillisecondCounter();
+                    }
+                    return juce::Time::getMillisecondCounter() - since >= 400;
+                },
+                10000);
+            return last;
+        };
+        // Whether the action changes the area's pixels, from where they have settled (a change
+        // before it would look like its own).
         const auto changes = [&](juce::Rectangle<int> r, auto&& action)
         {
-            const auto before = grab(r);
+            const auto before = settled(r);
             action();
             return input.waitFor([&] { return !(grab(r) == before); }, 10000);
         };
@@ -300,14 +355,24 @@ TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
         }
         ASSERT_TRUE(input.waitFor([&] { return window->getWidth() == 502; }, 10000));
 
-        // A pitch typed into the head bar's value box.
-        click(pitchValueLabel);
-        pumpMessages(100);
+        // A pitch typed into the head bar's value box, once it shows its text editor: keys
+        // typed before that has the focus (a busy machine takes longer than any fixed wait)
+        // would be lost. The pointer is on the box first, so that its hover look (and a
+        // tooltip the click dismisses) is not taken for the text editor; the box has settled
+        // again before the keys go out.
+        input.move(windowX + pitchValueLabel.x, windowY + pitchValueLabel.y);
+        EXPECT_TRUE(changes(pitchBox, [&] { click(pitchValueLabel); }));
+        settled(pitchBox);
         for (const char* key : { "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7", "Return" })
         {
             input.keyDown(key);
             input.keyUp(key);
         }
+        // +7 semitones of 12 either way.
+        auto* pitch = vnthost::FindParameter(*plugin, "Pitch");
+        ASSERT_NE(pitch, nullptr);
+        EXPECT_TRUE(input.waitFor([&] { return std::abs(pitch->getValue() - float((7.0 / 12.0 + 1.0) / 2.0)) < 1e-5f; }, 10000))
+            << pitch->getValue();
         pumpMessages(200);
 
         // The preset menu, closed by taking a preset.
@@ -329,7 +394,7 @@ TEST(HostFonts, AnOpenEditorReadsNoSystemFont)
     plugin.reset();
     pumpMessages(100);
 
-    const auto opened = recorded();
+    const auto opened = openedSinceStart();
     EXPECT_TRUE(opened.empty()) << describe(opened);
 
     expectASystemLookupIsRecorded();

@@ -23,9 +23,7 @@ namespace vnt::test
 
 namespace
 {
-constexpr unsigned long dataPages = 256; // 1 MiB: some 30000 faults between takes
-// A fault the thread slept in is recorded as it returns, within microseconds of the wake-up.
-constexpr std::uint64_t wokeToFaultNs = 1000000;
+constexpr unsigned long dataPages = 256; // 1 MiB: some 15000 faults between takes
 
 long minorFaults()
 {
@@ -86,23 +84,34 @@ std::string refusal(const char* what, int error)
     return text + "): every minor fault of the thread counts as memory, on code pages too";
 }
 
-int openEvent(bool withKernel)
+// The kernel's software event for page faults: `config` PERF_COUNT_SW_PAGE_FAULTS_MIN is sampled
+// as a minor fault ends, PERF_COUNT_SW_PAGE_FAULTS as any fault begins. Each sample holds the
+// event's id (which of the two), the instruction and the address.
+int openEvent(std::uint64_t config, bool withKernel, int group)
 {
     perf_event_attr attr{};
     attr.size = sizeof(attr);
     attr.type = PERF_TYPE_SOFTWARE;
-    attr.config = PERF_COUNT_SW_PAGE_FAULTS_MIN;
+    attr.config = config;
     attr.sample_period = 1;
-    attr.sample_type = PERF_SAMPLE_IP | PERF_SAMPLE_TIME | PERF_SAMPLE_ADDR;
-    attr.disabled = 1;
-    // When the thread sleeps and wakes, with the time: a fault it slept in waited for the kernel.
-    attr.context_switch = 1;
+    attr.sample_type = PERF_SAMPLE_IDENTIFIER | PERF_SAMPLE_IP | PERF_SAMPLE_ADDR;
+    // The leader is enabled and disabled for the group.
+    attr.disabled = group < 0 ? 1 : 0;
+    // When the thread sleeps and wakes (the leader's records alone): a fault that began before
+    // the thread slept, and ended after, waited for the kernel.
+    attr.context_switch = group < 0 ? 1 : 0;
     attr.sample_id_all = 1;
     // Faults taken inside system calls (the kernel writing to a fresh buffer) count too, where
     // the kernel lets a process see them.
     attr.exclude_kernel = withKernel ? 0 : 1;
     attr.exclude_hv = 1;
-    return int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    return int(syscall(SYS_perf_event_open, &attr, 0, -1, group, 0));
+}
+
+std::uint64_t eventId(int fd)
+{
+    std::uint64_t id = 0;
+    return ioctl(fd, PERF_EVENT_IOC_ID, &id) == 0 ? id : 0;
 }
 } // namespace
 
@@ -114,9 +123,13 @@ ThreadPageFaults::ThreadPageFaults()
                          "thread counts as memory, on code pages too";
         return;
     }
-    fd = openEvent(true);
+    bool withKernel = true;
+    fd = openEvent(PERF_COUNT_SW_PAGE_FAULTS_MIN, withKernel, -1);
     if (fd < 0)
-        fd = openEvent(false);
+    {
+        withKernel = false;
+        fd = openEvent(PERF_COUNT_SW_PAGE_FAULTS_MIN, withKernel, -1);
+    }
     if (fd < 0)
     {
         unsortedReason = refusal("perf_event_open refused", errno);
@@ -129,23 +142,48 @@ ThreadPageFaults::ThreadPageFaults()
     {
         unsortedReason = refusal("the page-fault event's ring not mapped", errno);
         ring = nullptr;
-        close(fd);
-        fd = -1;
+        closeEvents();
+        return;
     }
+    // The beginnings of the faults, written to the same ring (once it is mapped), in order with
+    // the ends.
+    beganFd = openEvent(PERF_COUNT_SW_PAGE_FAULTS, withKernel, fd);
+    if (beganFd < 0 || ioctl(beganFd, PERF_EVENT_IOC_SET_OUTPUT, fd) != 0)
+    {
+        unsortedReason = refusal("the page faults' beginnings not recorded", errno);
+        closeEvents();
+        return;
+    }
+    endedId = eventId(fd);
+    beganId = eventId(beganFd);
+    if (endedId == 0 || beganId == 0)
+    {
+        unsortedReason = refusal("the page-fault events' ids not known", errno);
+        closeEvents();
+    }
+}
+
+void ThreadPageFaults::closeEvents() noexcept
+{
+    if (ring != nullptr)
+        munmap(ring, ringBytes);
+    ring = nullptr;
+    if (beganFd >= 0)
+        close(beganFd);
+    if (fd >= 0)
+        close(fd);
+    beganFd = fd = -1;
 }
 
 ThreadPageFaults::~ThreadPageFaults()
 {
-    if (ring != nullptr)
-        munmap(ring, ringBytes);
-    if (fd >= 0)
-        close(fd);
+    closeEvents();
 }
 
 void ThreadPageFaults::start() noexcept
 {
     if (fd >= 0)
-        ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+        ioctl(fd, PERF_EVENT_IOC_ENABLE, PERF_IOC_FLAG_GROUP);
     else
         minorAtStart = minorFaults();
 }
@@ -153,7 +191,7 @@ void ThreadPageFaults::start() noexcept
 void ThreadPageFaults::stop() noexcept
 {
     if (fd >= 0)
-        ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+        ioctl(fd, PERF_EVENT_IOC_DISABLE, PERF_IOC_FLAG_GROUP);
     else
         unsorted += minorFaults() - minorAtStart;
 }
@@ -175,13 +213,15 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
     const auto* data = static_cast<const char*>(ring) + header->data_offset;
     const std::uint64_t size = header->data_size;
     const auto maps = mappings();
-    // The thread slept (not preempted) and woke at wokeAt, with no fault since.
-    bool sleeping = false, woke = false;
-    std::uint64_t wokeAt = 0;
+    const auto pageMask = ~std::uintptr_t(sysconf(_SC_PAGESIZE) - 1);
+    // The fault under way (begun, not yet ended): its page, and whether the thread slept (was
+    // not preempted) since it began.
+    bool underWay = false, sleptInIt = false;
+    std::uintptr_t pageUnderWay = 0;
     while (tail < head)
     {
         perf_event_header record{};
-        std::uint64_t words[4] = {};
+        std::uint64_t words[3] = {};
         const auto copyOut = [&](std::uint64_t at, void* to, std::size_t bytes) {
             for (std::size_t i = 0; i < bytes; ++i)
                 static_cast<char*>(to)[i] = data[(at + i) % size];
@@ -190,12 +230,24 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
         if (record.size < sizeof(record))
             break;
         copyOut(tail + sizeof(record), words, std::min<std::size_t>(sizeof(words), record.size - sizeof(record)));
+        tail += record.size;
         if (record.type == PERF_RECORD_SAMPLE)
         {
-            // In the order of the sample type's bits: the instruction, the time, the address.
+            // In the order of the sample type's bits: the event, the instruction, the address.
             const auto address = std::uintptr_t(words[2]);
-            const bool slept = woke && words[1] >= wokeAt && words[1] - wokeAt <= wokeToFaultNs;
-            woke = false;
+            if (words[0] == beganId)
+            {
+                // A fault that ends as major, or is retried, has no end here: the next one
+                // replaces it.
+                underWay = true;
+                sleptInIt = false;
+                pageUnderWay = address & pageMask;
+                continue;
+            }
+            if (words[0] != endedId)
+                continue;
+            const bool slept = underWay && sleptInIt && pageUnderWay == (address & pageMask);
+            underWay = false;
             const auto m = std::find_if(maps.begin(), maps.end(),
                                         [&](const Mapping& x) { return address >= x.start && address < x.end; });
             if (m != maps.end() && m->fileBacked && !m->writable)
@@ -203,6 +255,8 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
             else
             {
                 ++(slept ? counts.waited : counts.memory);
+                if (!slept)
+                    counts.memoryAt.push_back(address);
                 if (counts.examples.size() < 8)
                 {
                     char text[64];
@@ -210,17 +264,17 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
                     std::string example = (slept ? "waited: " : "") + (text + (m != maps.end() ? m->name : std::string("(unmapped)")));
                     // The code that touched it.
                     Dl_info code{};
-                    if (dladdr(reinterpret_cast<void*>(words[0]), &code) != 0)
+                    if (dladdr(reinterpret_cast<void*>(words[1]), &code) != 0)
                     {
                         // The offset in the file finds a function the dynamic symbols leave out.
                         std::snprintf(text, sizeof(text), "+%#" PRIxPTR,
-                                      std::uintptr_t(words[0]) - reinterpret_cast<std::uintptr_t>(code.dli_fbase));
+                                      std::uintptr_t(words[1]) - reinterpret_cast<std::uintptr_t>(code.dli_fbase));
                         example += std::string(" from ") + (code.dli_sname != nullptr ? code.dli_sname : "?") + " in "
                                    + (code.dli_fname != nullptr ? code.dli_fname : "?") + text;
                     }
                     else
                     {
-                        std::snprintf(text, sizeof(text), " from %#" PRIx64, words[0]);
+                        std::snprintf(text, sizeof(text), " from %#" PRIx64, words[1]);
                         example += text;
                     }
                     counts.examples.push_back(example);
@@ -229,23 +283,17 @@ ThreadPageFaults::Counts ThreadPageFaults::take()
         }
         else if (record.type == PERF_RECORD_SWITCH)
         {
-            // Its sample id holds only the time.
-            if ((record.misc & PERF_RECORD_MISC_SWITCH_OUT) != 0)
-            {
-                sleeping = (record.misc & PERF_RECORD_MISC_SWITCH_OUT_PREEMPT) == 0;
-                woke = false;
-            }
-            else
-            {
-                woke = sleeping;
-                wokeAt = words[0];
-                sleeping = false;
-            }
+            // Slept, not preempted, inside a fault: it waited for the kernel. A fault that
+            // begins after the thread woke did not, however soon after.
+            if ((record.misc & PERF_RECORD_MISC_SWITCH_OUT) != 0 && (record.misc & PERF_RECORD_MISC_SWITCH_OUT_PREEMPT) == 0)
+                sleptInIt = sleptInIt || underWay;
         }
         else if (record.type == PERF_RECORD_LOST)
+        {
             // Faults the ring had no room for: counted as memory, never silently dropped.
             counts.memory += long(words[1]);
-        tail += record.size;
+            underWay = false;
+        }
     }
     __atomic_store_n(&header->data_tail, head, __ATOMIC_RELEASE);
     return counts;
