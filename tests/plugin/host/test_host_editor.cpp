@@ -334,6 +334,94 @@ TEST_F(HostSideColumn, DelayAndItsUnitFromTheHostRedrawTheDelayKnob)
     EXPECT_TRUE(input->waitFor([&] { return !(grab(delayKnob) == milliseconds); }, 10000));
 }
 
+// A tooltip shows to the right of the pointer and below it, reaching beyond the editor's right
+// edge (502 at the opening size) onto the display's background.
+juce::Rectangle<int> tooltipBeyondTheEditor(juce::Point<int> pointer) { return { 506, pointer.y + 10, 90, 14 }; }
+
+// Pixels of two pictures of one area that differ by more than a few levels in a channel (a
+// repaint of part of an antialiased edge may come out a level apart from a whole one).
+int visiblyDifferingPixels(const vnttest::ScreenImage& a, const vnttest::ScreenImage& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height;
+    int count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : { 0, 8, 16 })
+            if (std::abs(int((a.pixels[i] >> shift) & 0xff) - int((b.pixels[i] >> shift) & 0xff)) > 8)
+            {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// With the delay knob's tooltip showing, the pointer leaves the editor (the tooltip goes) or
+// moves on to the feedback knob (its longer tooltip replaces the delay's). Once the picture has
+// come to rest it must be whole: off the editor, the picture from before the tooltip; on the
+// knob, one that an event for the editor (the pointer one pixel further) leaves as it is. The
+// host calls the plug-in back only for a descriptor it finds readable: an editor that left
+// events Xlib had already read unhandled until the server's next one kept the old tooltip drawn
+// on it and the new one drawn in part.
+TEST_F(HostSideColumn, ATooltipThatGoesOrMovesOnLeavesNothingBehind)
+{
+    open();
+    // The framework shows tooltips to the active application only: a click in the head bar's
+    // empty stretch between the preset menu and the pitch box makes it so, as a user's would.
+    click(300, 20);
+    const juce::Point<int> offTheEditor{ -70, -70 };
+    const juce::Point<int> delayKnobCentre = delayKnob.getCentre();
+    const juce::Point<int> feedbackKnob{ columnX + 36, 276 };
+    // The editor with the display to its right, where the tooltips reach.
+    const juce::Rectangle<int> picture{ 0, 0, 720, 483 };
+    const auto moveTo = [&](juce::Point<int> p) { input->move(windowX + p.x, windowY + p.y); };
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> to;
+        bool showsATooltip;
+    };
+    const Case cases[] = {
+        { "off the editor", offTheEditor, false },
+        { "onto the feedback knob", feedbackKnob, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        moveTo(offTheEditor);
+        pumpMessages(200);
+        // An event for the editor (the pointer over its empty head bar stretch, then off it again)
+        // has whatever an earlier case left unhandled handled now.
+        moveTo({ 300, 20 });
+        pumpMessages(200);
+        moveTo(offTheEditor);
+        const auto beforeTheTooltip = settled(picture);
+
+        const auto delayTip = tooltipBeyondTheEditor(delayKnobCentre);
+        const auto withoutDelayTip = grab(delayTip);
+        moveTo(delayKnobCentre);
+        ASSERT_TRUE(input->waitFor([&] { return !(grab(delayTip) == withoutDelayTip); }, 10000));
+        settled(picture);
+
+        const auto nextTip = tooltipBeyondTheEditor(c.to);
+        const auto withoutNextTip = grab(nextTip);
+        moveTo(c.to);
+        if (c.showsATooltip)
+            EXPECT_TRUE(input->waitFor([&] { return !(grab(nextTip) == withoutNextTip); }, 5000));
+        else
+            EXPECT_TRUE(input->waitFor([&] { return grab(delayTip) == withoutDelayTip; }, 5000));
+        const auto atRest = settled(picture);
+
+        auto whole = beforeTheTooltip;
+        if (c.showsATooltip)
+        {
+            moveTo(c.to + juce::Point<int>(1, 0));
+            pumpMessages(400);
+            whole = grab(picture);
+        }
+        EXPECT_EQ(visiblyDifferingPixels(atRest, whole), 0);
+    }
+}
 
 TEST_F(HostHeadBar, ATypedPitchIsOneGestureAndTheLinkedTimbreFollows)
 {
