@@ -1,4 +1,5 @@
-// The program that makes the framework's precompiled header for programs (cmake/JuceCompile.cmake).
+// The program that makes a precompiled header for programs: the framework's
+// (cmake/JuceCompile.cmake) and the library tests' (tests/CMakeLists.txt).
 int main()
 {
     return 0;
