@@ -134,6 +134,31 @@ public:
     int32 count = 0;
 };
 
+// The block's note events: at most 16, storage reserved up front.
+class DirectComponent::Events : public Vst::IEventList
+{
+public:
+    VNT_HOST_OWNED_UNKNOWN(Vst::IEventList)
+    int32 PLUGIN_API getEventCount() override { return count; }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= count)
+            return kResultFalse;
+        e = list[size_t(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+
+    void add(const Vst::Event& e)
+    {
+        if (count < int32(list.size()))
+            list[size_t(count++)] = e;
+    }
+
+    std::vector<Vst::Event> list = std::vector<Vst::Event>(16);
+    int32 count = 0;
+};
+
 // The host's side of the controller: edits are taken, restarts go to the test's answer.
 class DirectComponent::Handler : public Vst::IComponentHandler
 {
@@ -152,7 +177,8 @@ public:
     std::function<void(int32)> answer;
 };
 
-DirectComponent::DirectComponent(const juce::String& bundlePath) : changes(std::make_unique<Changes>())
+DirectComponent::DirectComponent(const juce::String& bundlePath)
+    : changes(std::make_unique<Changes>()), events(std::make_unique<Events>())
 {
     module = DirectModule::get(bundlePath, error);
     if (module == nullptr)
@@ -322,6 +348,17 @@ void DirectComponent::queueParameter(Vst::ParamID id, double normalised)
     changes->add(id, normalised);
 }
 
+void DirectComponent::queueNoteOn(int sampleOffset, int pitch, float velocity)
+{
+    Vst::Event e{};
+    e.sampleOffset = sampleOffset;
+    e.type = Vst::Event::kNoteOnEvent;
+    e.noteOn.pitch = int16(pitch);
+    e.noteOn.velocity = velocity;
+    e.noteOn.noteId = -1;
+    events->add(e);
+}
+
 tresult DirectComponent::process(float* const* in, int numIn, float* const* out, int numOut, int numSamples)
 {
     Vst::AudioBusBuffers input{};
@@ -345,9 +382,11 @@ tresult DirectComponent::process(float* const* in, int numIn, float* const* out,
     data.inputs = &input;
     data.outputs = &output;
     data.inputParameterChanges = changes.get();
+    data.inputEvents = events.get();
     data.processContext = &context;
     const auto result = processor->process(data);
     changes->count = 0;
+    events->count = 0;
     context.projectTimeSamples += numSamples;
     return result;
 }

@@ -3,7 +3,8 @@
 // Ardour 7 drives it: no hosting layer between the caller and the component. The caller
 // activates buses, sets arrangements, sets up, activates and processes on the threads it
 // chooses, and hands each block's channel pointers itself (pins it leaves unconnected
-// included). Parameter values go in with the next block, as a host's automation does.
+// included). Parameter values and MIDI notes go in with the next block, as a host's automation
+// and note events do.
 //
 // Threads: construction and destruction on the caller's set-up thread; the other calls on
 // whichever thread the caller means to test. process() allocates nothing of its own.
@@ -13,6 +14,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -70,6 +72,8 @@ public:
     std::optional<Steinberg::Vst::ParamID> findParameter(const juce::String& title);
     // Sent with the next block at its first frame (up to 16 per block).
     void queueParameter(Steinberg::Vst::ParamID id, double normalised);
+    // A note-on sent with the next block at its frame `sampleOffset` (up to 16 per block).
+    void queueNoteOn(int sampleOffset, int pitch, float velocity);
 
     // One block: one input and one output bus of the given channel pointers (in and out may
     // share pointers, as in-place hosts do). Returns the component's result.
@@ -77,6 +81,7 @@ public:
 
 private:
     class Changes;
+    class Events;
     class Handler;
 
     // The component's and the controller's connection points (each released by the caller).
@@ -88,6 +93,7 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     std::unique_ptr<Changes> changes;
+    std::unique_ptr<Events> events;
     std::unique_ptr<Handler> handler;
     Steinberg::Vst::ProcessContext context{};
 };
