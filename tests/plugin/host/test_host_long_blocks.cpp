@@ -4,7 +4,9 @@
 // sanitizer build reports any such write), every frame the host gives must be written, and the
 // output must be the one the same input gives in blocks of the announced size: sample for
 // sample, wet or dry, with a MIDI note that falls late in the long block acting where it falls.
-// The dry path (DryWet 0, or bypassed) is the input delayed by exactly the latency.
+// The dry path (DryWet 0, or bypassed) is the input delayed by exactly the latency. Where calls
+// can be counted (not under the sanitizers), the long block is real-time work like any other:
+// no allocation, free, waiting lock or write inside the plug-in.
 //
 // The input is a tone per channel (220 and 330 Hz) with noise from juce::Random seeded with
 // `seed` (printed with each failure), so that channels that trade samples show.
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "DirectComponent.h"
+#include "support/ThreadCallCounter.h"
 #include "support/ToneChecks.h"
 
 namespace
@@ -112,11 +115,14 @@ struct Run
     int latency = 0;
     // Frames the plug-in left unwritten.
     int unwritten = 0;
+    // What the plug-in asked of the C library in blocks longer than announced.
+    vnt::test::ThreadCalls longBlockCalls;
 };
 
 // A fresh instance set up for `announced` frames per block, fed `input` in the stream's blocks
-// (in and out separate, each block's host buffers exactly its length).
-Run runStream(int announced, const Stream& stream, const Signal& input, Path path)
+// (each block's host buffers exactly its length; in place: the output overwrites the input, as
+// in-place hosts pass the same pointers for both).
+Run runStream(int announced, const Stream& stream, const Signal& input, Path path, bool inPlace = false)
 {
     Run run;
     vnthost::DirectComponent plugin(bundle);
@@ -145,11 +151,25 @@ Run runStream(int announced, const Stream& stream, const Signal& input, Path pat
             in[size_t(c)].assign(from, from + n);
             out[size_t(c)].assign(size_t(n), std::numeric_limits<float>::quiet_NaN());
             inPointers[c] = in[size_t(c)].data();
-            outPointers[c] = out[size_t(c)].data();
+            outPointers[c] = inPlace ? in[size_t(c)].data() : out[size_t(c)].data();
         }
         if (path == Path::wet && stream.noteFrame >= frame && stream.noteFrame < frame + n)
             plugin.queueNoteOn(stream.noteFrame - frame, notePitch, 1.0f);
+        const bool counted = n > announced && vnt::test::callCountingAvailable();
+        if (counted)
+            vnt::test::startCountingCalls(vnt::test::CallOrigin::loadedModules);
         EXPECT_EQ(plugin.process(inPointers, channels, outPointers, channels, n), Steinberg::kResultOk);
+        if (counted)
+        {
+            const auto calls = vnt::test::stopCountingCalls();
+            run.longBlockCalls.allocations += calls.allocations;
+            run.longBlockCalls.frees += calls.frees;
+            run.longBlockCalls.locks += calls.locks;
+            run.longBlockCalls.tryLocks += calls.tryLocks;
+            run.longBlockCalls.writes += calls.writes;
+        }
+        if (inPlace)
+            out = in;
         for (int c = 0; c < channels; ++c)
         {
             run.unwritten += int(std::count_if(out[size_t(c)].begin(), out[size_t(c)].end(), [](float x) { return std::isnan(x); }));
@@ -180,6 +200,16 @@ int firstNotDelayed(const std::vector<float>& y, const std::vector<float>& x)
     return -1;
 }
 
+void expectRealTime(const vnt::test::ThreadCalls& calls)
+{
+    EXPECT_EQ(calls.allocations, 0);
+    EXPECT_EQ(calls.frees, 0);
+    EXPECT_EQ(calls.locks, 0);
+    // The framework only tries its callback lock, once per block.
+    EXPECT_LE(calls.tryLocks, 1);
+    EXPECT_EQ(calls.writes, 0);
+}
+
 std::string describe(const Case& c)
 {
     return "announced " + std::to_string(c.announced) + ", block " + std::to_string(c.longBlock) + ", seed "
@@ -201,6 +231,7 @@ TEST_P(HostLongBlocks, OutputIsThatOfBlocksOfTheAnnouncedSize)
     ASSERT_EQ(longRun.latency, latency);
     ASSERT_EQ(reference.latency, latency);
     EXPECT_EQ(longRun.unwritten, 0);
+    expectRealTime(longRun.longBlockCalls);
     const int longStart = whole.noteFrame + 2 - c.longBlock;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -215,18 +246,30 @@ TEST_P(HostLongBlocks, OutputIsThatOfBlocksOfTheAnnouncedSize)
 }
 
 // The dry path, mixed at DryWet 0 or bypassed: every frame is the input's from the latency
-// before, exactly, through the long block and after it.
+// before, exactly, through the long block and after it, with the host's output buffers apart
+// from its input or the same (a piece's output must not overwrite a later piece's input).
 TEST_P(HostLongBlocks, DryPathIsTheInputDelayedByTheLatency)
 {
-    const Case c = GetParam();
-    for (const auto path : { Path::dryWetZero, Path::bypassed })
+    struct Variant
     {
-        SCOPED_TRACE(describe(c) + (path == Path::bypassed ? ", bypassed" : ", DryWet 0"));
-        const auto whole = makeStream(c, false);
-        const auto input = makeInput(whole.length);
-        const auto run = runStream(c.announced, whole, input, path);
+        const char* name;
+        Path path;
+        bool inPlace;
+    };
+    const Variant variants[] = { { "DryWet 0", Path::dryWetZero, false },
+                                 { "DryWet 0, in place", Path::dryWetZero, true },
+                                 { "bypassed", Path::bypassed, false },
+                                 { "bypassed, in place", Path::bypassed, true } };
+    const Case c = GetParam();
+    const auto whole = makeStream(c, false);
+    const auto input = makeInput(whole.length);
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE(describe(c) + ", " + v.name);
+        const auto run = runStream(c.announced, whole, input, v.path, v.inPlace);
         ASSERT_EQ(run.latency, latency);
         EXPECT_EQ(run.unwritten, 0);
+        expectRealTime(run.longBlockCalls);
         for (int ch = 0; ch < channels; ++ch)
         {
             ASSERT_EQ(int(run.output[size_t(ch)].size()), whole.length);
