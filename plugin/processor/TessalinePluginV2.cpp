@@ -234,6 +234,9 @@ void TessalinePluginV2::prepareRings(double sampleRate, int channels, int maxBlo
 void TessalinePluginV2::resetRings(int channels) noexcept
 {
     clearRings();
+    // Blocks set only the channels in use: after a narrowing, those beyond would keep pointers
+    // into an earlier block's host buffers.
+    std::fill(chunkPointers.begin(), chunkPointers.end(), nullptr);
     preparedChannels = channels;
     preparedMaxBlock = prepared.maxBlock;
     ringsReady = true;

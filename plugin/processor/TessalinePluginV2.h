@@ -200,7 +200,7 @@ private:
     DryDelayRings dryDelayRings;
     FeedbackDelayRings feedbackRings;
     // Per channel the pitcher and the rings were built for: the block's channel pointers at a
-    // sub-block's offset (those in use).
+    // sub-block's offset (those in use; null beyond them).
     std::vector<float*> chunkPointers;
     std::vector<float> dryScratch;
     std::vector<float> silence;

@@ -196,6 +196,31 @@ public:
     int32 count = 0;
 };
 
+// The block's note events: at most 16, storage reserved up front.
+class DirectComponent::Events : public Vst::IEventList
+{
+public:
+    VNT_HOST_OWNED_UNKNOWN(Vst::IEventList)
+    int32 PLUGIN_API getEventCount() override { return count; }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= count)
+            return kResultFalse;
+        e = list[size_t(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+
+    void add(const Vst::Event& e)
+    {
+        if (count < int32(list.size()))
+            list[size_t(count++)] = e;
+    }
+
+    std::vector<Vst::Event> list = std::vector<Vst::Event>(16);
+    int32 count = 0;
+};
+
 // The host's side of the controller: edits are taken, restarts go to the test's answer.
 class DirectComponent::Handler : public Vst::IComponentHandler
 {
@@ -268,7 +293,8 @@ tresult PLUGIN_API StateStream::tell(int64* pos)
 }
 
 DirectComponent::DirectComponent(const juce::String& bundlePath)
-    : changes(std::make_unique<Changes>()), outputChanges(std::make_unique<OutputChanges>())
+    : changes(std::make_unique<Changes>()), outputChanges(std::make_unique<OutputChanges>()),
+      events(std::make_unique<Events>())
 {
     module = DirectModule::get(bundlePath, error);
     if (module == nullptr)
@@ -487,6 +513,17 @@ bool DirectComponent::setState(const juce::MemoryBlock& state)
     return true;
 }
 
+void DirectComponent::queueNoteOn(int sampleOffset, int pitch, float velocity)
+{
+    Vst::Event e{};
+    e.sampleOffset = sampleOffset;
+    e.type = Vst::Event::kNoteOnEvent;
+    e.noteOn.pitch = int16(pitch);
+    e.noteOn.velocity = velocity;
+    e.noteOn.noteId = -1;
+    events->add(e);
+}
+
 tresult DirectComponent::process(float* const* in, int numIn, float* const* out, int numOut, int numSamples)
 {
     Vst::AudioBusBuffers input{};
@@ -513,9 +550,11 @@ tresult DirectComponent::process(float* const* in, int numIn, float* const* out,
     data.inputParameterChanges = changes.get();
     outputChanges->count = 0;
     data.outputParameterChanges = outputChanges.get();
+    data.inputEvents = events.get();
     data.processContext = &context;
     const auto result = processor->process(data);
     changes->count = 0;
+    events->count = 0;
     context.projectTimeSamples += numSamples;
     return result;
 }

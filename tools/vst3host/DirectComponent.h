@@ -3,7 +3,8 @@
 // Ardour 7 drives it: no hosting layer between the caller and the component. The caller
 // activates buses, sets arrangements, sets up, activates and processes on the threads it
 // chooses, and hands each block's channel pointers itself (pins it leaves unconnected
-// included). Parameter values go in with the next block, as a host's automation does.
+// included). Parameter values and MIDI notes go in with the next block, as a host's automation
+// and note events do.
 //
 // Threads: construction and destruction on the caller's set-up thread; the other calls on
 // whichever thread the caller means to test. process() allocates nothing of its own.
@@ -14,6 +15,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -93,6 +95,8 @@ public:
     // Sent with the next block at its first frame (up to 16 per block). Call on the thread
     // that processes, or between its blocks.
     void queueParameter(Steinberg::Vst::ParamID id, double normalised);
+    // A note-on sent with the next block at its frame `sampleOffset` (up to 16 per block).
+    void queueNoteOn(int sampleOffset, int pitch, float velocity);
 
     // --- the host's side of the controller, as its UI thread uses it
     bool setControllerValue(Steinberg::Vst::ParamID id, double normalised);
@@ -114,6 +118,7 @@ public:
 private:
     class Changes;
     class OutputChanges;
+    class Events;
     class Handler;
 
     // The component's and the controller's connection points (each released by the caller).
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<Changes> changes;
     std::unique_ptr<OutputChanges> outputChanges;
     bool transportPlaying = true;
+    std::unique_ptr<Events> events;
     std::unique_ptr<Handler> handler;
     Steinberg::Vst::ProcessContext context{};
 };
