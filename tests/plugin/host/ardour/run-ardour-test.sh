@@ -34,9 +34,10 @@ sed "s|@SESSION_DIR@|$work/session|" "$here/session-test.lua" > "$work/session-t
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" VST3_PATH="$work/vst3"
 
-# The plug-in's framework opens an X display when it loads, ":0" when DISPLAY is unset; a
-# display that another program owns can vanish mid-test and take the process with it. The
-# test gets a server of its own (the first free display number, chosen by the server).
+# The plug-in opens no display without an editor (test_host_display); the session still gets
+# an X server of its own (the first free display number, chosen by the server), so that nothing
+# in it can reach a display another program owns, which can vanish mid-test and take the
+# process with it.
 if command -v Xvfb >/dev/null 2>&1; then
   Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xserver=$!

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with an X server of its own: a bundle's framework opens the X display when
-# it loads (":0" when DISPLAY is unset), and a display another program owns can vanish
-# mid-test and end the process. The server takes the first free display number itself.
+# Runs a command with an X server of its own: a test that opens an editor connects to the
+# display, and one another program owns can vanish mid-test and end the process. The server
+# takes the first free display number itself.
 # Without Xvfb the command runs as it is.
 set -euo pipefail
 if ! command -v Xvfb >/dev/null 2>&1; then
