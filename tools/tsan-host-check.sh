@@ -16,7 +16,7 @@ dir=build/tsan
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_SANITIZE_THREAD=ON -DVNT_BUILD_BENCH=OFF)
 if command -v ccache >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "${VNT_JOBS:-$(nproc)}" --target TessalinePitchV2_VST3 vnt_tsan_host_check
