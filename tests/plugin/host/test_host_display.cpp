@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
-#include "support/CallerModule.h"
+#include "support/CallRecords.h"
 #include "support/HostWindow.h"
 #include "support/InstancesWithoutAnEditor.h"
 
@@ -34,21 +33,10 @@ namespace
 {
 const juce::String bundle{ VNT_VST3_BUNDLE };
 
-struct Connection
+// Every attempt to reach an X server: its address and the module that asked.
+vnthost::CallRecords& records()
 {
-    std::string address;
-    std::string module; // the module whose code asked
-};
-
-std::mutex& recordLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<Connection>& records()
-{
-    static std::vector<Connection> list;
+    static vnthost::CallRecords list;
     return list;
 }
 
@@ -78,33 +66,14 @@ std::string xServerAddress(const sockaddr* address, socklen_t length)
     return port >= 6000 && port < 6100 ? "tcp port " + std::to_string(port) : std::string{};
 }
 
-std::vector<Connection> recorded()
+std::size_t recordedCount()
 {
-    const std::lock_guard<std::mutex> lock(recordLock());
-    return records();
+    return records().all().size();
 }
 
-std::vector<Connection> since(std::size_t mark)
+std::vector<vnthost::CallRecord> since(std::size_t mark)
 {
-    const auto all = recorded();
-    return { all.begin() + long(std::min(mark, all.size())), all.end() };
-}
-
-std::vector<Connection> fromTheBundle(const std::vector<Connection>& list)
-{
-    std::vector<Connection> found;
-    for (const auto& c : list)
-        if (c.module.find(".vst3") != std::string::npos)
-            found.push_back(c);
-    return found;
-}
-
-std::string describe(const std::vector<Connection>& list)
-{
-    std::string text;
-    for (const auto& c : list)
-        text += "\n  " + c.address + "  (from " + c.module + ")";
-    return text;
+    return records().since(mark);
 }
 } // namespace
 
@@ -114,11 +83,7 @@ extern "C"
 __attribute__((visibility("default"))) int connect(int socket, const sockaddr* address, socklen_t length)
 {
     if (auto server = xServerAddress(address, length); !server.empty())
-    {
-        std::string module = vnthost::callerModule(__builtin_return_address(0));
-        const std::lock_guard<std::mutex> lock(recordLock());
-        records().push_back({ std::move(server), std::move(module) });
-    }
+        records().add(std::move(server), __builtin_return_address(0));
     static const auto next = reinterpret_cast<int (*)(int, const sockaddr*, socklen_t)>(dlsym(RTLD_NEXT, "connect"));
     return next(socket, address, length);
 }
@@ -149,7 +114,7 @@ protected:
         ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
         if (GetParam() == DisplayVariable::unset)
             unsetenv("DISPLAY");
-        mark = recorded().size();
+        mark = recordedCount();
     }
     void TearDown() override { server.reset(); }
 
@@ -157,7 +122,7 @@ protected:
     // is recorded.
     void expectAConnectionIsRecorded()
     {
-        const auto before = recorded().size();
+        const auto before = recordedCount();
         vnttest::createWindowManagerAtoms(server->getDisplay());
         EXPECT_FALSE(since(before).empty());
     }
@@ -187,7 +152,7 @@ TEST_P(HostDisplay, InstancesWithoutAnEditorConnectToNoXServer)
         ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 2));
     }
     const auto connections = since(mark);
-    EXPECT_TRUE(connections.empty()) << describe(connections);
+    EXPECT_TRUE(connections.empty()) << vnthost::describe(connections);
 
     expectAConnectionIsRecorded();
 }
@@ -201,7 +166,7 @@ TEST(HostDisplayUnset, AnEditorAskedForConnectsToNoXServerAndTheHostGoesOn)
     const vnttest::PrivateXServer server;
     ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
     unsetenv("DISPLAY");
-    const auto mark = recorded().size();
+    const auto mark = recordedCount();
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         juce::String error;
@@ -221,7 +186,7 @@ TEST(HostDisplayUnset, AnEditorAskedForConnectsToNoXServerAndTheHostGoesOn)
         pumpMessages(50);
     }
     const auto connections = since(mark);
-    EXPECT_TRUE(connections.empty()) << describe(connections);
+    EXPECT_TRUE(connections.empty()) << vnthost::describe(connections);
 }
 
 // With a display, the first editor opens it, once: the editor is drawn, answers the pointer,
@@ -237,10 +202,10 @@ TEST(HostDisplaySet, TheFirstEditorConnectsOnceAndShowsAndAnswersEachTime)
     ASSERT_NE(plugin, nullptr) << error;
     vnttest::XInput input(pumpMessages);
     ASSERT_TRUE(input.isOpen());
-    const auto mark = recorded().size();
+    const auto mark = recordedCount();
     vnthost::processSomeStereo(*plugin);
     pumpMessages(100);
-    EXPECT_TRUE(fromTheBundle(since(mark)).empty()) << describe(since(mark));
+    EXPECT_TRUE(vnthost::fromTheBundle(since(mark)).empty()) << vnthost::describe(since(mark));
 
     std::size_t firstOpening = 0;
     for (int opening = 0; opening < 3; ++opening)
@@ -257,11 +222,11 @@ TEST(HostDisplaySet, TheFirstEditorConnectsOnceAndShowsAndAnswersEachTime)
         EXPECT_TRUE(input.waitFor([&] { return window.size() == juce::Point<int>(502, 483); }, 10000))
             << window.getWidth() << " x " << window.getHeight();
         if (opening == 0)
-            firstOpening = fromTheBundle(since(mark)).size();
+            firstOpening = vnthost::fromTheBundle(since(mark)).size();
     }
     pumpMessages(50);
     EXPECT_GE(firstOpening, 1u);
-    EXPECT_EQ(fromTheBundle(since(mark)).size(), firstOpening) << describe(since(mark));
+    EXPECT_EQ(vnthost::fromTheBundle(since(mark)).size(), firstOpening) << vnthost::describe(since(mark));
     plugin.reset();
     pumpMessages(50);
 }

@@ -139,11 +139,7 @@ TEST_F(HostEdits, AnEditAfterAStateLoadReachesTheHostAlsoWhenItEqualsAValueTheHo
         { "Freeze clicked off", "Freeze", 0.0f, 1.0f, [this] { click(freezeButton.x, freezeButton.y); }, 0.0f },
         { "Pitch typed as 0 semitones", "Pitch", 0.5f, 0.75f, [this] { typeIntoPitchBox({ "0" }); }, 0.5f },
         { "the field double-clicked back to its centre", "Pitch", 0.5f, 0.75f,
-          [this]
-          {
-              click(fieldCentre.x - 60, fieldCentre.y - 60);
-              click(fieldCentre.x - 60, fieldCentre.y - 60);
-          },
+          [this] { input->doubleClick(windowX + fieldCentre.x - 60, windowY + fieldCentre.y - 60); },
           0.5f },
     };
     // The control: without a value handed before, the same edits.

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
-#include "support/CallerModule.h"
+#include "support/CallRecords.h"
 #include "support/HostWindow.h"
 #include "support/InstancesWithoutAnEditor.h"
 
@@ -37,21 +36,10 @@ namespace
 {
 const juce::String bundle{ VNT_VST3_BUNDLE };
 
-struct Opened
+// Every font file opened and the module that asked.
+vnthost::CallRecords& records()
 {
-    std::string path;
-    std::string module; // the module whose code asked
-};
-
-std::mutex& recordLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<Opened>& records()
-{
-    static std::vector<Opened> list;
+    static vnthost::CallRecords list;
     return list;
 }
 
@@ -95,37 +83,25 @@ void noteIfFont(const char* path, const void* caller)
 {
     if (!isFontFile(path))
         return;
-    std::string module = vnthost::callerModule(caller);
-    const std::lock_guard<std::mutex> lock(recordLock());
-    records().push_back({ path, std::move(module) });
+    records().add(path, caller);
 }
 
-std::vector<Opened> recorded()
+std::size_t recordedCount()
 {
-    const std::lock_guard<std::mutex> lock(recordLock());
-    return records();
+    return records().all().size();
 }
 
-std::vector<Opened> recordedSince(std::size_t start)
+std::vector<vnthost::CallRecord> recordedSince(std::size_t start)
 {
-    const auto all = recorded();
-    return std::vector<Opened>(all.begin() + long(std::min(start, all.size())), all.end());
+    return records().since(start);
 }
 
-std::set<std::string> distinctFiles(const std::vector<Opened>& list)
+std::set<std::string> distinctFiles(const std::vector<vnthost::CallRecord>& list)
 {
     std::set<std::string> files;
     for (const auto& r : list)
-        files.insert(r.path);
+        files.insert(r.what);
     return files;
-}
-
-std::string describe(const std::vector<Opened>& list)
-{
-    std::string text;
-    for (const auto& r : list)
-        text += "\n  " + r.path + "  (from " + r.module + ")";
-    return text;
 }
 
 template <typename F>
@@ -226,15 +202,15 @@ using vnttest::pumpMessages;
 // file: the system's list is read once per process.
 void expectASystemLookupIsRecorded()
 {
-    const auto before = recorded().size();
+    const auto before = recordedCount();
     ASSERT_NE(juce::Font("DejaVu Serif", "Book", 12.0f).getTypefacePtr(), nullptr);
     const auto first = recordedSince(before);
-    EXPECT_GT(distinctFiles(first).size(), 1u) << describe(first);
+    EXPECT_GT(distinctFiles(first).size(), 1u) << vnthost::describe(first);
 
-    const auto afterFirst = recorded().size();
+    const auto afterFirst = recordedCount();
     ASSERT_NE(juce::Font("DejaVu Sans Mono", "Book", 12.0f).getTypefacePtr(), nullptr);
     const auto second = recordedSince(afterFirst);
-    EXPECT_EQ(distinctFiles(second).size(), 1u) << describe(second);
+    EXPECT_EQ(distinctFiles(second).size(), 1u) << vnthost::describe(second);
 }
 
 // A display of the program's own, before any test loads the bundle (which opens the display as
@@ -258,10 +234,10 @@ private:
 class HostFonts : public ::testing::Test
 {
 protected:
-    std::vector<Opened> openedSinceStart() const { return recordedSince(start); }
+    std::vector<vnthost::CallRecord> openedSinceStart() const { return recordedSince(start); }
 
 private:
-    const std::size_t start = recorded().size();
+    const std::size_t start = recordedCount();
 };
 } // namespace
 
@@ -275,7 +251,7 @@ TEST_F(HostFonts, InstancesWithoutAnEditorReadNoFontFile)
     const juce::ScopedJuceInitialiser_GUI juce;
     ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 2));
     const auto opened = openedSinceStart();
-    EXPECT_TRUE(opened.empty()) << describe(opened);
+    EXPECT_TRUE(opened.empty()) << vnthost::describe(opened);
 
     expectASystemLookupIsRecorded();
 }
@@ -320,23 +296,7 @@ TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
         const auto click = [&](juce::Point<int> p) { input.click(windowX + p.x, windowY + p.y); };
         // The area's pixels once they have stayed the same for 400 ms.
         const auto settled = [&](juce::Rectangle<int> r)
-        {
-            auto last = grab(r);
-            auto since = juce::Time::getMillisecondCounter();
-            input.waitFor(
-                [&]
-                {
-                    auto now = grab(r);
-                    if (!(now == last))
-                    {
-                        last = now;
-                        since = juce::Time::getMillisecondCounter();
-                    }
-                    return juce::Time::getMillisecondCounter() - since >= 400;
-                },
-                10000);
-            return last;
-        };
+        { return input.settled(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight()); };
         // Whether the action changes the area's pixels, from where they have settled (a change
         // before it would look like its own).
         const auto changes = [&](juce::Rectangle<int> r, auto&& action)
@@ -395,7 +355,7 @@ TEST_F(HostFonts, AnOpenEditorReadsNoSystemFont)
     pumpMessages(100);
 
     const auto opened = openedSinceStart();
-    EXPECT_TRUE(opened.empty()) << describe(opened);
+    EXPECT_TRUE(opened.empty()) << vnthost::describe(opened);
 
     expectASystemLookupIsRecorded();
 }

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,28 +25,17 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "XTestDriver.h"
-#include "support/CallerModule.h"
+#include "support/CallRecords.h"
 #include "support/InstancesWithoutAnEditor.h"
 
 namespace
 {
 const juce::String bundle{ VNT_VST3_BUNDLE };
 
-struct Started
+// Every program started (its command line) and the module that asked.
+vnthost::CallRecords& records()
 {
-    std::string what;   // the program and its arguments
-    std::string module; // the module whose code asked
-};
-
-std::mutex& recordLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<Started>& records()
-{
-    static std::vector<Started> list;
+    static vnthost::CallRecords list;
     return list;
 }
 
@@ -55,9 +43,7 @@ std::vector<Started>& records()
 // libraries.
 void note(std::string what, const void* caller)
 {
-    std::string module = vnthost::callerModule(caller);
-    const std::lock_guard<std::mutex> lock(recordLock());
-    records().push_back({ std::move(what), std::move(module) });
+    records().add(std::move(what), caller);
 }
 
 std::string commandLine(const char* path, char* const argv[])
@@ -69,22 +55,9 @@ std::string commandLine(const char* path, char* const argv[])
 }
 
 // What the bundle's code asked for (the host's own framework is left out).
-std::vector<Started> fromTheBundle()
+std::vector<vnthost::CallRecord> fromTheBundle()
 {
-    const std::lock_guard<std::mutex> lock(recordLock());
-    std::vector<Started> found;
-    for (const auto& r : records())
-        if (r.module.find(".vst3") != std::string::npos)
-            found.push_back(r);
-    return found;
-}
-
-std::string describe(const std::vector<Started>& list)
-{
-    std::string text;
-    for (const auto& r : list)
-        text += "\n  " + r.what + "  (from " + r.module + ")";
-    return text;
+    return vnthost::fromTheBundle(records().all());
 }
 
 template <typename F>
@@ -142,7 +115,7 @@ TEST(HostProcesses, InstancesWithoutAnEditorStartNoProcess)
     const juce::ScopedJuceInitialiser_GUI juce;
     ASSERT_NO_FATAL_FAILURE(vnthost::useInstancesWithoutAnEditor(bundle, 3));
     const auto started = fromTheBundle();
-    EXPECT_TRUE(started.empty()) << describe(started);
+    EXPECT_TRUE(started.empty()) << vnthost::describe(started);
 }
 
 // The recording sees the bundle's own calls: the first editor looks the desktop up, and asks
@@ -158,7 +131,7 @@ TEST(HostProcesses, TheFirstEditorLooksTheDesktopUp)
     juce::String error;
     auto plugin = vnthost::LoadPlugin(bundle, 44100.0, 512, error);
     ASSERT_NE(plugin, nullptr) << error;
-    ASSERT_TRUE(fromTheBundle().empty()) << describe(fromTheBundle());
+    ASSERT_TRUE(fromTheBundle().empty()) << vnthost::describe(fromTheBundle());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
     ASSERT_NE(editor, nullptr);
@@ -169,8 +142,8 @@ TEST(HostProcesses, TheFirstEditorLooksTheDesktopUp)
 
     const auto started = fromTheBundle();
     EXPECT_TRUE(std::any_of(started.begin(), started.end(),
-                            [](const Started& r) { return r.what.find("/usr/bin/gsettings") == 0; }))
-        << describe(started);
+                            [](const vnthost::CallRecord& r) { return r.what.find("/usr/bin/gsettings") == 0; }))
+        << vnthost::describe(started);
     editor.reset();
     plugin.reset();
     pumpMessages(50);

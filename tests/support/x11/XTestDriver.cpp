@@ -166,6 +166,17 @@ void XInput::click(int x, int y, int button)
     release(button);
 }
 
+void XInput::doubleClick(int x, int y, int button)
+{
+    move(x, y);
+    for (int i = 0; i < 2; ++i)
+    {
+        XTestFakeButtonEvent(asDisplay(display), unsigned(button), True, CurrentTime);
+        XTestFakeButtonEvent(asDisplay(display), unsigned(button), False, CurrentTime);
+    }
+    flushAndPump();
+}
+
 void XInput::drag(int fromX, int fromY, int toX, int toY, int steps)
 {
     move(fromX, fromY);
@@ -186,6 +197,25 @@ bool XInput::waitFor(const std::function<bool()>& done, int timeoutMilliseconds)
         pump(10);
     }
     return true;
+}
+
+ScreenImage XInput::settled(int x, int y, int width, int height, int quietMilliseconds, int timeoutMilliseconds)
+{
+    auto last = grab(x, y, width, height);
+    auto since = std::chrono::steady_clock::now();
+    waitFor(
+        [&]
+        {
+            auto now = grab(x, y, width, height);
+            if (!(now == last))
+            {
+                last = std::move(now);
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(quietMilliseconds);
+        },
+        timeoutMilliseconds);
+    return last;
 }
 
 ScreenImage XInput::grab(int x, int y, int width, int height)

@@ -63,6 +63,9 @@ public:
     void press(int button = 1);
     void release(int button = 1);
     void click(int x, int y, int button = 1);
+    // Two clicks sent at once: the server stamps them moments apart however busy the caller is,
+    // and a receiver tells a double click by the events' times.
+    void doubleClick(int x, int y, int button = 1);
     // A key held down or let go, by X keysym name ("Shift_L", "Control_L").
     void keyDown(const char* keysymName);
     void keyUp(const char* keysymName);
@@ -73,6 +76,11 @@ public:
     bool waitFor(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
 
     ScreenImage grab(int x, int y, int width, int height);
+    // The area's pixels once they have stayed the same for quietMilliseconds (a change reaches
+    // the screen through asynchronous messages and a repaint); after timeoutMilliseconds, the
+    // last grab.
+    ScreenImage settled(int x, int y, int width, int height, int quietMilliseconds = 400,
+                        int timeoutMilliseconds = 10000);
 
 private:
     void flushAndPump();

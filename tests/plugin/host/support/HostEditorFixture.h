@@ -96,21 +96,7 @@ protected:
     // reaches a control through asynchronous messages and a repaint).
     vnttest::ScreenImage settled(juce::Rectangle<int> r)
     {
-        auto last = grab(r);
-        auto since = juce::Time::getMillisecondCounter();
-        input->waitFor(
-            [&]
-            {
-                auto now = grab(r);
-                if (!(now == last))
-                {
-                    last = now;
-                    since = juce::Time::getMillisecondCounter();
-                }
-                return juce::Time::getMillisecondCounter() - since >= 400;
-            },
-            10000);
-        return last;
+        return input->settled(windowX + r.getX(), windowY + r.getY(), r.getWidth(), r.getHeight());
     }
     void click(int x, int y) { input->click(windowX + x, windowY + y); }
     bool sizeBecomes(int w, int h)
