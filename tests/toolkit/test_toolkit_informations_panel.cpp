@@ -617,9 +617,9 @@ TEST_F (AboutBoxFixture, Snapshot)
 {
     auto& about = showBox (info ({}));
     const auto image = renderComponent (about);
-    std::vector<juce::Rectangle<int>> dated;
-    for (const auto& area : datedAreas (about.getBackground(), dynamic_cast<const vntLookAndFeel&> (about.getLookAndFeel())))
-        dated.push_back (about.getLocalArea (&about.getBackground(), area));
+    // The box draws its background over its whole area (the background is no child of it): the
+    // background's areas are the box's.
+    const auto dated = datedAreas (about.getBackground(), dynamic_cast<const vntLookAndFeel&> (about.getLookAndFeel()));
     saveSnapshot (image, "toolkit/about_box", dated);
 
     // The panel's grey behind the buttons' row gap, the button outlines in the toolkit's grey.

@@ -675,7 +675,7 @@ TEST_F(SidePanelTest, Snapshots)
     std::vector<juce::Rectangle<int>> dated;
     for (const auto& area : vantor::test::datedAreas(box->getBackground(),
                                                      dynamic_cast<const vantor::vntLookAndFeel&>(box->getLookAndFeel())))
-        dated.push_back(editor->getLocalArea(&box->getBackground(), area));
+        dated.push_back(editor->getLocalArea(box, area)); // the box draws its background over its whole area
     writeSnapshot(renderEditor(*editor), "side_about_open", dated);
 }
 
