@@ -101,7 +101,7 @@ void TessalineParameters::tellListenersLater() noexcept
 {
     if (host.isApplyingHostState())
         return;
-    if (auto* link = host.getHostLink(); link != nullptr && !link->isHostUiThread())
+    if (auto* link = linkOffTheHostUiThread())
     {
         ownChangePending.exchange(false, std::memory_order_acq_rel);
         sendToHost(*link);
@@ -115,10 +115,16 @@ void TessalineParameters::dispatchPendingListenerMessage()
     if (!ownChangePending.exchange(false, std::memory_order_acq_rel))
         return;
     // The editor closed since (the message thread is the plug-in's own again): the link.
-    if (auto* link = host.getHostLink(); link != nullptr && !link->isHostUiThread())
+    if (auto* link = linkOffTheHostUiThread())
         sendToHost(*link);
     else
         sendToListeners();
+}
+
+juce::VST3ClientExtensions::HostParameterLink* TessalineParameters::linkOffTheHostUiThread() const noexcept
+{
+    auto* link = host.getHostLink();
+    return link != nullptr && !link->isHostUiThread() ? link : nullptr;
 }
 
 void TessalineParameters::sendToListeners()

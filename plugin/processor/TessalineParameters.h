@@ -92,6 +92,9 @@ protected:
 private:
     void sendToListeners();
     void sendToHost(juce::VST3ClientExtensions::HostParameterLink& link) noexcept;
+    // The format's link where there is one and the calling thread is not the host's UI thread
+    // (where the listeners are told), else null.
+    juce::VST3ClientExtensions::HostParameterLink* linkOffTheHostUiThread() const noexcept;
 
     std::atomic<float> value;
     std::atomic<float> processingValue;

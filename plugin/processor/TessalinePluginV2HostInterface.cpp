@@ -95,26 +95,25 @@ void TessalinePluginV2::applyState(ProcessorStateValues& values)
 
     const auto valueOf = [&values](const ParameterDefinition& d)
     { return values.parameters[size_t(d.index)].value_or(d.defaultValue); };
-    // The values are the host's: its controller reads them back from the processor, so they
-    // are not told (nor are the moves the link and the delay's range make of them).
-    const auto restore = [](TessalineParameters& p, float v) { p.setValue(v); };
+    // The values are the host's: its controller reads them back from the processor, so none is
+    // told back, nor are the moves the link and the delay's range make of them.
 
     // Pitch and timbre are restored unlinked, each exactly; relinking then takes their
     // difference as the offset the chunk was saved with.
     const float linkSwitch = valueOf(dimensionLinkDefinition);
     const bool linked = linkSwitch > 0.5f;
     params.dimensionLinked->setValue(linked ? 0.0f : linkSwitch);
-    restore(*params.pitch, valueOf(pitchDefinition));
-    restore(*params.timbre, valueOf(timbreDefinition));
-    restore(*params.voicing, valueOf(voicingDefinition));
-    restore(*params.freeze, valueOf(freezeDefinition));
+    params.pitch->setValue(valueOf(pitchDefinition));
+    params.timbre->setValue(valueOf(timbreDefinition));
+    params.voicing->setValue(valueOf(voicingDefinition));
+    params.freeze->setValue(valueOf(freezeDefinition));
     // The switch first: the delay's integer value is read in the switch's unit.
     params.delaySynced->setValue(valueOf(delaySyncDefinition));
     params.feedbackDelay->updateTempo();
     applyFeedbackDelay(int(values.parameters[size_t(feedbackDelayDefinition.index)].value_or(
         float(ParameterFeedbackDelayTime::defaultIntegerValue))));
-    restore(*params.feedback, valueOf(feedbackDefinition));
-    restore(*params.dryWet, valueOf(dryWetDefinition));
+    params.feedback->setValue(valueOf(feedbackDefinition));
+    params.dryWet->setValue(valueOf(dryWetDefinition));
     params.linkOffset->setValue(valueOf(linkOffsetDefinition));
     // The saved offset is kept when pitch and timbre agree with it: their difference can be
     // a rounding step off the offset they were moved with.
